@@ -1,0 +1,28 @@
+// Reader of init.ini: the viewer's set-up, the screen mode and clipping.
+#ifndef INPUTINI_H
+#define INPUTINI_H
+
+#include <stdio.h>
+
+typedef struct INIT {
+  float aa;         // eye separation, metres
+  float mb;         // monitor width, metres
+  float db;         // eyes to monitor, metres
+  float an;         // half the eye separation
+  float zoom;       // front-view monitor's full view angle, degrees
+  float ppm;        // pixels per metre
+  int aap;          // eye separation in pixels
+  float aspect;     // front-view monitor's aspect
+  float near_clip;
+  float far_clip;
+  short aufl_w;
+  short aufl_h;
+  short farbtiefe;  // colour depth
+  short z_puffer;   // depth-buffer bits
+  bool keyboard_stick;  // arrow keys fly the ship when no joystick is found
+} INIT;
+
+void lese_ini(const char* datei, INIT* init);
+void read_ini(FILE* in, INIT* init);
+
+#endif

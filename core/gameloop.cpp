@@ -1,0 +1,121 @@
+// The screen, the millisecond clock and the fixed order of one pass.
+#include "gameloop.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <allegro.h>
+#include <alleggl.h>
+
+#include "variablen.h"
+#include "collision.h"
+#include "explode.h"
+#include "frame.h"
+#include "lists.h"
+#include "motion.h"
+#include "player.h"
+#include "units.h"
+#include "weapons.h"
+
+void the_timer(void)
+{
+  chrono = chrono + 1;
+}
+END_OF_FUNCTION(the_timer)
+
+void init_gfx(void)
+{
+  allegro_gl_clear_settings();
+  set_color_depth(init.farbtiefe);
+  allegro_gl_set(AGL_COLOR_DEPTH, init.farbtiefe);
+  allegro_gl_set(AGL_Z_DEPTH, init.z_puffer);
+  allegro_gl_set(AGL_DOUBLEBUFFER, 1);
+  allegro_gl_set(AGL_RENDERMETHOD, 1);
+  // Without this AllegroGL treats the settings above as mere hints and may
+  // hand out a screen without a depth buffer.
+  allegro_gl_set(AGL_SUGGEST, AGL_COLOR_DEPTH | AGL_Z_DEPTH | AGL_DOUBLEBUFFER | AGL_RENDERMETHOD);
+  allegro_gl_use_mipmapping(TRUE);
+
+  // Only the return value tells failure: a windowed GFX_OPENGL that works can
+  // still leave allegro_error set.
+  if (set_gfx_mode(GFX_OPENGL, init.aufl_w, init.aufl_h, 0, 0) != 0) {
+    set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
+    allegro_message("Error setting OpenGL graphics mode:\n%s\nAllegro GL error : %s\n",
+                    allegro_error, allegro_gl_error);
+    exit(1);
+  }
+
+  glPolygonMode(GL_FRONT, GL_FILL);
+  glPolygonMode(GL_BACK, GL_POINT);
+  glCullFace(GL_BACK);
+  glEnable(GL_CULL_FACE);
+  glFrontFace(GL_CCW);
+  glShadeModel(GL_FLAT);
+  glAlphaFunc(GL_GREATER, 0.5f);
+  glClearColor(0.156f, 0.156f, 0.156f, 1.0f);
+  glEnableClientState(GL_VERTEX_ARRAY);
+}
+
+int check_col(VECTOR* pos0, VECTOR* pos1, float bounding)
+{
+  float dx = pos0->x - pos1->x;
+  float dy = pos0->y - pos1->y;
+  float dz = pos0->z - pos1->z;
+  // Written so that a NaN anywhere fails every comparison and gives 0.
+  if (dx > -bounding && dx < bounding &&
+      dy > -bounding && dy < bounding &&
+      dz > -bounding && dz < bounding)
+    return 1;
+  return 0;
+}
+
+// The frame time of the previous pass and, every 15th pass, the frame rate.
+static void measure_time(void)
+{
+  int now;
+
+  frame_count++;
+  now = chrono;
+  fmult = ((float)now - fcount) / 1000.0f;
+  fcount = now;
+
+  if (frame_count > 14) {
+    int elapsed = chrono - frame_count_time;
+    // Fifteen passes inside one millisecond would divide by zero; count
+    // them as one millisecond so the display stays a finite number.
+    if (elapsed < 1)
+      elapsed = 1;
+    fps_rate = frame_count * 1000.0f / elapsed;
+    frame_count -= 15;
+    frame_count_time = chrono;
+  }
+}
+
+bool game_pass(void)
+{
+  measure_time();
+
+  collision_check();
+  user_input();
+  proceed_shot();
+  proceed_explode();
+  proceed_units();
+  proceed_movements();
+  make_AL();
+  get_headings();
+  make_RL();
+  if (unit[0].target != 0)
+    calc_vorhalt(unit[0].target);
+  render();
+
+  return !check_col(&unit[0].pos, &unit[2].pos, 10.0f);
+}
+
+void game_loop(void)
+{
+  for (;;) {
+    if (key[KEY_ESC])
+      break;
+    if (!game_pass())
+      break;
+  }
+}

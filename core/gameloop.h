@@ -1,0 +1,14 @@
+// Start-up of the screen, the millisecond clock and the main loop.
+#ifndef GAMELOOP_H
+#define GAMELOOP_H
+
+#include "input3DO.h"
+
+void init_gfx(void);
+void the_timer(void);
+void game_loop(void);
+// One pass of the main loop; false when the game is to end after it.
+bool game_pass(void);
+int check_col(VECTOR* pos0, VECTOR* pos1, float bounding);
+
+#endif

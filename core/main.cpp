@@ -1,0 +1,72 @@
+// Parallax: start-up in its fixed order, the main loop, shutdown.
+#include <stdio.h>
+#include <allegro.h>
+#include <alleggl.h>
+
+#include "variablen.h"
+#include "explode.h"
+#include "frame.h"
+#include "gameloop.h"
+#include "inputINI.h"
+#include "joystick.h"
+#include "scene.h"
+#include "sound.h"
+#include "world.h"
+
+static void show_controls(void)
+{
+  printf("Parallax controls\n"
+         "  arrow keys   pitch and yaw (keyboard stick; roll while Left Alt is held)\n"
+         "  Space        lasers            Left Ctrl  missile\n"
+         "  Left Alt     tap: pick the unit nearest the reticle; hold: front view\n"
+         "  + / - (pad)  thrust            0 / Backspace  stop / full thrust\n"
+         "  Enter        match the target's speed\n"
+         "  R  nearest enemy   T / Y  next / previous target   O  clear target\n"
+         "  X  single or linked guns   J  stick response curve\n"
+         "  E / Shift+E  eye separation   Esc  quit\n");
+  fflush(stdout);
+}
+
+int main(void)
+{
+  allegro_init();
+  install_allegro_gl();
+  install_keyboard();
+
+  lese_ini("init.ini", &init);
+  init_gfx();
+
+  if (!init_3d_world()) {
+    set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
+    allegro_message("Parallax cannot start: a model file in 3do/ is missing or damaged (see above).\n");
+    return 1;
+  }
+
+  LOCK_VARIABLE(chrono);
+  LOCK_FUNCTION(the_timer);
+  install_int(the_timer, 1);
+
+  if (init.keyboard_stick)
+    install_keyboard_stick();
+  init_stick();
+  stick.state = JOY_3;
+  if (stick.present)
+    show_controls();
+
+  load_bitmaps();
+  init_explode();
+  init_sinus10();
+  init_lighting();
+  init_stars();
+  init_sound();
+  play_sound(sound[0], 8, 128, 1000, TRUE);
+
+  fcount = chrono;
+  game_loop();
+
+  destroy_samples();
+  destroy_bitmaps();
+  allegro_exit();
+  return 0;
+}
+END_OF_MAIN()

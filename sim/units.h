@@ -1,0 +1,11 @@
+// Per-pass update of every unit and the enemy AI.
+#ifndef UNITS_H
+#define UNITS_H
+
+#include "input3DO.h"
+
+void proceed_units(void);
+void rotate_unit_to_target(short u, VECTOR* heading);
+void shoot_at_unit(short u, VECTOR* heading);
+
+#endif

@@ -1,0 +1,114 @@
+// Shared test helpers: the game's real window under X, the real world.
+#include "testwin.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <allegro.h>
+#include <alleggl.h>
+
+#include "variablen.h"
+#include "gameloop.h"
+#include "inputINI.h"
+#include "world.h"
+
+static void default_init(int w, int h)
+{
+  memset(&init, 0, sizeof(init));
+  init.aa = 0.065f;
+  init.mb = 0.32f;
+  init.db = 0.55f;
+  init.near_clip = 0.5f;
+  init.far_clip = 5000.0f;
+  init.farbtiefe = 32;
+  init.z_puffer = 24;
+  init.keyboard_stick = true;
+  init.aufl_w = (short)w;
+  init.aufl_h = (short)h;
+  init.an = init.aa / 2.0f;
+}
+
+bool open_game_window(int w, int h, bool read_ini_file)
+{
+  const char* display = getenv("DISPLAY");
+  if (!display || !display[0])
+    return false;
+  if (allegro_init() != 0)
+    return false;
+  install_allegro_gl();
+  install_keyboard();
+  default_init(w, h);
+  if (read_ini_file)
+    lese_ini("init.ini", &init);
+  init.aufl_w = (short)w;
+  init.aufl_h = (short)h;
+  init_gfx();
+  return true;
+}
+
+void clear_world(void)
+{
+  memset(unit, 0, sizeof(unit));
+  memset(shot, 0, sizeof(shot));
+  memset(explosion, 0, sizeof(explosion));
+  memset(&AL, 0, sizeof(AL));
+  memset(&RL, 0, sizeof(RL));
+  memset(&camera, 0, sizeof(camera));
+  memset(movements, 0, sizeof(movements));
+  movements_anz = 0;
+  memset(&stick, 0, sizeof(stick));
+  memset(&vorhalt, 0, sizeof(vorhalt));
+  chrono = 0;
+  fcount = 0;
+  fmult = 0;
+  frame_count = 0;
+  frame_count_time = 0;
+  fps_rate = 60.0f;
+  mrauschen = 0;
+  q = 0;
+  input_delay = 0;
+  button_delay = 0;
+  button_pressed = false;
+  memset(&dat, 0, sizeof(dat));
+}
+
+bool load_real_world(void)
+{
+  static bool loaded = false;
+  static bool ok = false;
+  if (!loaded) {
+    loaded = true;
+    if (init.aufl_w == 0)
+      default_init(640, 480);
+    ok = init_3d_world();
+  } else {
+    // The models and meshes stay; the units are placed afresh.
+    ok = init_3d_world();
+  }
+  return ok;
+}
+
+std::vector<unsigned char> read_pixels(int x, int y, int w, int h)
+{
+  std::vector<unsigned char> px((size_t)w * h * 3);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadBuffer(GL_BACK);
+  glReadPixels(x, y, w, h, GL_RGB, GL_UNSIGNED_BYTE, px.data());
+  return px;
+}
+
+bool write_png(const std::string& path, const std::vector<unsigned char>& rgb, int w, int h)
+{
+  std::string ppm = path + ".ppm";
+  FILE* f = fopen(ppm.c_str(), "wb");
+  if (!f)
+    return false;
+  fprintf(f, "P6\n%d %d\n255\n", w, h);
+  for (int row = h - 1; row >= 0; row--)
+    fwrite(&rgb[(size_t)row * w * 3], 1, (size_t)w * 3, f);
+  fclose(f);
+  std::string cmd = "convert '" + ppm + "' '" + path + "' 2>/dev/null";
+  int rc = system(cmd.c_str());
+  remove(ppm.c_str());
+  return rc == 0;
+}
