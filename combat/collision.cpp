@@ -1,8 +1,270 @@
-// Placeholder until this subsystem is built.
+// Shots against units and units against units, with the consequences.
+// Fighters are spheres; objects and missiles are tested with their meshes.
 #include "collision.h"
-#include "variablen.h"
 
-void collision_check(void) {}
-bool shot_collision_check(short u, short i) { (void)u; (void)i; return false; }
-bool ray_collision_check(short u1, short u2) { (void)u1; (void)u2; return false; }
-bool accurate_collision_check(short u0, short u1) { (void)u0; (void)u1; return false; }
+#include <math.h>
+#include <allegro.h>
+#include <alleggl.h>
+
+#include "variablen.h"
+#include "coldet.h"
+#include "damage.h"
+#include "explode.h"
+#include "gameloop.h"
+#include "sound.h"
+
+// Scratch placements: units of one model share a mesh, so each query
+// places the meshes just before it asks.
+static MATRIX_f tm0, tm1;
+static GLfloat glm0[16], glm1[16];
+
+static void place_unit(short u, MATRIX_f* tm, GLfloat* glm)
+{
+  get_translation_matrix_f(tm, unit[u].pos.x, unit[u].pos.y, unit[u].pos.z);
+  matrix_mul_f(&unit[u].m, tm, tm);
+  allegro_gl_MATRIX_f_to_GLfloat(tm, glm);
+}
+
+static float radius(short u)
+{
+  return model[unit[u].model].size / 2;
+}
+
+static float distance(VECTOR* a, VECTOR* b)
+{
+  float dx = a->x - b->x;
+  float dy = a->y - b->y;
+  float dz = a->z - b->z;
+  return sqrtf(dx * dx + dy * dy + dz * dz);
+}
+
+// An explosion at pos that drifts with unit u.
+static void explode_with(VECTOR* pos, short u, char property, bool dir)
+{
+  start_explode(pos, &unit[u].m, &unit[u].speed_ist.z, property, dir, NULL);
+}
+
+bool shot_collision_check(short u, short i)
+{
+  CollisionModel3D* mesh = colmodel[unit[u].model];
+
+  if (!mesh)
+    return false;
+  place_unit(u, &tm0, glm0);
+  mesh->setTransform(glm0);
+  // The ray looks back along the shot's line of flight: it meets the mesh
+  // once the shot has reached or passed the surface.
+  return mesh->rayCollision(&shot[i].pos.x, shot[i].m.v[2], true, 0.0f, 3.4e38f);
+}
+
+bool ray_collision_check(short u1, short u2)
+{
+  CollisionModel3D* mesh = colmodel[unit[u2].model];
+  float len;
+
+  if (!mesh)
+    return false;
+  place_unit(u2, &tm0, glm0);
+  mesh->setTransform(glm0);
+  // A negative end runs the segment ahead of u1: the stretch the two
+  // speeds close in one pass.
+  len = -(unit[u2].speed_ist.z + unit[u1].speed_ist.z) * fmult;
+  return mesh->rayCollision(&unit[u1].pos.x, unit[u1].m.v[2], true, 0.0f, len);
+}
+
+bool accurate_collision_check(short u0, short u1)
+{
+  CollisionModel3D* mesh0 = colmodel[unit[u0].model];
+  CollisionModel3D* mesh1 = colmodel[unit[u1].model];
+
+  if (!mesh0 || !mesh1)
+    return false;
+  place_unit(u0, &tm0, glm0);
+  place_unit(u1, &tm1, glm1);
+  mesh0->setTransform(glm0);
+  mesh1->setTransform(glm1);
+  // u1's placement goes with the query: when both units share one mesh,
+  // the mesh's own placement is u0's and u1 would be tested at u0's place.
+  return mesh0->collision(mesh1, -1, 0, glm1);
+}
+
+// Shot s against unit u, which it is already close to. True on a hit.
+static bool shot_hits_unit(short s, short u)
+{
+  struct shot* sh = &shot[s];
+  struct unit* n = &unit[u];
+  MATRIX_f m;
+  float speed;
+
+  switch (n->type) {
+    case UNIT_OBJECT:
+      if (!shot_collision_check(u, s))
+        return false;
+      // The shot stops at the point where it met the surface.
+      colmodel[n->model]->getCollisionPoint(&sh->pos.x, false);
+      m = n->m;
+      speed = n->speed_ist.z;
+      play_3D_sound(&sh->pos, sound[2]);
+      damage_unit(u, 0);
+      break;
+
+    case UNIT_MISSILE:
+      if (!shot_collision_check(u, s))
+        return false;
+      m = n->m;
+      speed = n->speed_ist.z;
+      play_3D_sound(&n->pos, sound[5]);
+      explode_with(&n->pos, u, n->property, false);
+      kill_unit(u);
+      break;
+
+    case UNIT_FIGHTER:
+      if (!(distance(&sh->pos, &n->pos) < radius(u)))
+        return false;
+      // Taken before the hit: a destroyed fighter's slot may at once
+      // hold its replacement, and the shot's burst belongs to the one hit.
+      m = n->m;
+      speed = n->speed_ist.z;
+      if (n->status == AI_PLAYER)
+        play_sound(sound[3], 32, 128, 1000, 0);
+      else
+        play_3D_sound(&sh->pos, sound[2]);
+      damage_unit(u, 15);
+      check_unit_death(u);
+      break;
+
+    default:
+      return false;
+  }
+
+  start_explode(&sh->pos, &m, &speed, (char)sh->property, false, NULL);
+  sh->active = false;
+  return true;
+}
+
+static void shot_pass(void)
+{
+  int k, p;
+
+  for (k = 0; k < AL.shot.anz; k++) {
+    short s = AL.shot.i[k];
+    if (!shot[s].active)
+      continue;
+    for (p = 0; p < AL.u.anz; p++) {
+      short u = AL.u.i[p];
+      if (!unit[u].active || shot[s].property == u)
+        continue;
+      if (!check_col(&shot[s].pos, &unit[u].pos, radius(u)))
+        continue;
+      if (shot_hits_unit(s, u))
+        break;
+    }
+  }
+}
+
+// Missile a strikes fighter f.
+static void missile_hits_fighter(short a, short f)
+{
+  play_3D_sound(&unit[a].pos, sound[5]);
+  explode_with(&unit[a].pos, f, unit[a].property, false);
+  kill_unit(a);
+  damage_unit(f, 40);
+  check_unit_death(f);
+}
+
+// Units a and b, in active-list order, are close. Tests them by their
+// types and responds; true on a hit, which ends a's scan.
+static bool pair_hit(short a, short b)
+{
+  struct unit* A = &unit[a];
+  struct unit* B = &unit[b];
+
+  switch (A->type) {
+    case UNIT_MISSILE:
+      switch (B->type) {
+        case UNIT_MISSILE:
+          if (!ray_collision_check(a, b))
+            return false;
+          play_3D_sound(&B->pos, sound[5]);
+          explode_with(&A->pos, b, A->property, false);
+          explode_with(&B->pos, a, B->property, false);
+          kill_unit(a);
+          kill_unit(b);
+          return true;
+        case UNIT_FIGHTER:
+          if (A->property == b || !(distance(&A->pos, &B->pos) < radius(b)))
+            return false;
+          missile_hits_fighter(a, b);
+          return true;
+        case UNIT_OBJECT:
+          if (!ray_collision_check(a, b))
+            return false;
+          colmodel[B->model]->getCollisionPoint(&A->pos.x, false);
+          play_3D_sound(&A->pos, sound[5]);
+          explode_with(&A->pos, b, A->property, true);
+          kill_unit(a);
+          damage_unit(b, 0);
+          return true;
+      }
+      return false;
+
+    case UNIT_FIGHTER:
+      switch (B->type) {
+        case UNIT_MISSILE:
+          if (B->property == a || !(distance(&A->pos, &B->pos) < radius(a)))
+            return false;
+          missile_hits_fighter(b, a);
+          return true;
+        case UNIT_FIGHTER:
+          // Fighters pass through each other; touching only ends the scan.
+          return distance(&A->pos, &B->pos) < radius(a) + radius(b);
+      }
+      // Fighters fly through objects.
+      return false;
+
+    case UNIT_OBJECT:
+      switch (B->type) {
+        case UNIT_MISSILE:
+          if (!ray_collision_check(b, a))
+            return false;
+          colmodel[A->model]->getCollisionPoint(&B->pos.x, false);
+          damage_unit(a, 0);
+          play_3D_sound(&B->pos, sound[5]);
+          explode_with(&B->pos, a, B->property, false);
+          kill_unit(b);
+          return true;
+        case UNIT_OBJECT:
+          return accurate_collision_check(b, a);
+      }
+      return false;
+  }
+  return false;
+}
+
+static void pair_pass(void)
+{
+  int i, j;
+
+  for (i = 0; i < AL.u.anz; i++) {
+    short a = AL.u.i[i];
+    for (j = i + 1; j < AL.u.anz; j++) {
+      short b = AL.u.i[j];
+      // a may have died as the partner of an earlier pair.
+      if (!unit[a].active)
+        break;
+      if (!unit[b].active)
+        continue;
+      if (!check_col(&unit[a].pos, &unit[b].pos,
+                     model[unit[a].model].size + model[unit[b].model].size))
+        continue;
+      if (pair_hit(a, b))
+        break;
+    }
+  }
+}
+
+void collision_check(void)
+{
+  shot_pass();
+  pair_pass();
+}

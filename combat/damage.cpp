@@ -1,7 +1,63 @@
-// Placeholder until this subsystem is built.
+// Damage, destruction and the freeing of unit slots.
 #include "damage.h"
-#include "variablen.h"
 
-void damage_unit(short u, float damage) { (void)u; (void)damage; }
-void check_unit_death(short u) { (void)u; }
-void kill_unit(short u) { (void)u; }
+#include <stdlib.h>
+
+#include "variablen.h"
+#include "explode.h"
+#include "sound.h"
+#include "world.h"
+
+void damage_unit(short u, float damage)
+{
+  struct unit* n = &unit[u];
+
+  // The shield soaks up what it can; the rest goes to the hull.
+  n->shield -= damage;
+  if (n->shield < 0) {
+    n->hull += n->shield;
+    n->shield = 0;
+    if (n->hull < 0)
+      n->hull = 0;
+  }
+  // Also a hit of 0 flashes the unit.
+  n->justhit = chrono;
+}
+
+void check_unit_death(short u)
+{
+  struct unit* n = &unit[u];
+
+  // An inactive slot has died already this pass: dying twice would bring
+  // a second replacement into the world.
+  if (!n->active || !n->vulnerable)
+    return;
+  if (n->hull > 0)
+    return;
+
+  start_explode(&n->pos, &n->m, &n->speed_ist.z, 0, false, NULL);
+  if (u != 0)
+    play_3D_sound(&n->pos, sound[7]);
+  kill_unit(u);
+  // Every fighter lost is replaced by a fresh enemy at the station.
+  init_new_unit();
+}
+
+void kill_unit(short u)
+{
+  struct unit* n = &unit[u];
+
+  // The unit update and the collision passes still see units killed
+  // earlier in this pass; their matrices are gone already.
+  if (!n->active)
+    return;
+  n->active = false;
+  free(n->om);
+  n->om = NULL;
+
+  // The player's target is gone: the monitor shows noise for a second.
+  if (u != 0 && unit[0].target == u) {
+    mrauschen = chrono + 1000;
+    unit[0].target = 0;
+  }
+}

@@ -1,9 +1,122 @@
-// Placeholder until this subsystem is built.
+// Explosions: 64 particles along shared directions that spread out, thin
+// out and drift with whatever was hit, for 1.8 seconds.
 #include "explode.h"
-#include "variablen.h"
 
-void init_explode(void) {}
-void start_explode(VECTOR* pos, MATRIX_f* m, float* speed, char property, bool dir, VECTOR* vdir) { (void)pos; (void)m; (void)speed; (void)property; (void)dir; (void)vdir; }
-void proceed_explode(void) {}
-void draw_explode(int j, char c) { (void)j; (void)c; }
-void draw_circle_explode(float scale) { (void)scale; }
+#include <stdlib.h>
+
+#include "variablen.h"
+#include "frame.h"
+#include "motion.h"
+#include "scene.h"
+
+#define EXPLODE_LIFE 1800
+#define EXPLODE_DECAY 30.0f
+
+void init_explode(void)
+{
+  int i;
+
+  for (i = 0; i < 64; i++) {
+    float x, y, z;
+    // Points drawn in the cube and kept inside the ball give directions
+    // evenly spread over the sphere; x = 0 is redrawn, which also keeps
+    // the zero vector out.
+    do {
+      x = (float)(rand() % 1024 - 512);
+      y = (float)(rand() % 1024 - 512);
+      z = (float)(rand() % 1024 - 512);
+    } while (x * x + y * y + z * z > 262144.0f || x == 0.0f);
+    normalize_vector_f(&x, &y, &z);
+    partikel[0][i].x = x;
+    partikel[0][i].y = y;
+    partikel[0][i].z = z;
+  }
+}
+
+void start_explode(VECTOR* pos, MATRIX_f* m, float* speed, char property, bool dir, VECTOR* vdir)
+{
+  struct explosion* e;
+  int i, j;
+
+  (void)vdir;
+  for (i = 0; i < MAX_EXPLOSIONS; i++)
+    if (!explosion[i].active)
+      break;
+  // A full table swallows the explosion.
+  if (i == MAX_EXPLOSIONS)
+    return;
+
+  e = &explosion[i];
+  e->active = true;
+  e->pos = *pos;
+  e->t = chrono;
+  e->mult = 0.1f;
+  e->anz = 64;
+  e->m = *m;
+  e->speed = *speed;
+  e->property = property;
+  e->dir = dir;
+  for (j = 0; j < 64; j++)
+    e->partikel[j] = (float)(rand() % 1024) / 2048.0f;
+}
+
+void proceed_explode(void)
+{
+  int i, k;
+
+  for (i = 0; i < MAX_EXPLOSIONS; i++) {
+    struct explosion* e = &explosion[i];
+    float add;
+
+    if (!e->active)
+      continue;
+
+    // The growth per pass falls off with age.
+    add = 2.0f / (float)(chrono - e->t + 400);
+
+    accelerate(0, &e->speed, EXPLODE_DECAY);
+    e->pos.x -= e->m.v[2][0] * e->speed * fmult;
+    e->pos.y -= e->m.v[2][1] * e->speed * fmult;
+    e->pos.z -= e->m.v[2][2] * e->speed * fmult;
+
+    // Thinning out: about every other pass one particle fewer.
+    if (rand() & 1)
+      e->anz--;
+    for (k = 0; k < e->anz; k++)
+      e->mult += add;
+
+    if (chrono - e->t > EXPLODE_LIFE)
+      e->active = false;
+  }
+}
+
+// One particle: a small square facing the viewer.
+static const GLfloat particle_quad[4][3] = {
+  {-0.1f, 0.1f, 0.0f}, {-0.1f, -0.1f, 0.0f}, {0.1f, -0.1f, 0.0f}, {0.1f, 0.1f, 0.0f},
+};
+
+void draw_explode(int j, char c)
+{
+  struct explosion* e = &explosion[j];
+  int i;
+
+  glColor3ubv(col[(int)c][14]);
+  // All squares face the viewer; without this they would be lit with
+  // whatever normal the last polygon drawn left behind.
+  glNormal3f(0.0f, 0.0f, 1.0f);
+  glVertexPointer(3, GL_FLOAT, 0, particle_quad);
+  // The offsets are not undone between particles: each one sits at its
+  // offset from the previous one, so the cloud is a wandering chain.
+  for (i = 0; i < e->anz; i++) {
+    float k = e->partikel[i] * e->mult;
+    glTranslatef(k * partikel[0][i].x, k * partikel[0][i].y, k * partikel[0][i].z);
+    glDrawArrays(GL_QUADS, 0, 4);
+  }
+}
+
+void draw_circle_explode(float scale)
+{
+  glScalef(scale, scale, scale);
+  glVertexPointer(2, GL_FLOAT, 0, sinus10);
+  glDrawElements(GL_LINE_LOOP, 36, GL_UNSIGNED_BYTE, circleindex);
+}
