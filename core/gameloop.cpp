@@ -69,7 +69,7 @@ int check_col(VECTOR* pos0, VECTOR* pos1, float bounding)
 }
 
 // The frame time of the previous pass and, every 15th pass, the frame rate.
-static void measure_time(void)
+void measure_time(void)
 {
   int now;
 

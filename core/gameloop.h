@@ -9,6 +9,8 @@ void the_timer(void);
 void game_loop(void);
 // One pass of the main loop; false when the game is to end after it.
 bool game_pass(void);
+// The frame time of the previous pass and, every 15th pass, the frame rate.
+void measure_time(void);
 int check_col(VECTOR* pos0, VECTOR* pos1, float bounding);
 
 #endif

@@ -1,0 +1,221 @@
+// The start scenario as the world set-up leaves it, and the replacement enemy.
+#include <gtest/gtest.h>
+
+#include <math.h>
+#include <stdlib.h>
+
+#include "testwin.h"
+#include "variablen.h"
+#include "coldet.h"
+#include "world.h"
+
+namespace {
+
+class World : public testing::Test {
+ protected:
+  void SetUp() override
+  {
+    clear_world();
+    ASSERT_TRUE(load_real_world()) << "the data directory must hold the game's models";
+  }
+};
+
+struct UnitRow {
+  int u;
+  int type;
+  int status;
+  int model;
+  int party;
+  bool vulnerable, big;
+  int target;
+  float x, y, z;
+  float speed_soll, speed_ist, hull, shield;
+};
+
+const UnitRow kScenario[] = {
+    {0, UNIT_FIGHTER, AI_PLAYER, 12, 0, false, false, 13, 0, 0, 30, 1, 70, 100, 100},
+    {1, UNIT_FIGHTER, AI_ATTACKING, 0, 1, true, false, 0, 0, 10, -140, 50, 0, 10, 10},
+    {2, UNIT_OBJECT, AI_SELFROTATE, 5, 0, false, true, 0, 300, 300, -1700, 0, 0, 0, 0},
+    {3, UNIT_OBJECT, AI_SELFROTATE, 6, 2, false, false, 0, 100, 100, -1000, 0, 0, 0, 0},
+    {4, UNIT_OBJECT, AI_SELFROTATE, 7, 2, false, false, 0, 100, 50, -1000, 0, 0, 0, 0},
+    {5, UNIT_OBJECT, AI_SELFROTATE, 11, 2, false, false, 0, 200, 40, -860, 0, 0, 0, 0},
+    {6, UNIT_OBJECT, AI_SELFROTATE, 11, 2, false, false, 0, 120, -40, -460, 0, 0, 0, 0},
+    {7, UNIT_OBJECT, AI_SELFROTATE, 7, 2, false, false, 0, 0, 10, -360, 0, 0, 0, 0},
+    {8, UNIT_OBJECT, AI_SELFROTATE, 6, 2, false, false, 0, -40, 20, -1300, 0, 0, 0, 0},
+    {9, UNIT_OBJECT, AI_SELFROTATE, 7, 2, false, false, 0, 280, 300, -1600, 0, 0, 0, 0},
+    {10, UNIT_OBJECT, AI_SELFROTATE, 11, 2, false, false, 0, 268, 250, -1500, 0, 0, 0, 0},
+    {11, UNIT_OBJECT, AI_SELFROTATE, 11, 2, false, false, 0, -20, -10, -100, 0, 0, 0, 0},
+    {12, UNIT_FIGHTER, AI_ATTACKING, 1, 0, true, false, 1, 20, 0, -50, 50, 0, 100, 100},
+    {13, UNIT_FIGHTER, AI_ATTACKING, 0, 1, true, false, 0, 0, -10, -120, 20, 0, 100, 100},
+    {14, UNIT_FIGHTER, AI_DUMBFIRE, 12, 0, false, false, 13, 0, 0, 200, 30, 0, 100, 100},
+};
+
+TEST_F(World, UnitsStandAsInTheScenario)
+{
+  for (const UnitRow& r : kScenario) {
+    const struct unit& n = unit[r.u];
+    SCOPED_TRACE(r.u);
+    EXPECT_TRUE(n.active);
+    EXPECT_EQ(n.type, r.type);
+    EXPECT_EQ(n.status, r.status);
+    EXPECT_EQ(n.model, r.model);
+    EXPECT_EQ(n.party, r.party);
+    EXPECT_EQ(n.vulnerable, r.vulnerable);
+    EXPECT_EQ(n.big, r.big);
+    EXPECT_EQ(n.target, r.target);
+    EXPECT_FLOAT_EQ(n.pos.x, r.x);
+    EXPECT_FLOAT_EQ(n.pos.y, r.y);
+    EXPECT_FLOAT_EQ(n.pos.z, r.z);
+    EXPECT_FLOAT_EQ(n.speed_soll.z, r.speed_soll);
+    EXPECT_FLOAT_EQ(n.speed_ist.z, r.speed_ist);
+    EXPECT_FLOAT_EQ(n.hull, r.hull);
+    EXPECT_FLOAT_EQ(n.shield, r.shield);
+  }
+  for (int u = 15; u < MAX_UNITS; u++)
+    EXPECT_FALSE(unit[u].active) << u;
+}
+
+// The rotation a matrix makes of the x axis, in binary degrees about z.
+float z_turn(const MATRIX_f& m) { return atan2f(m.v[1][0], m.v[0][0]) * 128.0f / (float)M_PI; }
+float y_turn(const MATRIX_f& m) { return atan2f(-m.v[2][0], m.v[0][0]) * 128.0f / (float)M_PI; }
+
+TEST_F(World, AttitudesAndSpins)
+{
+  EXPECT_NEAR(z_turn(unit[0].m), -30.0f, 1e-3);
+  EXPECT_FLOAT_EQ(unit[0].m.v[2][2], 1.0f);
+  for (int u = 1; u < 15; u++) {
+    if (u == 0)
+      continue;
+    for (int r = 0; r < 3; r++)
+      for (int c = 0; c < 3; c++)
+        EXPECT_FLOAT_EQ(unit[u].m.v[r][c], r == c ? 1.0f : 0.0f) << u;
+  }
+  EXPECT_NEAR(z_turn(unit[2].selfrotate), 0.1f, 1e-4);
+  const float spins[] = {0.1f, 0.1f, 0.1f, -0.1f, 0.1f, -0.1f, -0.1f, 0.1f, -0.1f};
+  for (int u = 3; u <= 11; u++) {
+    EXPECT_NEAR(y_turn(unit[u].selfrotate), spins[u - 3], 1e-4) << u;
+    EXPECT_FLOAT_EQ(unit[u].selfrotate.v[1][1], 1.0f) << u;
+  }
+  for (int r = 0; r < 3; r++)
+    for (int c = 0; c < 3; c++)
+      EXPECT_FLOAT_EQ(camera.m.v[r][c], r == c ? 1.0f : 0.0f);
+}
+
+TEST_F(World, CollisionMeshesComeFromTheirShapes)
+{
+  const int visible[8] = {0, 6, 7, 5, 11, 12, 4, 1};
+  const int source[8] = {3, 6, 7, 8, 11, 14, 13, 10};
+  for (int i = 0; i < 8; i++) {
+    EXPECT_NE(colmodel[visible[i]], nullptr) << visible[i];
+    EXPECT_EQ(model[visible[i]].colmodel, source[i]) << visible[i];
+  }
+  for (int m : {2, 3, 8, 9, 10, 13, 14, 15})
+    EXPECT_EQ(colmodel[m], nullptr) << m;
+}
+
+TEST_F(World, EveryModelIsLoaded)
+{
+  for (int m = 0; m < 16; m++) {
+    EXPECT_GT(model[m].obj_anz, 0) << m;
+    EXPECT_GT(model[m].size, 0.0f) << m;
+  }
+  EXPECT_EQ(model[16].obj_anz, 0);
+}
+
+TEST_F(World, PartMatricesOfTheFirstSixteenSlots)
+{
+  for (int u = 0; u < 16; u++) {
+    ASSERT_NE(unit[u].om, nullptr) << u;
+    const MODEL& m = model[unit[u].model];
+    // The root part sits at its own offset; a child at its parent's plus its own.
+    EXPECT_FLOAT_EQ(unit[u].om[0].t[0], m.o3d[0].pos.x) << u;
+    EXPECT_FLOAT_EQ(unit[u].om[0].t[2], m.o3d[0].pos.z) << u;
+    for (int o = 0; o < m.obj_anz; o++) {
+      int child = m.o3d[o].child_o;
+      if (child) {
+        EXPECT_FLOAT_EQ(unit[u].om[child].t[2], unit[u].om[o].t[2] + m.o3d[child].pos.z);
+      }
+      EXPECT_FLOAT_EQ(unit[u].om[o].v[0][0], 1.0f);
+    }
+  }
+  for (int u = 16; u < MAX_UNITS; u++)
+    EXPECT_EQ(unit[u].om, nullptr) << u;
+}
+
+TEST_F(World, CollisionMeshAnswersAtTheStation)
+{
+  // A ray from far out along -x towards the station's hull must meet it.
+  float glm[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 300, 300, -1700, 1};
+  colmodel[5]->setTransform(glm);
+  float origin[3] = {300 + 2000, 300, -1700};
+  float dir[3] = {-1, 0, 0};
+  EXPECT_TRUE(colmodel[5]->rayCollision(origin, dir, true, 0, 3.4e38f));
+}
+
+struct SpawnCase {
+  const char* name;
+  int free_slot;   // slot freed before the spawn (-1: none besides 15..31)
+  bool missile15;  // slot 15 taken first
+  int expect;
+};
+
+class Spawn : public World, public testing::WithParamInterface<SpawnCase> {};
+
+TEST_P(Spawn, TakesTheLowestFreeSlot)
+{
+  const SpawnCase& c = GetParam();
+  if (c.missile15) {
+    unit[15].active = true;
+    unit[15].model = 4;
+    alloc_unit_matrices(15);
+  }
+  if (c.free_slot >= 0) {
+    unit[c.free_slot].active = false;
+    free(unit[c.free_slot].om);
+    unit[c.free_slot].om = nullptr;
+  }
+  unit[c.expect].gun = 1;  // left by the previous occupant
+  init_new_unit();
+  const struct unit& n = unit[c.expect];
+  EXPECT_TRUE(n.active);
+  EXPECT_EQ(n.model, 12);
+  EXPECT_EQ(n.type, UNIT_FIGHTER);
+  EXPECT_EQ(n.status, AI_ATTACKING);
+  EXPECT_EQ(n.target, 0);
+  EXPECT_EQ(n.party, 1);
+  EXPECT_TRUE(n.vulnerable);
+  EXPECT_FLOAT_EQ(n.hull, 100);
+  EXPECT_FLOAT_EQ(n.shield, 100);
+  EXPECT_FLOAT_EQ(n.pos.x, 300);
+  EXPECT_FLOAT_EQ(n.pos.y, 300);
+  EXPECT_FLOAT_EQ(n.pos.z, -1680);
+  EXPECT_FLOAT_EQ(n.speed_soll.z, 20);
+  EXPECT_FLOAT_EQ(n.speed_ist.z, 0);
+  // Turned round: half a turn about x.
+  EXPECT_NEAR(n.m.v[1][1], -1.0f, 1e-6);
+  EXPECT_NEAR(n.m.v[2][2], -1.0f, 1e-6);
+  EXPECT_NE(n.om, nullptr);
+  EXPECT_EQ(n.gun, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Spawn,
+    testing::Values(SpawnCase{"Unit1Destroyed", 1, false, 1},
+                    SpawnCase{"Unit13WithMissileIn15", 13, true, 13},
+                    SpawnCase{"NothingFreedTakes15", -1, false, 15}),
+    [](const testing::TestParamInfo<SpawnCase>& i) { return std::string(i.param.name); });
+
+TEST_F(World, FullTableSpawnsNothing)
+{
+  for (int u = 15; u < MAX_UNITS; u++) {
+    unit[u].active = true;
+    unit[u].model = 4;
+    alloc_unit_matrices((short)u);
+  }
+  struct unit before[MAX_UNITS];
+  memcpy(before, unit, sizeof(unit));
+  init_new_unit();
+  EXPECT_EQ(memcmp(before, unit, sizeof(unit)), 0);
+}
+
+}  // namespace
