@@ -2,6 +2,11 @@
 #ifndef JOYSTICK_H
 #define JOYSTICK_H
 
+#include <allegro.h>
+
+// Allegro driver id of the keyboard stick.
+#define JOY_TYPE_KEYBOARD_STICK AL_ID('K', 'B', 'S', 'T')
+
 void init_stick(void);
 void refresh_stick(void);
 // Registers the keyboard stick as a joystick driver; call before init_stick.
