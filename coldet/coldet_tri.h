@@ -8,7 +8,8 @@ namespace coldet {
 // True when the two triangles (nine doubles each: three points) share at least
 // one point. Touching counts: a vertex or edge lying in the other triangle (to
 // within about 1e-9 of the triangles' size) is an overlap. Coplanar triangles
-// are tested in their common plane.
+// are tested in their common plane. Both triangles must have an area
+// (finalize drops the others).
 bool triangles_overlap(const double* a, const double* b);
 
 // Writes into out[3] one point common to both triangles; meant to be called
