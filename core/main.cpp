@@ -35,6 +35,7 @@ int main(void)
 
   lese_ini("init.ini", &init);
   init_gfx();
+  set_window_title("Parallax");
 
   if (!init_3d_world()) {
     set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);

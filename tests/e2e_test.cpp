@@ -1,0 +1,376 @@
+// The whole game as a player meets it: the real binary, started from its data
+// directory in its own X server, played through its window with key events.
+#include <gtest/gtest.h>
+
+#include <stdint.h>
+#include <stdio.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "gameproc.h"
+
+namespace {
+
+// The game window's picture, top-down RGB rows.
+struct Picture {
+  std::vector<unsigned char> rgb;
+  int w = 0, h = 0;
+  const unsigned char* at(int x, int y) const { return &rgb[((size_t)y * w + x) * 3]; }
+};
+
+class Game : public testing::Test {
+ protected:
+  GameRun run;
+
+  void TearDown() override { stop_all(&run); }
+
+  // Starts the game on a copy of the data; `damage` may change the copy first.
+  void start(const std::string& name, const std::string& damage = "")
+  {
+    run.dir = copy_data_dir(name);
+    ASSERT_FALSE(run.dir.empty());
+    if (!damage.empty())
+      ASSERT_EQ(system(("cd '" + run.dir + "' && " + damage).c_str()), 0) << damage;
+    ASSERT_TRUE(start_display(&run));
+    ASSERT_TRUE(start_game(&run, PARALLAX_BIN));
+  }
+
+  void start_playing(const std::string& name, const std::string& damage = "")
+  {
+    start(name, damage);
+    ASSERT_TRUE(find_window(&run, 30.0)) << read_log(run);
+    sleep_ms(1500);
+  }
+
+  Picture look(const std::string& tag)
+  {
+    Picture p;
+    std::string path = std::string(PARALLAX_BUILD_DIR) + "/e2e-" +
+                       testing::UnitTest::GetInstance()->current_test_info()->name() + "-" + tag + ".png";
+    EXPECT_TRUE(screenshot(&run, path));
+    EXPECT_TRUE(load_png(path, &p.rgb, &p.w, &p.h));
+    return p;
+  }
+
+  static void sleep_ms(int ms) { usleep(ms * 1000); }
+
+  void hold(const std::string& keys, int ms)
+  {
+    send_keys(&run, "keydown", keys);
+    sleep_ms(ms);
+    send_keys(&run, "keyup", keys);
+  }
+
+  void quit_with_escape()
+  {
+    send_keys(&run, "key", "Escape");
+    int status = wait_game(&run, 30.0);
+    EXPECT_EQ(status, 0) << read_log(run);
+    std::string log = read_log(run);
+    EXPECT_EQ(log.find("Sanitizer"), std::string::npos) << log;
+    EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;
+  }
+};
+
+// Counts the pixels of a rectangle (screen coordinates, top-left origin) that
+// satisfy pred.
+template <typename Pred>
+int count(const Picture& p, int x0, int y0, int x1, int y1, Pred pred)
+{
+  int n = 0;
+  for (int y = y0; y < y1 && y < p.h; y++)
+    for (int x = x0; x < x1 && x < p.w; x++)
+      if (pred(p.at(x, y)))
+        n++;
+  return n;
+}
+
+bool hud_colour(const unsigned char* c) { return c[0] == 100 && c[1] == 128 && c[2] == 0; }
+
+// The rows of the own-ship block (x 505..600) that carry HUD text, grouped
+// into lines separated by empty rows: spd, trst, shld, hull, missiles.
+std::vector<std::pair<int, int>> hud_lines(const Picture& p)
+{
+  std::vector<std::pair<int, int>> lines;
+  int start = -1;
+  for (int y = 367; y <= p.h; y++) {
+    bool ink = y < p.h && count(p, 505, y, 600, y + 1, hud_colour) > 0;
+    if (ink && start < 0)
+      start = y;
+    if (!ink && start >= 0) {
+      lines.push_back({start, y});
+      start = -1;
+    }
+  }
+  return lines;
+}
+
+std::string line_signature(const Picture& p, std::pair<int, int> rows)
+{
+  std::string s;
+  for (int y = rows.first; y < rows.second; y++)
+    for (int x = 505; x < 600; x++)
+      s += hud_colour(p.at(x, y)) ? '#' : '.';
+  return s;
+}
+
+// Star pixels of the 3D view: the left eye's star red or the right eye's blue.
+std::vector<int> stars(const Picture& p)
+{
+  std::vector<int> where;
+  for (int y = 0; y < 367; y++)
+    for (int x = 0; x < p.w; x++) {
+      const unsigned char* c = p.at(x, y);
+      if ((c[0] == 128 && c[1] == 24) || c[2] == 192)
+        where.push_back(y * p.w + x);
+    }
+  return where;
+}
+
+double stars_kept(const std::vector<int>& a, const std::vector<int>& b)
+{
+  if (a.empty())
+    return 0.0;
+  size_t same = 0, j = 0;
+  for (int v : a) {
+    while (j < b.size() && b[j] < v)
+      j++;
+    if (j < b.size() && b[j] == v)
+      same++;
+  }
+  return (double)same / a.size();
+}
+
+TEST_F(Game, StartsDrawsTheAnaglyphViewPanelAndHudAndQuitsOnEscape)
+{
+  start_playing("start");
+  Picture p = look("start");
+  ASSERT_EQ(p.w, 640);
+  ASSERT_EQ(p.h, 480);
+  // Both eyes reached the 3D view: red tones of the left eye, blue of the right.
+  int red = count(p, 0, 0, 640, 367, [](const unsigned char* c) { return c[0] > 60 && c[0] > c[2]; });
+  int blue = count(p, 0, 0, 640, 367, [](const unsigned char* c) { return c[2] > 60 && c[2] > c[0]; });
+  EXPECT_GT(red, 50);
+  EXPECT_GT(blue, 50);
+  // The panel covers the bottom rows, not the grey of an empty screen.
+  int grey = count(p, 0, 367, 640, 480, [](const unsigned char* c) { return c[0] == 40 && c[1] == 40 && c[2] == 40; });
+  EXPECT_LT(grey, 640 * 113 / 2);
+  // Text of the own-ship block and the status block.
+  EXPECT_GE(hud_lines(p).size(), 4u);
+  EXPECT_GT(count(p, 120, 430, 250, 470, hud_colour), 20);
+  quit_with_escape();
+}
+
+TEST_F(Game, SpeedKeysChangeTheShownThrust)
+{
+  start_playing("thrust");
+  sleep_ms(3000);  // the ship settles at its commanded speed
+  Picture before = look("before");
+  for (int i = 0; i < 8; i++) {
+    send_keys(&run, "key", "KP_Add");
+    sleep_ms(80);
+  }
+  Picture after = look("after");
+  auto a = hud_lines(before), b = hud_lines(after);
+  ASSERT_GE(a.size(), 2u);
+  ASSERT_GE(b.size(), 2u);
+  EXPECT_NE(line_signature(before, a[1]), line_signature(after, b[1])) << "the trst line did not change";
+  quit_with_escape();
+}
+
+// The target's party emblem stands left of the monitor only while there is a target.
+int emblem_change(const Picture& a, const Picture& b)
+{
+  int n = 0;
+  for (int y = 382; y < 412; y++)
+    for (int x = 268; x < 295; x++)
+      if (memcmp(a.at(x, y), b.at(x, y), 3) != 0)
+        n++;
+  return n;
+}
+
+bool reticle_colour(const unsigned char* c) { return c[0] == 125 && c[1] == 160 && c[2] == 0; }
+
+TEST_F(Game, TargetKeysSelectAndClear)
+{
+  start_playing("target");
+  Picture with_target = look("start");  // the game starts with a target
+  send_keys(&run, "key", "o");
+  sleep_ms(600);
+  Picture cleared = look("cleared");
+  // The front view with its reticle replaces the target view.
+  EXPECT_GT(count(cleared, 330, 400, 375, 450, reticle_colour), 6);
+  EXPECT_GT(emblem_change(with_target, cleared), 100);
+  send_keys(&run, "key", "r");
+  sleep_ms(600);
+  Picture picked = look("picked");
+  EXPECT_GT(emblem_change(cleared, picked), 100);
+  EXPECT_LT(count(picked, 330, 400, 375, 450, reticle_colour), count(cleared, 330, 400, 375, 450, reticle_colour));
+  quit_with_escape();
+}
+
+TEST_F(Game, ArrowKeysTurnTheView)
+{
+  start_playing("turn");
+  Picture a = look("a");
+  sleep_ms(500);
+  Picture b = look("b");
+  // Without turning, the sky stands still.
+  EXPECT_GT(stars_kept(stars(a), stars(b)), 0.7);
+  hold("Left", 1200);
+  sleep_ms(300);
+  Picture c = look("c");
+  EXPECT_LT(stars_kept(stars(b), stars(c)), 0.3);
+  quit_with_escape();
+}
+
+// A model file of one square part whose polygons take palette entry `entry`,
+// so that what it shows on screen can be told apart from everything else.
+void write_marker_model(const std::string& path, int entry, float half)
+{
+  std::vector<unsigned char> f;
+  auto put = [&](int32_t v) {
+    for (int i = 0; i < 4; i++)
+      f.push_back((unsigned char)((uint32_t)v >> (8 * i)));
+  };
+  auto fix = [](float v) { return (int32_t)(v / 0.4f * 65536.0f); };
+  const int header = 0, name = 52, verts = 60, prims = verts + 4 * 12, idx = prims + 2 * 32;
+  put(0); put(4); put(2); put(0);  // version, vertices, polygons, selection
+  put(0); put(0); put(0);          // offset from the parent
+  put(name); put(0); put(verts); put(prims); put(0); put(0);
+  const char nm[8] = "marker";
+  f.insert(f.end(), nm, nm + 8);
+  float q[4][3] = {{-half, -half, 0}, {half, -half, 0}, {half, half, 0}, {-half, half, 0}};
+  for (auto& v : q) { put(fix(v[0])); put(fix(v[1])); put(fix(v[2])); }
+  for (int k = 0; k < 2; k++) {
+    put(95 - entry); put(4); put(0); put(idx + k * 8); put(0); put(0); put(0); put(0);
+  }
+  // Front face towards +z and back face towards -z, so either side shows.
+  const short order[2][4] = {{0, 1, 2, 3}, {3, 2, 1, 0}};
+  for (auto& o : order)
+    for (short i : o) { f.push_back((unsigned char)(i & 0xff)); f.push_back((unsigned char)(i >> 8)); }
+  (void)header;
+  FILE* out = fopen(path.c_str(), "wb");
+  ASSERT_NE(out, nullptr);
+  fwrite(f.data(), 1, f.size(), out);
+  fclose(out);
+}
+
+// Palette entry 0 of the left eye is (0, 40, 40) and of the right eye black:
+// seen through both passes, a pixel of (0, ~40, 0).
+bool entry0(const unsigned char* c) { return c[0] == 0 && c[1] > 30 && c[1] < 50 && c[2] == 0; }
+
+TEST_F(Game, FireKeyShootsLasersThatAppearInTheView)
+{
+  start("fire");
+  write_marker_model(run.dir + "/3do/shot.3do", 0, 0.6f);
+  ASSERT_TRUE(find_window(&run, 30.0)) << read_log(run);
+  sleep_ms(1500);
+  Picture before = look("before");
+  EXPECT_EQ(count(before, 0, 0, 640, 367, entry0), 0);
+  send_keys(&run, "keydown", "space");
+  int seen = 0;
+  for (int i = 0; i < 6 && seen == 0; i++) {
+    sleep_ms(250);
+    seen = count(look("firing" + std::to_string(i)), 0, 0, 640, 367, entry0);
+  }
+  send_keys(&run, "keyup", "space");
+  EXPECT_GT(seen, 0) << "no laser bolt in the view";
+  quit_with_escape();
+}
+
+TEST_F(Game, MissileCanBeLaunched)
+{
+  start("missile");
+  write_marker_model(run.dir + "/3do/RezuvUdu.3do", 0, 1.2f);
+  ASSERT_TRUE(find_window(&run, 30.0)) << read_log(run);
+  sleep_ms(1500);
+  Picture before = look("before");
+  EXPECT_EQ(count(before, 0, 0, 640, 367, entry0), 0);
+  hold("Control_L", 150);
+  int seen = 0;
+  for (int i = 0; i < 6 && seen == 0; i++) {
+    sleep_ms(150);
+    seen = count(look("launched" + std::to_string(i)), 0, 0, 640, 367, entry0);
+  }
+  EXPECT_GT(seen, 0) << "no missile in the view";
+  quit_with_escape();
+}
+
+// Damaged data: a clear message and a clean exit, or a game that runs on.
+struct DamageCase {
+  const char* name;
+  const char* damage;
+  bool runs;            // the game runs on (else it refuses to start)
+  const char* message;  // what the console says
+};
+
+class DamagedData : public Game, public testing::WithParamInterface<DamageCase> {};
+
+TEST_P(DamagedData, ClearOutcome)
+{
+  const DamageCase& c = GetParam();
+  start(c.name, c.damage);
+  if (c.runs) {
+    ASSERT_TRUE(find_window(&run, 30.0)) << read_log(run);
+    sleep_ms(1500);
+    look("running");
+    quit_with_escape();
+  } else {
+    int status = wait_game(&run, 30.0);
+    EXPECT_NE(status, -1) << "the game hangs";
+    EXPECT_GT(status, 0);
+    EXPECT_LT(status, 128) << "the game crashed";
+  }
+  EXPECT_NE(read_log(run).find(c.message), std::string::npos) << read_log(run);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamagedData,
+    testing::Values(
+        DamageCase{"MissingModel", "rm 3do/asteroid02.3do", false, "3do/asteroid02.3do"},
+        DamageCase{"TruncatedModel", "head -c 700 3do/station0.3do > t && mv t 3do/station0.3do", false,
+                   "3do/station0.3do"},
+        DamageCase{"EmptyModel", ": > 3do/kelpa1.3do", false, "3do/kelpa1.3do"},
+        DamageCase{"MissingSound", "rm sounds/fusion.wav", true, "sounds/fusion.wav"},
+        DamageCase{"MissingPicture", "rm cockpit.bmp", true, "cockpit.bmp"},
+        DamageCase{"MissingIni", "rm init.ini", true, "Konnte Quelldatei nicht finden"},
+        DamageCase{"BrokenIni", "printf 'monitorwidth\\n=;;\\nmonitordistance=0;\\n' > init.ini", true,
+                   "'monitordistance' is missing"}),
+    [](const testing::TestParamInfo<DamageCase>& i) { return std::string(i.param.name); });
+
+TEST_F(Game, NoDisplayGivesTheGraphicsModeError)
+{
+  run.dir = copy_data_dir("nodisplay");
+  run.display = "";
+  // A display name that no server answers.
+  run.display = ":0.99";
+  ASSERT_TRUE(start_game(&run, PARALLAX_BIN));
+  int status = wait_game(&run, 30.0);
+  EXPECT_EQ(status, 1) << read_log(run);
+  EXPECT_NE(read_log(run).find("Error setting OpenGL graphics mode"), std::string::npos) << read_log(run);
+}
+
+// A long scripted flight: thousands of frames with turning, firing, missiles
+// and target changes; ends cleanly (under the sanitizers: no invalid access
+// and no leak of the game's own memory).
+TEST_F(Game, LongScriptedFlightEndsCleanly)
+{
+  start_playing("long");
+  const char* script[] = {"KP_Add", "r", "t", "y", "x", "e", "j", "Return", "o", "r", "BackSpace"};
+  for (int round = 0; round < 12; round++) {
+    send_keys(&run, "key", script[round % 11]);
+    send_keys(&run, "keydown", round % 2 ? "Left space" : "Up Control_L");
+    sleep_ms(1200);
+    send_keys(&run, "keyup", round % 2 ? "Left space" : "Up Control_L");
+    hold("Alt_L Right", 600);
+    ASSERT_EQ(wait_game(&run, 0.0), -1) << "the game ended during play:\n" << read_log(run);
+  }
+  look("end");
+  quit_with_escape();
+}
+
+}  // namespace

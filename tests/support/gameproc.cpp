@@ -1,0 +1,191 @@
+// Starting the real game binary as a player would, in its own X server.
+#include "gameproc.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+static double now_seconds(void)
+{
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+static std::string run_capture(const std::string& cmd)
+{
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p)
+    return out;
+  char buf[256];
+  while (fgets(buf, sizeof(buf), p))
+    out += buf;
+  pclose(p);
+  return out;
+}
+
+std::string copy_data_dir(const std::string& name)
+{
+  char tmpl[] = "/tmp/parallax-e2e-XXXXXX";
+  char* base = mkdtemp(tmpl);
+  if (!base)
+    return "";
+  std::string dir = std::string(base) + "/" + name;
+  std::string cmd = "cp -r '" PARALLAX_DATA_DIR "' '" + dir + "'";
+  if (system(cmd.c_str()) != 0)
+    return "";
+  return dir;
+}
+
+bool start_display(GameRun* run)
+{
+  int fds[2];
+  if (pipe(fds) != 0)
+    return false;
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    int devnull = open("/dev/null", O_RDWR);
+    dup2(devnull, 1);
+    dup2(devnull, 2);
+    char fd[16];
+    snprintf(fd, sizeof(fd), "%d", fds[1]);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd, "-screen", "0", "800x600x24", "-nolisten", "tcp",
+           (char*)NULL);
+    _exit(127);
+  }
+  close(fds[1]);
+  char buf[32] = {0};
+  ssize_t n = read(fds[0], buf, sizeof(buf) - 1);
+  close(fds[0]);
+  if (n <= 0) {
+    kill(pid, SIGTERM);
+    waitpid(pid, NULL, 0);
+    return false;
+  }
+  run->xvfb_pid = pid;
+  run->display = std::string(":") + std::to_string(atoi(buf));
+  return true;
+}
+
+bool start_game(GameRun* run, const std::string& binary)
+{
+  run->log = run->dir + "/console.log";
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(run->dir.c_str()) != 0)
+      _exit(126);
+    int out = open(run->log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out, 1);
+    dup2(out, 2);
+    setenv("DISPLAY", run->display.c_str(), 1);
+    execl(binary.c_str(), binary.c_str(), (char*)NULL);
+    _exit(127);
+  }
+  run->game_pid = pid;
+  return pid > 0;
+}
+
+bool find_window(GameRun* run, double seconds)
+{
+  double end = now_seconds() + seconds;
+  while (now_seconds() < end) {
+    std::string out = run_capture("DISPLAY=" + run->display +
+                                  " xdotool search --onlyvisible --name '^Parallax$' 2>/dev/null");
+    if (!out.empty()) {
+      run->window = out.substr(0, out.find('\n'));
+      return true;
+    }
+    if (waitpid(run->game_pid, NULL, WNOHANG) != 0)
+      return false;
+    usleep(100000);
+  }
+  return false;
+}
+
+void send_keys(GameRun* run, const std::string& verb, const std::string& keys)
+{
+  std::string cmd = "DISPLAY=" + run->display + " xdotool " + verb + " --window " + run->window +
+                    " " + keys + " >/dev/null 2>&1";
+  if (system(cmd.c_str()) != 0)
+    fprintf(stderr, "xdotool failed: %s\n", cmd.c_str());
+}
+
+bool screenshot(GameRun* run, const std::string& png)
+{
+  std::string target = run->window.empty() ? "root" : run->window;
+  std::string cmd = "DISPLAY=" + run->display + " import -window " + target + " '" + png +
+                    "' >/dev/null 2>&1";
+  return system(cmd.c_str()) == 0;
+}
+
+bool load_png(const std::string& png, std::vector<unsigned char>* rgb, int* w, int* h)
+{
+  std::string ppm = png + ".ppm";
+  std::string cmd = "convert '" + png + "' -depth 8 'ppm:" + ppm + "' >/dev/null 2>&1";
+  if (system(cmd.c_str()) != 0)
+    return false;
+  std::ifstream in(ppm, std::ios::binary);
+  std::string magic;
+  int maxval;
+  in >> magic >> *w >> *h >> maxval;
+  in.get();
+  if (magic != "P6" || *w <= 0 || *h <= 0)
+    return false;
+  rgb->resize((size_t)*w * *h * 3);
+  in.read((char*)rgb->data(), rgb->size());
+  remove(ppm.c_str());
+  return (bool)in;
+}
+
+int wait_game(GameRun* run, double seconds)
+{
+  if (run->game_pid <= 0)
+    return -1;
+  double end = now_seconds() + seconds;
+  int status = 0;
+  for (;;) {
+    pid_t r = waitpid(run->game_pid, &status, WNOHANG);
+    if (r == run->game_pid) {
+      run->game_pid = -1;
+      if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+      return 128 + WTERMSIG(status);
+    }
+    if (now_seconds() >= end)
+      return -1;
+    usleep(50000);
+  }
+}
+
+void stop_all(GameRun* run)
+{
+  if (run->game_pid > 0) {
+    kill(run->game_pid, SIGKILL);
+    waitpid(run->game_pid, NULL, 0);
+    run->game_pid = -1;
+  }
+  if (run->xvfb_pid > 0) {
+    kill(run->xvfb_pid, SIGTERM);
+    waitpid(run->xvfb_pid, NULL, 0);
+    run->xvfb_pid = -1;
+  }
+}
+
+std::string read_log(const GameRun& run)
+{
+  std::ifstream in(run.log);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
