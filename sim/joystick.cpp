@@ -212,6 +212,8 @@ static int kbstick_poll(void)
 // The system's own drivers first, then the keyboard stick, then "none".
 #define MAX_STICK_DRIVERS 16
 static _DRIVER_INFO stick_driver_list[MAX_STICK_DRIVERS];
+static _DRIVER_INFO* (*system_joystick_drivers)(void);
+static SYSTEM_DRIVER* stick_system;
 
 static _DRIVER_INFO* keyboard_stick_drivers(void)
 {
@@ -244,5 +246,14 @@ void install_keyboard_stick(void)
   stick_driver_list[n++] = { JOY_TYPE_NONE, &joystick_none, TRUE };
   stick_driver_list[n] = { 0, NULL, 0 };
 
+  system_joystick_drivers = system_driver->joystick_drivers;
+  stick_system = system_driver;
   system_driver->joystick_drivers = keyboard_stick_drivers;
+}
+
+void remove_keyboard_stick(void)
+{
+  if (stick_system && stick_system->joystick_drivers == keyboard_stick_drivers)
+    stick_system->joystick_drivers = system_joystick_drivers;
+  stick_system = NULL;
 }

@@ -11,5 +11,8 @@ void init_stick(void);
 void refresh_stick(void);
 // Registers the keyboard stick as a joystick driver; call before init_stick.
 void install_keyboard_stick(void);
+// Gives the system back its own list of joystick drivers (the driver list
+// outlives allegro_exit, so a later allegro_init would still see it).
+void remove_keyboard_stick(void);
 
 #endif

@@ -1,0 +1,484 @@
+// Joystick reading: rest capture, dead zone, the five response curves and the
+// buttons, read through Allegro's real joystick layer from a small test
+// driver; and the arrow-key stick driven by real X key events.
+#include <gtest/gtest.h>
+
+#include <errno.h>
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+#include <string>
+#include <allegro.h>
+
+#include "variablen.h"
+#include "joystick.h"
+#include "testwin.h"
+
+// ---------------------------------------------------------------------------
+// A test joystick: one stick of three axes and four buttons whose raw
+// positions the test sets; Allegro's poll_joystick copies them into joy[0].
+
+#define TEST_STICK_ID AL_ID('T', 'S', 'T', 'K')
+
+static int test_pos[3];
+static int test_button[4];
+static bool test_stick_plugged = true;
+
+static int test_stick_poll(void)
+{
+  for (int a = 0; a < 3; a++)
+    joy[0].stick[0].axis[a].pos = test_pos[a];
+  for (int b = 0; b < 4; b++)
+    joy[0].button[b].b = test_button[b];
+  return 0;
+}
+
+static int test_stick_init(void)
+{
+  if (!test_stick_plugged)
+    return -1;
+  num_joysticks = 1;
+  joy[0].flags = JOYFLAG_ANALOGUE | JOYFLAG_SIGNED;
+  joy[0].num_sticks = 1;
+  joy[0].num_buttons = 4;
+  joy[0].stick[0].flags = JOYFLAG_ANALOGUE | JOYFLAG_SIGNED;
+  joy[0].stick[0].num_axis = 3;
+  test_stick_poll();
+  return 0;
+}
+
+static void test_stick_exit(void) { num_joysticks = 0; }
+static int test_stick_nop(void) { return 0; }
+static AL_CONST char* test_stick_calname(int) { return NULL; }
+static int test_stick_calibrate(int) { return -1; }
+
+static JOYSTICK_DRIVER test_stick = {
+  TEST_STICK_ID, "", "", "Test stick",
+  test_stick_init, test_stick_exit, test_stick_poll,
+  test_stick_nop, test_stick_nop, test_stick_calname, test_stick_calibrate,
+};
+
+// Stands in for the operating system's list of joystick drivers.
+static _DRIVER_INFO test_system_list[] = {
+  { TEST_STICK_ID, &test_stick, TRUE },
+  { JOY_TYPE_NONE, &joystick_none, TRUE },
+  { 0, NULL, 0 },
+};
+static _DRIVER_INFO* test_system_drivers(void) { return test_system_list; }
+
+static _DRIVER_INFO no_stick_list[] = {
+  { JOY_TYPE_NONE, &joystick_none, TRUE },
+  { 0, NULL, 0 },
+};
+static _DRIVER_INFO* no_stick_drivers(void) { return no_stick_list; }
+
+// Allegro without a screen: the joystick layer alone.
+class StickTest : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    ASSERT_EQ(install_allegro(SYSTEM_NONE, &errno, atexit), 0);
+    clear_world();
+    memset(test_pos, 0, sizeof(test_pos));
+    memset(test_button, 0, sizeof(test_button));
+    test_stick_plugged = true;
+    system_driver->joystick_drivers = test_system_drivers;
+  }
+  void TearDown() override
+  {
+    remove_joystick();
+    remove_keyboard_stick();
+    allegro_exit();
+  }
+
+  // Starts the stick at the given rest position, then moves it.
+  void start_at(int h, int v)
+  {
+    test_pos[0] = h;
+    test_pos[1] = v;
+    init_stick();
+    ASSERT_TRUE(stick.present);
+  }
+};
+
+struct CurveCase {
+  int offset;          // raw horizontal offset from rest
+  float expected[5];   // JOY_1 .. JOY_5
+};
+
+// sign(v) * (|v| / 128)^n outside the dead zone of +-9.
+static const CurveCase curve_cases[] = {
+  { 0, { 0, 0, 0, 0, 0 } },
+  { 9, { 0, 0, 0, 0, 0 } },
+  { -9, { 0, 0, 0, 0, 0 } },
+  { 10, { 0.078125f, 0.006103515625f, 0.000476837158203125f, 3.7252902984619140625e-05f, 2.9103830456733704e-06f } },
+  { -10, { -0.078125f, -0.006103515625f, -0.000476837158203125f, -3.7252902984619140625e-05f, -2.9103830456733704e-06f } },
+  { 64, { 0.5f, 0.25f, 0.125f, 0.0625f, 0.03125f } },
+  { -64, { -0.5f, -0.25f, -0.125f, -0.0625f, -0.03125f } },
+  { 128, { 1, 1, 1, 1, 1 } },
+  { -128, { -1, -1, -1, -1, -1 } },
+};
+
+TEST_F(StickTest, FiveCurvesDeadZoneAndSigns)
+{
+  start_at(0, 0);
+  for (const CurveCase& c : curve_cases) {
+    for (int state = JOY_1; state <= JOY_5; state++) {
+      stick.state = (char)state;
+      test_pos[0] = c.offset;
+      refresh_stick();
+      float want = c.expected[state];
+      EXPECT_NEAR(stick.axis[1], want, fabsf(want) * 1e-5f + 1e-9f)
+          << "offset " << c.offset << " curve JOY_" << state + 1;
+      if (want != 0) {
+        EXPECT_EQ(stick.axis[1] > 0, want > 0) << "sign lost at offset " << c.offset << " curve JOY_" << state + 1;
+      }
+    }
+  }
+}
+
+TEST_F(StickTest, VerticalAxisIsTurnedSoPushingAwayIsPositive)
+{
+  start_at(0, 0);
+  stick.state = JOY_1;
+  test_pos[1] = -64;  // Allegro: pushed away from the player
+  test_pos[2] = 32;
+  refresh_stick();
+  EXPECT_FLOAT_EQ(stick.axis[0], 0.5f);
+  EXPECT_FLOAT_EQ(stick.axis[1], 0.0f);
+  EXPECT_FLOAT_EQ(stick.axis[2], 0.25f);  // the third axis has no rest offset
+
+  test_pos[1] = 128;  // pulled back fully
+  refresh_stick();
+  EXPECT_FLOAT_EQ(stick.axis[0], -1.0f);
+}
+
+TEST_F(StickTest, RestPositionCapturedAtStartIsTheCentre)
+{
+  start_at(20, -30);
+  EXPECT_EQ(stick.cy, 20);
+  EXPECT_EQ(stick.cx, -30);
+  EXPECT_EQ(stick.cz, 0);
+
+  stick.state = JOY_3;
+  refresh_stick();
+  EXPECT_EQ(stick.axis[0], 0.0f);
+  EXPECT_EQ(stick.axis[1], 0.0f);
+  EXPECT_EQ(stick.axis[2], 0.0f);
+
+  stick.state = JOY_1;
+  test_pos[0] = 20 + 64;
+  test_pos[1] = -30 - 64;
+  refresh_stick();
+  EXPECT_FLOAT_EQ(stick.axis[1], 0.5f);
+  EXPECT_FLOAT_EQ(stick.axis[0], 0.5f);
+
+  // 9 away from an off-centre rest is still inside the dead zone.
+  test_pos[0] = 29;
+  refresh_stick();
+  EXPECT_EQ(stick.axis[1], 0.0f);
+
+  // Further than 128 from rest reads beyond full deflection.
+  test_pos[0] = -128;
+  refresh_stick();
+  EXPECT_FLOAT_EQ(stick.axis[1], -148.0f / 128.0f);
+}
+
+TEST_F(StickTest, RestKeepsOnlyTheLowByte)
+{
+  start_at(128, 0);
+  EXPECT_EQ(stick.cy, -128);
+}
+
+TEST_F(StickTest, FourButtons)
+{
+  start_at(0, 0);
+  const int patterns[][4] = { { 1, 0, 0, 0 }, { 0, 1, 0, 0 }, { 0, 0, 1, 0 }, { 0, 0, 0, 1 }, { 1, 1, 0, 1 }, { 0, 0, 0, 0 } };
+  for (const auto& p : patterns) {
+    memcpy(test_button, p, sizeof(test_button));
+    refresh_stick();
+    for (int b = 0; b < 4; b++)
+      EXPECT_EQ(stick.b[b], p[b] != 0) << "button " << b + 1;
+  }
+}
+
+TEST_F(StickTest, NoJoystickLeavesItAbsent)
+{
+  system_driver->joystick_drivers = no_stick_drivers;
+  stick.present = true;
+  init_stick();
+  EXPECT_FALSE(stick.present);
+}
+
+TEST_F(StickTest, UnpluggedDriverLeavesItAbsent)
+{
+  test_stick_plugged = false;
+  system_driver->joystick_drivers = test_system_drivers;
+  init_stick();
+  EXPECT_FALSE(stick.present);
+}
+
+// The keyboard stick goes after the system's drivers: a real joystick wins.
+TEST_F(StickTest, RealJoystickWinsOverKeyboardStick)
+{
+  install_keyboard_stick();
+  _DRIVER_INFO* list = system_driver->joystick_drivers();
+  ASSERT_EQ(list[0].id, TEST_STICK_ID);
+  ASSERT_EQ(list[1].id, JOY_TYPE_KEYBOARD_STICK);
+  ASSERT_EQ(list[2].id, JOY_TYPE_NONE);
+  ASSERT_EQ(list[3].driver, nullptr);
+
+  start_at(5, 5);
+  EXPECT_EQ(joystick_driver->id, TEST_STICK_ID);
+}
+
+TEST_F(StickTest, KeyboardStickTakesOverWhenNoJoystickIsPlugged)
+{
+  test_stick_plugged = false;
+  install_keyboard_stick();
+  install_keyboard_stick();  // a second call must not list it twice
+  _DRIVER_INFO* list = system_driver->joystick_drivers();
+  ASSERT_EQ(list[1].id, JOY_TYPE_KEYBOARD_STICK);
+  ASSERT_EQ(list[2].id, JOY_TYPE_NONE);
+
+  init_stick();
+  ASSERT_TRUE(stick.present);
+  EXPECT_EQ(joystick_driver->id, JOY_TYPE_KEYBOARD_STICK);
+  EXPECT_EQ(stick.cx, 0);
+  EXPECT_EQ(stick.cy, 0);
+}
+
+// The ramp of the keyboard stick, with the keys set as the keyboard driver
+// sets them and the clock stepped by hand.
+TEST_F(StickTest, KeyboardStickGlidesAndCentres)
+{
+  test_stick_plugged = false;
+  install_keyboard_stick();
+  chrono = 1000;
+  init_stick();
+  ASSERT_TRUE(stick.present);
+  JOYSTICK_AXIS_INFO* ax = joy[0].stick[0].axis;
+
+  struct Step {
+    int t;
+    int left, right, up, down;
+    int h, v;  // expected joy positions
+  };
+  const Step steps[] = {
+    { 1000, 0, 1, 0, 0, 0, 0 },       // pressed now: no time has passed yet
+    { 1125, 0, 1, 0, 0, 64, 0 },      // 125 ms of right
+    { 1250, 0, 1, 1, 0, 128, -64 },   // and 125 ms of up
+    { 1400, 0, 1, 1, 0, 128, -128 },  // stays at full deflection
+    { 1525, 1, 1, 1, 0, 64, -128 },   // both horizontal keys: back to centre
+    { 1650, 1, 0, 0, 0, -0, -64 },    // up released: glides back
+    { 1775, 1, 0, 0, 1, -64, 0 },
+    { 5000, 1, 0, 0, 1, -128, 128 },  // a long pass still stops at full
+    { 5250, 0, 0, 0, 0, 0, 0 },
+  };
+  for (const Step& s : steps) {
+    chrono = s.t;
+    key[KEY_LEFT] = s.left;
+    key[KEY_RIGHT] = s.right;
+    key[KEY_UP] = s.up;
+    key[KEY_DOWN] = s.down;
+    poll_joystick();
+    EXPECT_EQ(ax[0].pos, s.h) << "at " << s.t;
+    EXPECT_EQ(ax[1].pos, s.v) << "at " << s.t;
+    EXPECT_EQ(ax[2].pos, 0);
+    EXPECT_EQ(ax[0].d1, s.h < -64);
+    EXPECT_EQ(ax[0].d2, s.h > 64);
+    EXPECT_EQ(ax[1].d1, s.v < -64);
+    EXPECT_EQ(ax[1].d2, s.v > 64);
+  }
+
+  // A clock set back does not throw the stick around.
+  key[KEY_RIGHT] = 1;
+  chrono = 100;
+  poll_joystick();
+  EXPECT_EQ(ax[0].pos, 0);
+  chrono = 225;
+  poll_joystick();
+  EXPECT_EQ(ax[0].pos, 64);
+  key[KEY_RIGHT] = 0;
+}
+
+TEST_F(StickTest, KeyboardStickButtons)
+{
+  test_stick_plugged = false;
+  install_keyboard_stick();
+  init_stick();
+  ASSERT_TRUE(stick.present);
+
+  struct { int k; int button; } map[] = { { KEY_SPACE, 0 }, { KEY_LCONTROL, 1 }, { KEY_ALT, 3 } };
+  for (auto& m : map) {
+    key[m.k] = 1;
+    refresh_stick();
+    for (int b = 0; b < 4; b++)
+      EXPECT_EQ(stick.b[b], b == m.button) << "key " << m.k << " button " << b + 1;
+    key[m.k] = 0;
+  }
+  // Keys the game uses elsewhere press no button.
+  key[KEY_RCONTROL] = key[KEY_ALTGR] = key[KEY_ENTER] = key[KEY_LSHIFT] = 1;
+  refresh_stick();
+  for (int b = 0; b < 4; b++)
+    EXPECT_FALSE(stick.b[b]);
+  key[KEY_RCONTROL] = key[KEY_ALTGR] = key[KEY_ENTER] = key[KEY_LSHIFT] = 0;
+}
+
+// ---------------------------------------------------------------------------
+// The keyboard stick in the game's window, driven by real X key events.
+
+class WindowStickTest : public ::testing::Test {
+protected:
+  std::string window;
+
+  void SetUp() override
+  {
+    if (!getenv("DISPLAY") || system("command -v xdotool >/dev/null 2>&1") != 0)
+      GTEST_SKIP() << "needs an X display and xdotool";
+    ASSERT_TRUE(open_game_window(320, 240));
+    clear_world();
+    char title[64];
+    snprintf(title, sizeof(title), "kbstick-%d", (int)getpid());
+    set_window_title(title);
+    window = find_window(title);
+    ASSERT_FALSE(window.empty()) << "window " << title << " not found";
+  }
+  void TearDown() override
+  {
+    if (!window.empty())
+      xdotool("keyup", "Left Right Up Down space Control_L Alt_L");
+    remove_joystick();
+    remove_keyboard_stick();
+    allegro_exit();
+  }
+
+  static std::string find_window(const char* title)
+  {
+    std::string cmd = std::string("xdotool search --name '") + title + "' 2>/dev/null";
+    for (int tries = 0; tries < 50; tries++) {
+      FILE* p = popen(cmd.c_str(), "r");
+      char line[64] = "";
+      bool got = p && fgets(line, sizeof(line), p);
+      if (p)
+        pclose(p);
+      if (got && line[0] >= '0' && line[0] <= '9') {
+        line[strcspn(line, "\n")] = 0;
+        return line;
+      }
+      rest(20);
+    }
+    return "";
+  }
+
+  void xdotool(const char* action, const char* keys)
+  {
+    std::string cmd = std::string("xdotool ") + action + " --window " + window + " " + keys + " 2>/dev/null";
+    ASSERT_EQ(system(cmd.c_str()), 0) << cmd;
+  }
+
+  // The X event thread sets key[] a moment after the event is sent.
+  static bool wait_key(int k, bool down)
+  {
+    for (int i = 0; i < 400; i++) {
+      if ((key[k] != 0) == down)
+        return true;
+      rest(5);
+    }
+    return false;
+  }
+};
+
+TEST_F(WindowStickTest, ArrowKeysRampTheStickAndSpaceFires)
+{
+  // The system's own drivers (the Linux joystick driver here) stay in front.
+  _DRIVER_INFO* own = system_driver->joystick_drivers ? system_driver->joystick_drivers() : _joystick_driver_list;
+  int n_own = 0;
+  while (own[n_own].driver && own[n_own].id != JOY_TYPE_NONE)
+    n_own++;
+  ASSERT_GT(n_own, 0);
+  int own_first = own[0].id;
+  install_keyboard_stick();
+  _DRIVER_INFO* list = system_driver->joystick_drivers();
+  EXPECT_EQ(list[0].id, own_first);
+  EXPECT_EQ(list[n_own].id, JOY_TYPE_KEYBOARD_STICK);
+  EXPECT_EQ(list[n_own + 1].id, JOY_TYPE_NONE);
+
+  chrono = 0;
+  init_stick();
+  ASSERT_TRUE(stick.present);
+  // Only skip when this machine really has a joystick plugged in.
+  if (joystick_driver->id != JOY_TYPE_KEYBOARD_STICK)
+    GTEST_SKIP() << "a real joystick is plugged in and wins, as it should";
+  stick.state = JOY_1;
+
+  xdotool("keydown", "Right");
+  ASSERT_TRUE(wait_key(KEY_RIGHT, true));
+  xdotool("keydown", "Up");
+  ASSERT_TRUE(wait_key(KEY_UP, true));
+  chrono = 125;
+  refresh_stick();
+  EXPECT_EQ(joy[0].stick[0].axis[0].pos, 64);
+  EXPECT_EQ(joy[0].stick[0].axis[1].pos, -64);
+  EXPECT_FLOAT_EQ(stick.axis[1], 0.5f);  // right
+  EXPECT_FLOAT_EQ(stick.axis[0], 0.5f);  // up: pushed away
+  chrono = 400;
+  refresh_stick();
+  EXPECT_FLOAT_EQ(stick.axis[1], 1.0f);
+  EXPECT_FLOAT_EQ(stick.axis[0], 1.0f);
+
+  xdotool("keyup", "Right Up");
+  ASSERT_TRUE(wait_key(KEY_RIGHT, false));
+  ASSERT_TRUE(wait_key(KEY_UP, false));
+  chrono = 525;
+  refresh_stick();
+  EXPECT_FLOAT_EQ(stick.axis[1], 0.5f);
+  chrono = 650;
+  refresh_stick();
+  EXPECT_EQ(stick.axis[1], 0.0f);
+  EXPECT_EQ(stick.axis[0], 0.0f);
+
+  xdotool("keydown", "Left Down");
+  ASSERT_TRUE(wait_key(KEY_LEFT, true));
+  ASSERT_TRUE(wait_key(KEY_DOWN, true));
+  chrono = 1650;
+  refresh_stick();
+  EXPECT_FLOAT_EQ(stick.axis[1], -1.0f);
+  EXPECT_FLOAT_EQ(stick.axis[0], -1.0f);
+  xdotool("keyup", "Left Down");
+
+  for (int b = 0; b < 4; b++)
+    EXPECT_FALSE(stick.b[b]);
+  xdotool("keydown", "space");
+  ASSERT_TRUE(wait_key(KEY_SPACE, true));
+  refresh_stick();
+  EXPECT_TRUE(stick.b[0]);
+  EXPECT_FALSE(stick.b[1]);
+  xdotool("keyup", "space");
+  ASSERT_TRUE(wait_key(KEY_SPACE, false));
+
+  xdotool("keydown", "Control_L Alt_L");
+  ASSERT_TRUE(wait_key(KEY_LCONTROL, true));
+  ASSERT_TRUE(wait_key(KEY_ALT, true));
+  refresh_stick();
+  EXPECT_FALSE(stick.b[0]);
+  EXPECT_TRUE(stick.b[1]);
+  EXPECT_FALSE(stick.b[2]);
+  EXPECT_TRUE(stick.b[3]);
+  xdotool("keyup", "Control_L Alt_L");
+  ASSERT_TRUE(wait_key(KEY_ALT, false));
+  refresh_stick();
+  EXPECT_FALSE(stick.b[3]);
+}
+
+// With keyboardstick=0 the game has no stick at all unless one is plugged in.
+TEST_F(WindowStickTest, WithoutTheKeyboardStickThereIsNoStick)
+{
+  if (access("/dev/input/js0", F_OK) == 0 || access("/dev/js0", F_OK) == 0)
+    GTEST_SKIP() << "this machine has a joystick device";
+  stick.present = true;
+  init_stick();
+  EXPECT_FALSE(stick.present);
+}
