@@ -1,0 +1,65 @@
+// Writes the game's whole data directory: init.ini, the sixteen models in
+// 3do/, the eight sounds in sounds/ and the five pictures. Every byte comes
+// from this program and is the same on every run.
+//
+//   gen_assets <data directory>
+#include <stdio.h>
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "gen_common.h"
+
+// Remarks first, so a player opening the file knows what each key does.
+// Lines have the form key = value ; and keys beginning with "rem" are
+// remarks. monitorwidth / 0.1835 gives the 3D view's aspect at 640 x 480
+// (640 / 367), so the picture is not stretched on a standard set-up.
+static const char INI_TEXT[] =
+    "rem = Parallax viewer set-up. Each line reads key = value and ends with a semicolon ;\n"
+    "rem = Lines whose key begins with rem are remarks ;\n"
+    "rem = eyeseperation: distance between your eyes in metres ;\n"
+    "eyeseperation = 0.065 ;\n"
+    "rem = monitorwidth: width of the visible picture on your screen in metres ;\n"
+    "monitorwidth = 0.32 ;\n"
+    "rem = monitordistance: distance from your eyes to the screen in metres ;\n"
+    "monitordistance = 0.55 ;\n"
+    "rem = colordepth: bits per pixel of the screen mode ;\n"
+    "colordepth = 32 ;\n"
+    "rem = z-buffer: bits of the depth buffer ;\n"
+    "z-buffer = 24 ;\n"
+    "rem = nearclip: nearest distance shown by the front-view monitor ;\n"
+    "nearclip = 0.5 ;\n"
+    "rem = farclip: farthest distance drawn in every view ;\n"
+    "farclip = 5000 ;\n"
+    "rem = resolution: set one of the three screen modes to 1 and the others to 0 ;\n"
+    "resolution640x480 = 1 ;\n"
+    "resolution800x600 = 0 ;\n"
+    "resolution1024x768 = 0 ;\n"
+    "rem = keyboardstick: 1 lets the arrow keys fly the ship when no joystick is found, 0 turns this off ;\n"
+    "keyboardstick = 1 ;\n";
+
+bool write_ini(const std::string& dir) {
+  std::vector<uint8_t> b(INI_TEXT, INI_TEXT + sizeof INI_TEXT - 1);
+  return write_file(dir + "/init.ini", b);
+}
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    fprintf(stderr, "usage: %s <data directory>\n", argv[0]);
+    return 2;
+  }
+  std::string dir = argv[1];
+  std::error_code ec;
+  std::filesystem::create_directories(dir + "/3do", ec);
+  std::filesystem::create_directories(dir + "/sounds", ec);
+  if (ec) {
+    fprintf(stderr, "cannot create %s: %s\n", dir.c_str(), ec.message().c_str());
+    return 1;
+  }
+  if (!write_ini(dir) || !write_models(dir) || !write_sounds(dir) || !write_pictures(dir)) {
+    fprintf(stderr, "data generation failed\n");
+    return 1;
+  }
+  return 0;
+}
