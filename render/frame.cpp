@@ -1,12 +1,286 @@
-// Placeholder until this subsystem is built.
+// One stereo frame: the two eye passes combined as a red/blue anaglyph,
+// then the cockpit panel, scanner, monitor and HUD text in normal colour.
 #include "frame.h"
-#include "variablen.h"
 
-const GLubyte col[4][16][3] = {};
-void render(void) { allegro_gl_flip(); }
-void set_camera_l(void) {}
-void set_camera_r(void) {}
-void move_camera_l(void) {}
-void move_camera_r(void) {}
-void glMultMatrix_allegro(MATRIX_f* m) { (void)m; }
-void init_lighting(void) {}
+#include <stdio.h>
+#include <GL/glu.h>
+
+#include "variablen.h"
+#include "cockpit.h"
+#include "font.h"
+#include "scene.h"
+
+const GLubyte col[4][16][3] = {
+  // left eye: reds
+  {{0, 40, 40}, {11, 40, 40}, {21, 40, 40}, {32, 40, 40},
+   {43, 40, 39}, {53, 40, 39}, {64, 39, 39}, {75, 38, 39},
+   {85, 37, 38}, {96, 36, 37}, {107, 32, 34}, {117, 28, 34},
+   {128, 24, 33}, {139, 17, 29}, {149, 15, 29}, {160, 5, 20}},
+  // right eye: blues
+  {{0, 0, 0}, {0, 0, 16}, {0, 0, 32}, {0, 0, 48},
+   {0, 0, 64}, {0, 0, 80}, {0, 0, 96}, {0, 0, 112},
+   {0, 0, 128}, {0, 0, 144}, {0, 0, 160}, {0, 0, 176},
+   {0, 0, 192}, {0, 0, 208}, {0, 0, 224}, {0, 0, 240}},
+  // left eye hit flash
+  {{160, 5, 20}, {160, 5, 20}, {160, 5, 20}, {160, 5, 20},
+   {160, 5, 20}, {160, 5, 20}, {160, 5, 20}, {160, 5, 20},
+   {160, 5, 20}, {160, 5, 20}, {160, 5, 20}, {160, 5, 20},
+   {160, 5, 20}, {160, 5, 20}, {160, 5, 20}, {160, 5, 20}},
+  // right eye hit flash
+  {{0, 0, 240}, {0, 0, 240}, {0, 0, 240}, {0, 0, 240},
+   {0, 0, 240}, {0, 0, 240}, {0, 0, 240}, {0, 0, 240},
+   {0, 0, 240}, {0, 0, 240}, {0, 0, 240}, {0, 0, 240},
+   {0, 0, 240}, {0, 0, 240}, {0, 0, 240}, {0, 0, 240}},
+};
+
+// Each eye's light keeps the other eye's channels at the plain palette
+// colour and lets its own channel brighten a little with the facing.
+static GLfloat light_ambient_l[4] = {0.93f, 1.0f, 1.0f, 1.0f};
+static GLfloat light_diffuse_l[4] = {0.1f, 0.0f, 0.0f, 1.0f};
+static GLfloat light_ambient_r[4] = {1.0f, 1.0f, 0.93f, 1.0f};
+static GLfloat light_diffuse_r[4] = {0.0f, 0.0f, 0.1f, 1.0f};
+
+GLfloat glm[16];
+
+// Half-height of the stereo window at the monitor plane, in metres.
+static const double VIEW_HALF_HEIGHT = 0.09175;
+
+// One HUD line; snprintf keeps even a huge or NaN value inside it.
+static char buf[64];
+
+int screen_width(void)
+{
+  return gfx_driver ? gfx_driver->w : 0;
+}
+
+int screen_height(void)
+{
+  return gfx_driver ? gfx_driver->h : 0;
+}
+
+int player_target(void)
+{
+  int t = unit[0].target;
+  if (t <= 0 || t >= MAX_UNITS)
+    return 0;
+  return t;
+}
+
+void glMultMatrix_allegro(MATRIX_f* m)
+{
+  allegro_gl_MATRIX_f_to_GLfloat(m, glm);
+  glMultMatrixf(glm);
+}
+
+// Both eyes share the screen above the panel; only the window on the
+// monitor plane shifts with the eye's own offset.
+static void set_eye(const GLfloat* ambient, const GLfloat* diffuse, double left, double right)
+{
+  int w = screen_width();
+  int h = screen_height() - PANEL_HEIGHT;
+
+  glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
+  glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+  glViewport(0, PANEL_HEIGHT, w, h > 0 ? h : 0);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glFrustum(left, right, -VIEW_HALF_HEIGHT, VIEW_HALF_HEIGHT, init.db, init.far_clip);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+}
+
+void set_camera_l(void)
+{
+  set_eye(light_ambient_l, light_diffuse_l, init.an - init.mb / 2.0, init.an + init.mb / 2.0);
+}
+
+void set_camera_r(void)
+{
+  set_eye(light_ambient_r, light_diffuse_r, -init.mb / 2.0 - init.an, init.mb / 2.0 - init.an);
+}
+
+void move_camera_l(void)
+{
+  glMultMatrix_allegro(&camera.m);
+  glTranslatef(camera.stereo.x - camera.pos.x, camera.stereo.y - camera.pos.y,
+               camera.stereo.z - camera.pos.z);
+}
+
+void move_camera_r(void)
+{
+  glMultMatrix_allegro(&camera.m);
+  glTranslatef(-camera.pos.x - camera.stereo.x, -camera.pos.y - camera.stereo.y,
+               -camera.pos.z - camera.stereo.z);
+}
+
+void init_lighting(void)
+{
+  static GLfloat position[4] = {1.0f, 1.0f, 1.0f, 0.0f};
+  static GLfloat specular[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  static GLfloat ambient[4] = {0.9f, 1.0f, 1.0f, 1.0f};
+  static GLfloat diffuse[4] = {0.1f, 0.0f, 0.0f, 1.0f};
+  static GLfloat model_ambient[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+
+  // Given with the identity modelview, so the light stays fixed to the eye.
+  glLightfv(GL_LIGHT0, GL_POSITION, position);
+  glLightfv(GL_LIGHT0, GL_SPECULAR, specular);
+  glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
+  glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, model_ambient);
+  glEnable(GL_COLOR_MATERIAL);
+  glEnable(GL_LIGHTING);
+  glEnable(GL_LIGHT0);
+}
+
+// Stars at unit distance with the view rotation only, behind everything.
+static void draw_sky(bool c)
+{
+  glDisable(GL_DEPTH_TEST);
+  glPointSize(2.0f);
+  glPushMatrix();
+  glMultMatrix_allegro(&camera.m);
+  draw_stars(c);
+  glPopMatrix();
+}
+
+static void draw_scanner(void)
+{
+  int k, t;
+
+  glColor4ub(200, 255, 0, 0);
+  glPointSize(2.0f);
+  // The first entry is the player's own ship.
+  for (k = 1; k < AL.u.anz; k++) {
+    int u = AL.u.i[k];
+    if (unit[u].active)
+      draw_scanner_point(&unit[u].heading);
+  }
+  glPointSize(1.0f);
+  for (k = 0; k < AL.shot.anz; k++) {
+    int s = AL.shot.i[k];
+    if (shot[s].active)
+      draw_scanner_point(&shot[s].heading);
+  }
+  glColor4ub(255, 255, 255, 0);
+  glPointSize(3.0f);
+  t = player_target();
+  if (t != 0)
+    draw_scanner_point(&unit[t].heading);
+}
+
+static void draw_monitor_choice(void)
+{
+  int t;
+
+  // While the noise runs the panel's noise picture stands in the monitor.
+  if (!(mrauschen < chrono))
+    return;
+  t = player_target();
+  if (t != 0 && !button_pressed)
+    draw_monitor((short)t);
+  else
+    draw_monitor2();
+}
+
+static void hud_line(const char* format, double value)
+{
+  snprintf(buf, sizeof(buf), format, value);
+  draw_string(buf);
+}
+
+static void hud_block_begin(float x, float y)
+{
+  glPushMatrix();
+  glTranslatef(x, y, 0.0f);
+}
+
+static void draw_hud(void)
+{
+  int t = player_target();
+  bool monitor_on = mrauschen < chrono;
+
+  glViewport(0, 0, init.aufl_w, init.aufl_h);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  gluOrtho2D(0, init.aufl_w, 0, init.aufl_h);
+  glColor4ub(100, 128, 0, 0);
+
+  hud_block_begin(510, 50);
+  hud_line("spd : %.0f\n", unit[0].speed_ist.z);
+  hud_line("trst: %.0f\n", unit[0].speed_soll.z);
+  hud_line("shld: %.0f\n", unit[0].shield);
+  hud_line("hull: %.0f\n", unit[0].hull);
+  draw_integer(q);
+  glPopMatrix();
+
+  if (t != 0 && monitor_on) {
+    struct unit* tu = &unit[t];
+    float dx = tu->pos.x - unit[0].pos.x;
+    float dy = tu->pos.y - unit[0].pos.y;
+    float dz = tu->pos.z - unit[0].pos.z;
+
+    hud_block_begin(331, 95);
+    draw_string("target view");
+    glPopMatrix();
+
+    hud_block_begin(399, 95);
+    hud_line("spd : %.0f\n", tu->speed_ist.z);
+    hud_line("hull: %.0f\n", tu->hull);
+    hud_line("dist: %.0f\n", vector_length_f(dx, dy, dz));
+    hud_line("shld: %.0f\n", tu->shield);
+    hud_line("size: %.1f\n", tu->model >= 0 && tu->model < MAX_MODELS ? model[tu->model].size : 0.0f);
+    glPopMatrix();
+  }
+
+  if (t == 0 && monitor_on) {
+    hud_block_begin(329, 95);
+    draw_string("front view");
+    glPopMatrix();
+  }
+
+  hud_block_begin(127, 35);
+  snprintf(buf, sizeof(buf), "joy: %d\n", (int)stick.state);
+  draw_string(buf);
+  hud_line("fps: %.0f\n", fps_rate);
+  hud_line("eye seperation %.1fmm\n", init.aa * 1000.0);
+  glPopMatrix();
+}
+
+void render_frame(void)
+{
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+  // Left eye, all channels.
+  set_camera_l();
+  draw_sky(0);
+  glEnable(GL_DEPTH_TEST);
+  move_camera_l();
+  render_pipeline(0);
+
+  // Right eye, blue only, over the left image.
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glColorMask(GL_FALSE, GL_FALSE, GL_TRUE, GL_FALSE);
+  set_camera_r();
+  draw_sky(1);
+  glEnable(GL_DEPTH_TEST);
+  move_camera_r();
+  render_pipeline(1);
+
+  // The cockpit phase, and the next frame's left pass, write every channel.
+  glViewport(0, 0, screen_width(), screen_height());
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+
+  draw_cockpit();
+  draw_scanner();
+  draw_monitor_choice();
+  draw_hud();
+  glFlush();
+}
+
+void render(void)
+{
+  render_frame();
+  allegro_gl_flip();
+}

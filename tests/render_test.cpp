@@ -1,0 +1,381 @@
+// The stereo frame drawn through the real AllegroGL window on Mesa: the
+// anaglyph, the units, hit flashes, markers, GL state left behind, and the
+// HUD text. Pixels are read back before the flip.
+#include <float.h>
+#include <gtest/gtest.h>
+
+#include "render_fixtures.h"
+#include "cockpit.h"
+#include "explode.h"
+#include "font.h"
+
+namespace {
+
+const int W = 640, H = 480;
+const int CX = 320;                                 // centre of the 3D view
+const int CY = PANEL_HEIGHT + (H - PANEL_HEIGHT) / 2;
+
+const short QUAD15 = 20;  // big quad in palette colour 15
+const short QUAD3 = 21;   // quad in palette colour 3
+const short BLOCK = 22;   // wide quad that hides what is behind it
+const short TARGET = 23;  // target of size 10
+
+// Pixels from the view centre of an offset at a distance (no eye shift).
+int view_px(float offset, float dist)
+{
+  return (int)lround(offset / (dist * 0.09175f / init.db) * (H - PANEL_HEIGHT) / 2.0f);
+}
+
+class RenderTest : public ::testing::Test {
+ protected:
+  void SetUp() override
+  {
+    if (!open_game_window(W, H))
+      GTEST_SKIP() << "no X display";
+    clear_world();
+    derive_view(0.065f);
+    init_sinus10();
+    init_lighting();
+    chrono = 1000;
+    player_at_origin();
+    install_model(QUAD15, {quad_part(4, 15)});
+    install_model(QUAD3, {quad_part(4, 3)});
+    install_model(BLOCK, {quad_part(8, 3)});
+    install_model(TARGET, {quad_part(5, 7)});
+    install_model(15, {quad_part(0.2f, 15)});
+    install_block_fonts();
+  }
+
+  // One eye pass alone, all channels writable, into a clean buffer.
+  Pixels eye_pass(bool right)
+  {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    if (right)
+      set_camera_r();
+    else
+      set_camera_l();
+    glEnable(GL_DEPTH_TEST);
+    if (right)
+      move_camera_r();
+    else
+      move_camera_l();
+    render_pipeline(right ? 1 : 0);
+    return grab(0, PANEL_HEIGHT, W, H - PANEL_HEIGHT);
+  }
+};
+
+TEST_F(RenderTest, AnaglyphTakesRedAndGreenFromLeftPaletteAndBlueFromRight)
+{
+  place_fx_unit(1, QUAD15, 0, 0, -50);
+  list_units({1});
+  render_frame();
+  Pixels p = grab_screen();
+
+  // Colour 15: left (160, 5, 20), right (0, 0, 240).
+  Rgb centre = p.at(CX, CY);
+  EXPECT_TRUE(near_rgb(centre, lit(160), 5, lit(240)))
+      << centre.r << "," << centre.g << "," << centre.b;
+  // Where nothing was drawn the clear colour stays in all channels.
+  EXPECT_TRUE(is_background(p.at(5, H - 5)));
+}
+
+TEST_F(RenderTest, RightPassAloneWritesOnlyBlueOverTheLeftImage)
+{
+  // Only the right eye sees this quad: with a wide separation it lies left
+  // of the left eye's window and inside the right eye's at this depth.
+  init.aa = 0.4f;
+  init.an = 0.2f;
+  camera.stereo = {init.an, 0, 0};
+  install_model(QUAD15, {quad_part(0.05f, 15)});
+  place_fx_unit(1, QUAD15, -0.3f, 0, -0.9f);
+  list_units({1});
+  Pixels left = eye_pass(false);
+  Pixels right = eye_pass(true);
+  auto drawn = [](Rgb c) { return !is_background(c); };
+  ASSERT_GT(right.count(0, PANEL_HEIGHT, W, H - PANEL_HEIGHT, drawn), 0);
+
+  render_frame();
+  Pixels p = grab_screen();
+  // Pixels the right eye drew but the left did not: red and green stay the
+  // clear colour's, blue is the right palette's.
+  int checked = 0;
+  for (int y = PANEL_HEIGHT; y < H; y += 3)
+    for (int x = 0; x < W; x += 3) {
+      if (drawn(right.at(x, y)) && !drawn(left.at(x, y))) {
+        Rgb c = p.at(x, y);
+        EXPECT_TRUE(near_rgb(c, 40, 40, lit(240))) << x << "," << y << ": " << c.r << "," << c.g << "," << c.b;
+        checked++;
+      }
+    }
+  EXPECT_GT(checked, 0);
+}
+
+TEST_F(RenderTest, ZeroEyeSeparationGivesTheSameImageForBothEyes)
+{
+  install_model(QUAD15, {quad_part(0.5f, 15)});
+  place_fx_unit(1, QUAD15, 0.3f, 0.2f, -5);
+  list_units({1});
+  auto drawn = [](Rgb c) { return !is_background(c); };
+
+  struct { float aa; bool same; } cases[] = {{0.0f, true}, {0.065f, false}};
+  for (auto& tc : cases) {
+    derive_view(tc.aa);
+    Pixels l = eye_pass(false);
+    Pixels r = eye_pass(true);
+    int differ = 0, covered = 0;
+    for (int y = PANEL_HEIGHT; y < H; y++)
+      for (int x = 0; x < W; x++) {
+        covered += drawn(l.at(x, y));
+        differ += drawn(l.at(x, y)) != drawn(r.at(x, y));
+      }
+    EXPECT_GT(covered, 100) << "aa " << tc.aa;
+    if (tc.same)
+      EXPECT_EQ(differ, 0) << "aa " << tc.aa;
+    else
+      EXPECT_GT(differ, 100) << "aa " << tc.aa;
+  }
+}
+
+TEST_F(RenderTest, UnitAheadIsAtTheViewCentreAndUnitBehindIsNotDrawn)
+{
+  derive_view(0.0f);  // no eye shift: the image is centred on the view
+  place_fx_unit(1, QUAD15, 0, 0, -50);
+  place_fx_unit(2, QUAD15, 0, 0, 50);
+  get_y_rotate_matrix_f(&unit[2].m, 128);  // turned to face the player
+  auto drawn = [](Rgb c) { return !is_background(c); };
+
+  list_units({1});
+  render_frame();
+  Pixels ahead = grab(0, PANEL_HEIGHT, W, H - PANEL_HEIGHT);
+  int half = view_px(4, 50);
+  EXPECT_TRUE(drawn(ahead.at(CX, CY)));
+  // The 8-unit square spans the same pixels left and right of the centre.
+  EXPECT_TRUE(drawn(ahead.at(CX - half + 3, CY)));
+  EXPECT_TRUE(drawn(ahead.at(CX + half - 3, CY)));
+  EXPECT_FALSE(drawn(ahead.at(CX - half - 12, CY)));
+  EXPECT_FALSE(drawn(ahead.at(CX + half + 12, CY)));
+
+  list_units({2});
+  render_frame();
+  Pixels behind = grab(0, PANEL_HEIGHT, W, H - PANEL_HEIGHT);
+  EXPECT_EQ(behind.count(0, PANEL_HEIGHT, W, H - PANEL_HEIGHT, drawn), 0);
+}
+
+TEST_F(RenderTest, HitUnitFlashesUnlessBig)
+{
+  struct {
+    int justhit;
+    bool big;
+    Rgb expect;
+  } cases[] = {
+      {1000, false, {lit(160), 5, lit(240)}},  // flash palettes 2 and 3
+      {1000, true, {lit(32), 40, lit(48)}},    // colour 3 of palettes 0 and 1
+      {0, false, {lit(32), 40, lit(48)}},
+  };
+  place_fx_unit(1, QUAD3, 0, 0, -50);
+  list_units({1});
+  for (auto& tc : cases) {
+    unit[1].justhit = tc.justhit;
+    unit[1].big = tc.big;
+    render_frame();
+    Rgb c = grab_screen().at(CX, CY);
+    EXPECT_TRUE(near_rgb(c, tc.expect.r, tc.expect.g, tc.expect.b))
+        << "justhit " << tc.justhit << " big " << tc.big << ": " << c.r << "," << c.g << "," << c.b;
+  }
+}
+
+TEST_F(RenderTest, MarkersShowOverNearerUnitsOnlyWithATarget)
+{
+  derive_view(0.0f);  // both eyes' brackets on the same pixels
+  place_fx_unit(1, BLOCK, 0, 0, -30);
+  place_fx_unit(2, TARGET, 0, 0, -100);
+  list_units({1, 2});
+  vorhalt = {15, 0, -100};
+  auto marker = [](Rgb c) { return c.r > 100 && c.b > 150; };
+
+  // Target brackets: half-size 5 around the target; lead brackets: 5 around vorhalt.
+  int t = view_px(5, 100);
+  int lead = view_px(15, 100);
+  struct {
+    int x, y;
+  } corners[] = {{CX - t, CY + t}, {CX + t, CY - t}, {CX + lead + t, CY + t}, {CX + lead - t, CY - t}};
+
+  unit[0].target = 0;
+  glEnable(GL_DEPTH_TEST);
+  render_frame();
+  Pixels none = grab_screen();
+  EXPECT_EQ(none.count(0, PANEL_HEIGHT, W, H - PANEL_HEIGHT, marker), 0);
+
+  unit[0].target = 2;
+  render_frame();
+  Pixels with = grab_screen();
+  for (auto& k : corners)
+    EXPECT_GT(with.count(k.x - 3, k.y - 3, 7, 7, marker), 0) << k.x << "," << k.y;
+  // Only the brackets: the middle of the target's square shows the blocker.
+  EXPECT_FALSE(marker(with.at(CX, CY)));
+}
+
+TEST_F(RenderTest, PipelineLeavesDepthTestOnWithoutTargetAndOffWithOne)
+{
+  place_fx_unit(2, TARGET, 0, 0, -100);
+  list_units({2});
+  struct {
+    int target;
+    GLboolean depth;
+  } cases[] = {{0, GL_TRUE}, {2, GL_FALSE}};
+  for (auto& tc : cases) {
+    unit[0].target = tc.target;
+    set_camera_l();
+    glEnable(GL_DEPTH_TEST);
+    move_camera_l();
+    render_pipeline(0);
+    EXPECT_EQ(glIsEnabled(GL_DEPTH_TEST), tc.depth) << "target " << tc.target;
+  }
+}
+
+TEST_F(RenderTest, FrameKeepsMatrixStacksAndLeavesAllChannelsWritable)
+{
+  init_explode();
+  place_fx_unit(1, QUAD3, 0, 0, -50);
+  place_fx_unit(2, TARGET, 10, 0, -100);
+  place_fx_unit(3, QUAD15, -5, 0, -40);
+  unit[3].type = UNIT_MISSILE;  // the player's missile, also on the monitor
+  unit[3].property = 0;
+  list_units({1, 2, 3});
+  shot[0] = {};
+  shot[0].active = true;
+  shot[0].type = LASER;
+  shot[0].m = identity_matrix_f;
+  shot[0].pos = {0, 0, -20};
+  shot[1] = shot[0];
+  shot[1].type = PLASMA;
+  shot[1].pos = {1, 0, -20};
+  AL.shot.anz = 2;
+  AL.shot.i[0] = 0;
+  AL.shot.i[1] = 1;
+  float speed = 10;
+  MATRIX_f m = identity_matrix_f;
+  start_explode(&unit[1].pos, &m, &speed, 0, false, NULL);
+  AL.explosion.anz = 1;
+  AL.explosion.i[0] = 0;
+  vorhalt = {10, 0, -90};
+
+  struct {
+    int target;
+    bool button;
+    int noise_until;
+  } cases[] = {{0, false, 0}, {2, false, 0}, {2, true, 0}, {2, false, 5000}};
+  for (auto& tc : cases) {
+    unit[0].target = tc.target;
+    button_pressed = tc.button;
+    mrauschen = tc.noise_until;
+    GLint mv0, pr0, mv1, pr1;
+    glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &mv0);
+    glGetIntegerv(GL_PROJECTION_STACK_DEPTH, &pr0);
+    render_frame();
+    glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &mv1);
+    glGetIntegerv(GL_PROJECTION_STACK_DEPTH, &pr1);
+    EXPECT_EQ(mv0, mv1) << "target " << tc.target;
+    EXPECT_EQ(pr0, pr1) << "target " << tc.target;
+    GLboolean mask[4];
+    glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+    for (int i = 0; i < 4; i++)
+      EXPECT_EQ(mask[i], GL_TRUE) << "channel " << i;
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+  }
+}
+
+// The HUD in the block font: every glyph a 3 x 5 cell, every digit 6 x 5.
+class HudTest : public RenderTest {
+ protected:
+  Pixels frame()
+  {
+    render_frame();
+    return grab_screen();
+  }
+  static bool hud(Rgb c) { return near_rgb(c, 100, 128, 0, 2); }
+};
+
+TEST_F(HudTest, OwnShipBlockStacksItsLinesAt510_50)
+{
+  unit[0].speed_ist.z = 12;
+  q = 105;
+  Pixels p = frame();
+  // "spd : 12": s, p, d, space, colon.
+  EXPECT_TRUE(hud(p.at(511, 52)));
+  EXPECT_TRUE(hud(p.at(515, 52)));
+  EXPECT_FALSE(hud(p.at(523, 52)));  // the space draws nothing
+  EXPECT_TRUE(hud(p.at(527, 52)));
+  // trst, shld, hull 6 rows apart each, then the missile counter's digits.
+  for (int line = 1; line <= 3; line++)
+    EXPECT_TRUE(hud(p.at(511, 52 - 6 * line))) << "line " << line;
+  for (int digit = 0; digit < 3; digit++)
+    EXPECT_TRUE(hud(p.at(511 + 8 * digit, 28))) << "digit " << digit;
+  EXPECT_FALSE(hud(p.at(511 + 8 * 3, 28)));
+  // Nothing in the row gap between two lines.
+  EXPECT_FALSE(hud(p.at(511, 49)));
+}
+
+TEST_F(HudTest, MonitorLabelsFollowTargetAndNoise)
+{
+  place_fx_unit(2, TARGET, 0, 0, -100);
+  list_units({2});
+  vorhalt = {0, 0, 100};  // behind: only dim ladder rungs
+  struct {
+    int target;
+    int noise_until;
+    bool front_label, target_label, target_block;
+  } cases[] = {
+      {0, 0, true, false, false},
+      {2, 0, false, true, true},
+      {0, 5000, false, false, false},
+      {2, 5000, false, false, false},
+  };
+  for (auto& tc : cases) {
+    unit[0].target = tc.target;
+    mrauschen = tc.noise_until;
+    Pixels p = frame();
+    EXPECT_EQ(hud(p.at(330, 97)), tc.front_label) << tc.target << "/" << tc.noise_until;
+    // "target view" begins with t; the front view's first letter is 2
+    // pixels left of it.
+    EXPECT_EQ(hud(p.at(332, 97)) && !hud(p.at(329, 97)), tc.target_label) << tc.target << "/" << tc.noise_until;
+    EXPECT_EQ(hud(p.at(400, 97)), tc.target_block) << tc.target << "/" << tc.noise_until;
+    EXPECT_EQ(hud(p.at(400, 91)), tc.target_block) << tc.target << "/" << tc.noise_until;
+  }
+}
+
+TEST_F(HudTest, StatusBlockAt127_35AndHugeValuesStayInTheLine)
+{
+  unit[0].speed_ist.z = FLT_MAX;
+  unit[0].hull = NAN;
+  init.aa = FLT_MAX;
+  fps_rate = -FLT_MAX;
+  Pixels p = frame();
+  EXPECT_TRUE(hud(p.at(128, 37)));
+  EXPECT_TRUE(hud(p.at(128, 31)));
+  EXPECT_TRUE(hud(p.at(128, 25)));
+  EXPECT_TRUE(hud(p.at(511, 52)));
+}
+
+TEST_F(RenderTest, StarsAreUnitDirectionsDrawnInColour12BehindEverything)
+{
+  srand(1);
+  init_stars();
+  for (int i = 0; i < 2000; i++) {
+    float len = sqrtf(stars[i].x * stars[i].x + stars[i].y * stars[i].y + stars[i].z * stars[i].z);
+    ASSERT_NEAR(len, 1.0f, 1e-5f) << i;
+  }
+  derive_view(0.0f);
+  place_fx_unit(1, BLOCK, 0, 0, -60);  // covers the middle of the view
+  list_units({1});
+  render_frame();
+  Pixels p = grab(0, PANEL_HEIGHT, W, H - PANEL_HEIGHT);
+  // Left (128, 24, 33) where only the left eye's star fell, right (0,0,192) over it.
+  auto star = [](Rgb c) { return c.r > 110 && c.g < 30; };
+  EXPECT_GT(p.count(0, PANEL_HEIGHT, W, H - PANEL_HEIGHT, star), 20);
+  int half = view_px(8, 60);
+  EXPECT_EQ(p.count(CX - half + 2, CY - half + 2, 2 * half - 4, 2 * half - 4, star), 0);
+}
+
+}  // namespace
