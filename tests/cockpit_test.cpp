@@ -1,0 +1,438 @@
+// The cockpit panel: pictures, logos and noise, the two scanner scopes,
+// the target view with its ladders and the front view with its reticle,
+// all through the real AllegroGL window, read back before the flip.
+#include <gtest/gtest.h>
+#include <GL/glu.h>
+
+#include "render_fixtures.h"
+#include "cockpit.h"
+#include "explode.h"
+#include "gameloop.h"
+#include "motion.h"
+#include "sound.h"
+
+namespace {
+
+const short TARGET = 23;   // a square of size 10 (outline of 4 edges)
+const short NOLINES = 24;  // a model whose root part has nothing to draw
+
+// Screen pixel (top-left origin) to window row (bottom-left origin).
+int gl_row(int screen_y)
+{
+  return screen_height() - 1 - screen_y;
+}
+
+BITMAP* solid_bitmap(int w, int h, int r, int g, int b)
+{
+  BITMAP* bm = create_bitmap(w, h);
+  clear_to_color(bm, makecol(r, g, b));
+  return bm;
+}
+
+class CockpitTest : public ::testing::Test {
+ protected:
+  int W = 640, H = 480;
+
+  void open(int w, int h)
+  {
+    W = w;
+    H = h;
+    if (!open_game_window(w, h))
+      GTEST_SKIP() << "no X display";
+    clear_world();
+    derive_view(0.065f);
+    init_sinus10();
+    init_lighting();
+    chrono = 1000;
+    player_at_origin();
+    install_model(TARGET, {quad_part(5, 7)});
+    install_model(NOLINES, {FxPart()});
+    install_model(15, {quad_part(0.2f, 15)});
+  }
+  void SetUp() override { open(640, 480); }
+
+  Pixels frame()
+  {
+    render_frame();
+    return grab_screen();
+  }
+};
+
+// --- panel pictures -------------------------------------------------------
+
+class PanelSizeTest : public CockpitTest, public ::testing::WithParamInterface<std::pair<int, int>> {
+ protected:
+  void SetUp() override { open(GetParam().first, GetParam().second); }
+};
+
+TEST_P(PanelSizeTest, PanelPictureFillsTheBottom113Rows)
+{
+  bmp = solid_bitmap(640, 113, 10, 200, 30);
+  glClear(GL_COLOR_BUFFER_BIT);
+  draw_cockpit();
+  Pixels p = grab_screen();
+  auto panel = [](Rgb c) { return near_rgb(c, 10, 200, 30, 0); };
+  EXPECT_EQ(p.count(0, 0, 640, 113, panel), 640 * 113);
+  EXPECT_EQ(p.count(0, 113, W, H - 113, panel), 0);
+  EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, PanelSizeTest,
+                         ::testing::Values(std::make_pair(640, 480), std::make_pair(800, 600),
+                                           std::make_pair(1024, 768)));
+
+TEST_F(CockpitTest, PlayerLogoAlwaysTargetLogoOnlyWithATarget)
+{
+  logo[0] = solid_bitmap(30, 35, 200, 0, 0);
+  logo[1] = solid_bitmap(30, 35, 0, 0, 200);
+  logo[2] = solid_bitmap(30, 35, 0, 200, 200);
+  place_fx_unit(2, TARGET, 0, 0, -100);
+  unit[2].party = 1;
+  auto is = [](Rgb c, int r, int g, int b) { return near_rgb(c, r, g, b, 0); };
+
+  struct {
+    int target;
+    bool target_logo;
+  } cases[] = {{0, false}, {2, true}};
+  for (auto& tc : cases) {
+    unit[0].target = tc.target;
+    glClear(GL_COLOR_BUFFER_BIT);
+    draw_cockpit();
+    Pixels p = grab_screen();
+    // Player's logo: screen (463, 398), 30 x 35, both corners.
+    EXPECT_TRUE(is(p.at(463, gl_row(398)), 200, 0, 0));
+    EXPECT_TRUE(is(p.at(492, gl_row(432)), 200, 0, 0));
+    EXPECT_FALSE(is(p.at(462, gl_row(398)), 200, 0, 0));
+    EXPECT_FALSE(is(p.at(463, gl_row(433)), 200, 0, 0));
+    // The target's party logo at (267, 380).
+    EXPECT_EQ(is(p.at(267, gl_row(380)), 0, 0, 200), tc.target_logo);
+    EXPECT_EQ(is(p.at(296, gl_row(414)), 0, 0, 200), tc.target_logo);
+    EXPECT_FALSE(is(p.at(297, gl_row(414)), 0, 0, 200));
+  }
+}
+
+// Noise picture whose every pixel tells where it came from.
+BITMAP* coordinate_bitmap(int w, int h)
+{
+  BITMAP* bm = create_bitmap(w, h);
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < w; x++)
+      putpixel(bm, x, y, makecol(x & 255, y & 255, 77));
+  return bm;
+}
+
+TEST_F(CockpitTest, NoiseWindowComesFromRandomRowAndColumnWhileNoiseRuns)
+{
+  rauschen = coordinate_bitmap(255, 253);
+  logo[1] = solid_bitmap(30, 35, 0, 0, 200);
+  place_fx_unit(2, TARGET, 0, 0, -100);
+  unit[2].party = 1;
+  unit[0].target = 2;
+
+  struct {
+    int noise_until;
+    bool noise;
+  } cases[] = {{1001, true}, {1000, false}, {999, false}};
+  for (auto& tc : cases) {
+    mrauschen = tc.noise_until;
+    srand(7);
+    int row = rand() % 164;
+    int column = rand() % 84;
+    srand(7);
+    glClear(GL_COLOR_BUFFER_BIT);
+    draw_cockpit();
+    Pixels p = grab_screen();
+    Rgb first = p.at(267, gl_row(380));
+    Rgb last = p.at(267 + 171, gl_row(380 + 89));
+    if (tc.noise) {
+      EXPECT_TRUE(near_rgb(first, column, row, 77, 0)) << first.r << "," << first.g;
+      EXPECT_TRUE(near_rgb(last, column + 171, row + 89, 77, 0)) << last.r << "," << last.g;
+    } else {
+      // The target's logo shows instead.
+      EXPECT_TRUE(near_rgb(first, 0, 0, 200, 0)) << "until " << tc.noise_until;
+      EXPECT_FALSE(near_rgb(last, column + 171, row + 89, 77, 0));
+    }
+  }
+}
+
+TEST_F(CockpitTest, NoisePictureSmallerThanTheWindowIsUsedFromItsCorner)
+{
+  rauschen = coordinate_bitmap(100, 50);
+  mrauschen = chrono + 100;
+  for (int i = 0; i < 20; i++) {  // many random windows
+    glClear(GL_COLOR_BUFFER_BIT);
+    draw_cockpit();
+    Rgb first = grab_screen().at(267, gl_row(380));
+    EXPECT_TRUE(near_rgb(first, 0, 0, 77, 0));
+  }
+}
+
+// --- scanner --------------------------------------------------------------
+
+const int FRONT_X = 17, REAR_X = 582, SCOPE_Y = 37, SCOPE = 43;
+
+bool scanner_green(Rgb c) { return near_rgb(c, 200, 255, 0, 2); }
+bool scanner_white(Rgb c) { return c.r >= 253 && c.g >= 253 && c.b >= 230; }
+
+// Window position of a heading's point in a scope.
+void scope_pixel(const VECTOR& h, int& x, int& y)
+{
+  int sx = (int)(-22.0f * h.x), sy = (int)(-22.0f * h.y);
+  x = (h.z > 0 ? FRONT_X : REAR_X) + (int)((sx + 22) * SCOPE / 44.0f);
+  y = SCOPE_Y + (int)((sy + 22) * SCOPE / 44.0f);
+}
+
+TEST_F(CockpitTest, ScannerPutsEachUnitInTheFrontOrRearScope)
+{
+  struct {
+    VECTOR heading;
+    bool front;
+  } cases[] = {
+      {{0, 0, 1}, true},        // straight ahead: centre of the front scope
+      {{0, 0, -1}, false},      // straight behind: centre of the rear scope
+      {{0.6f, 0.8f, 0}, false}, // exactly abeam: rear scope
+      {{-0.5f, 0.3f, 0.81f}, true},
+  };
+  place_fx_unit(1, TARGET, 0, 0, -100);
+  list_units({1});
+  RL.u.anz = 0;
+  for (auto& tc : cases) {
+    unit[1].heading = tc.heading;
+    Pixels p = frame();
+    int x, y;
+    scope_pixel(tc.heading, x, y);
+    EXPECT_GT(p.count(x - 2, y - 2, 5, 5, scanner_green), 0)
+        << tc.heading.x << "," << tc.heading.y << "," << tc.heading.z;
+    int other = tc.front ? REAR_X : FRONT_X;
+    EXPECT_EQ(p.count(other, SCOPE_Y, SCOPE, SCOPE, scanner_green), 0);
+  }
+  // The centres of the scopes, worked out by hand.
+  unit[1].heading = {0, 0, 1};
+  EXPECT_GT(frame().count(37, 57, 3, 3, scanner_green), 0);
+  unit[1].heading = {0, 0, -1};
+  EXPECT_GT(frame().count(602, 57, 3, 3, scanner_green), 0);
+}
+
+TEST_F(CockpitTest, ScannerShowsShotsAndTheTargetInWhiteButNotThePlayer)
+{
+  unit[0].heading = {0.5f, 0.5f, 0.7f};  // never drawn
+  place_fx_unit(1, TARGET, 0, 0, -100);
+  place_fx_unit(2, TARGET, 0, 0, -100);
+  list_units({1, 2});
+  RL.u.anz = 0;
+  unit[1].heading = {0.4f, 0, 0.9f};
+  unit[2].heading = {-0.4f, 0, 0.9f};
+  shot[0].active = true;
+  shot[0].heading = {0, -0.5f, -0.8f};
+  AL.shot.anz = 1;
+  AL.shot.i[0] = 0;
+  unit[0].target = 2;
+
+  Pixels p = frame();
+  int x, y;
+  scope_pixel(unit[1].heading, x, y);
+  EXPECT_GT(p.count(x - 2, y - 2, 5, 5, scanner_green), 0);
+  scope_pixel(unit[2].heading, x, y);
+  EXPECT_GT(p.count(x - 2, y - 2, 5, 5, scanner_white), 0);
+  scope_pixel(shot[0].heading, x, y);
+  EXPECT_GT(p.count(x - 2, y - 2, 5, 5, scanner_green), 0);
+  scope_pixel(unit[0].heading, x, y);
+  EXPECT_EQ(p.count(x - 2, y - 2, 5, 5, scanner_green), 0);
+}
+
+TEST_F(CockpitTest, ScannerSkipsAHeadingWithoutDirection)
+{
+  VECTOR h = {NAN, NAN, NAN};
+  glClear(GL_COLOR_BUFFER_BIT);
+  glColor3ub(200, 255, 0);
+  draw_scanner_point(&h);
+  Pixels p = grab_screen();
+  EXPECT_EQ(p.count(FRONT_X, SCOPE_Y, SCOPE, SCOPE, scanner_green), 0);
+  EXPECT_EQ(p.count(REAR_X, SCOPE_Y, SCOPE, SCOPE, scanner_green), 0);
+}
+
+// --- monitor --------------------------------------------------------------
+
+const int MON_X = 265, MON_Y = 8, MON_W = 175, MON_H = 92;
+const int MON_CX = MON_X + MON_W / 2, MON_CY = MON_Y + MON_H / 2;
+
+bool bright(Rgb c) { return near_rgb(c, 100, 128, 0, 2); }
+bool reticle(Rgb c) { return near_rgb(c, 125, 160, 0, 2); }
+
+TEST_F(CockpitTest, TargetViewDrawsTheTargetsOutline)
+{
+  place_fx_unit(2, TARGET, 0, 0, -100);
+  list_units({2});
+  unit[0].target = 2;
+  vorhalt = {0, 0, 100};  // behind the player: no bright ladder rung
+
+  Pixels p = frame();
+  // The square fills 1 / 1.2 of the monitor's height around its centre.
+  int half = (int)(MON_H / 2 / 1.2f);
+  EXPECT_GT(p.count(MON_X, MON_CY + half - 3, MON_W, 6, bright), 30);
+  EXPECT_GT(p.count(MON_X, MON_CY - half - 3, MON_W, 6, bright), 30);
+  EXPECT_GT(p.count(MON_CX - half - 3, MON_Y, 6, MON_H, bright), 30);
+  EXPECT_EQ(p.count(MON_CX - 20, MON_CY - 20, 40, 40, bright), 0);
+  EXPECT_EQ(p.count(MON_X, MON_Y, MON_W, MON_H, reticle), 0);
+
+  unit[2].model = NOLINES;
+  p = frame();
+  EXPECT_EQ(p.count(MON_X, MON_Y, MON_W, MON_H, bright), 0);
+}
+
+TEST_F(CockpitTest, BrightLaddersCrossAtTheCentreWhenTheNosePointsAtTheLead)
+{
+  place_fx_unit(2, NOLINES, 0, 0, -100);
+  model[NOLINES].size = 10;
+  list_units({2});
+  unit[0].target = 2;
+
+  struct {
+    VECTOR lead;
+    int row, column;  // where the bright rungs run
+  } cases[] = {
+      {{0, 0, -100}, MON_CY, MON_CX},
+      // Lead up and to the right: crossing below and left of the centre.
+      {{1, 1, -100}, MON_CY - 8, MON_CX - 8},
+  };
+  for (auto& tc : cases) {
+    vorhalt = tc.lead;
+    Pixels p = frame();
+    EXPECT_GT(p.count(MON_X + 5, tc.row - 2, 30, 5, bright), 20) << tc.lead.x;
+    EXPECT_GT(p.count(tc.column - 2, MON_Y + 5, 5, 20, bright), 10) << tc.lead.x;
+    if (tc.row != MON_CY) {
+      EXPECT_EQ(p.count(MON_X + 5, MON_CY - 1, 30, 3, bright), 0);
+      EXPECT_EQ(p.count(MON_CX - 1, MON_Y + 5, 3, 20, bright), 0);
+    }
+  }
+}
+
+TEST_F(CockpitTest, FrontViewWithReticleWithoutTargetOrWithButtonFour)
+{
+  place_fx_unit(2, TARGET, 0, 0, -100);
+  list_units({2});
+  vorhalt = {0, 0, 100};
+  rauschen = solid_bitmap(255, 253, 0, 0, 90);
+  struct {
+    int target;
+    bool button;
+    int noise_until;
+    bool reticle, outline;
+  } cases[] = {
+      {0, false, 0, true, false},
+      {2, true, 0, true, false},
+      {2, false, 0, false, true},
+      {0, false, 5000, false, false},  // noise instead of any monitor
+  };
+  for (auto& tc : cases) {
+    unit[0].target = tc.target;
+    button_pressed = tc.button;
+    mrauschen = tc.noise_until;
+    Pixels p = frame();
+    // Arms reach from about 5 to 25 pixels from the centre.
+    int right = p.count(MON_CX + 8, MON_CY - 2, 12, 5, reticle);
+    int up = p.count(MON_CX - 2, MON_CY + 8, 5, 12, reticle);
+    EXPECT_EQ(right > 0 && up > 0, tc.reticle) << tc.target << "/" << tc.button << "/" << tc.noise_until;
+    EXPECT_EQ(p.count(MON_CX - 2, MON_CY - 2, 5, 5, reticle), 0);
+    int half = (int)(MON_H / 2 / 1.2f);
+    EXPECT_EQ(p.count(MON_X, MON_CY + half - 3, MON_W, 6, bright) > 30, tc.outline);
+  }
+}
+
+TEST_F(CockpitTest, TargetViewAngleFollowsSizeAndDistance)
+{
+  place_fx_unit(2, TARGET, 0, 0, -100);  // size 10 at 10 sizes' distance
+  EXPECT_NEAR(set_target_view(2), 1.2 * atan(0.1) * 180 / M_PI, 1e-3);
+  camera.pos = unit[2].pos;  // inside the target: it fills the view
+  EXPECT_NEAR(set_target_view(2), 108.0, 1e-3);
+  model[TARGET].size = 0;  // no extent: still a proper perspective
+  float w = set_target_view(2);
+  EXPECT_TRUE(std::isfinite(w) && w > 0);
+}
+
+bool finite_matrix(GLenum which)
+{
+  GLfloat m[16];
+  glGetFloatv(which, m);
+  for (float v : m)
+    if (!std::isfinite(v))
+      return false;
+  return true;
+}
+
+TEST_F(CockpitTest, CameraAtTheTargetLooksAlongTheNoseWithoutNaN)
+{
+  struct {
+    VECTOR target;
+    const char* what;
+  } cases[] = {
+      {{0, 0, 0}, "at the camera"},
+      {{0, 50, 0}, "straight above"},
+      {{0, -50, 0}, "straight below"},
+  };
+  get_x_rotate_matrix_f(&unit[0].m, 20);  // the player pitched a little
+  invert_matrix(&unit[0].m, &camera.m);
+  for (auto& tc : cases) {
+    place_fx_unit(2, TARGET, tc.target.x, tc.target.y, tc.target.z);
+    // Straight above in the player's frame.
+    if (tc.target.y != 0) {
+      float s = tc.target.y;
+      unit[2].pos = {s * unit[0].m.v[1][0], s * unit[0].m.v[1][1], s * unit[0].m.v[1][2]};
+    }
+    set_target_view(2);
+    EXPECT_TRUE(finite_matrix(GL_PROJECTION_MATRIX)) << tc.what;
+    EXPECT_TRUE(finite_matrix(GL_MODELVIEW_MATRIX)) << tc.what;
+    GLfloat mv[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, mv);
+    // A proper rotation: the view's rows have unit length.
+    for (int r = 0; r < 3; r++)
+      EXPECT_NEAR(mv[r] * mv[r] + mv[4 + r] * mv[4 + r] + mv[8 + r] * mv[8 + r], 1.0f, 1e-4f) << tc.what;
+    if (tc.target.y == 0) {
+      // The view looks along the player's nose, the negative third row of m.
+      float nose[3] = {-unit[0].m.v[2][0], -unit[0].m.v[2][1], -unit[0].m.v[2][2]};
+      float ez = mv[2] * nose[0] + mv[6] * nose[1] + mv[10] * nose[2];
+      EXPECT_NEAR(ez, -1.0f, 1e-4f);
+    }
+    unit[0].target = 2;
+    vorhalt = unit[2].pos;
+    list_units({2});
+    render_frame();
+    EXPECT_TRUE(finite_matrix(GL_MODELVIEW_MATRIX)) << tc.what;
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR) << tc.what;
+  }
+}
+
+// --- the real world -------------------------------------------------------
+
+TEST(RealWorld, ScreenshotOfAFrameWithATarget)
+{
+  if (!open_game_window(640, 480, true))
+    GTEST_SKIP() << "no X display";
+  ASSERT_TRUE(load_real_world()) << "the data directory has no usable models";
+  load_bitmaps();
+  ASSERT_NE(bmp, nullptr);
+  init_explode();
+  init_sinus10();
+  init_lighting();
+  init_stars();
+  chrono = 1000;
+  fcount = (float)chrono;
+  unit[0].target = 1;
+  for (int i = 0; i < 10; i++) {
+    chrono += 16;
+    game_pass();
+  }
+  unit[0].target = 1;
+  mrauschen = 0;
+  render_frame();
+  Pixels p = grab_screen();
+  ASSERT_TRUE(write_png(PARALLAX_BUILD_DIR "/screenshot_frame.png", p.d, 640, 480));
+
+  auto drawn = [](Rgb c) { return !is_background(c); };
+  EXPECT_GT(p.count(0, 113, 640, 367, drawn), 1000);      // the 3D view
+  EXPECT_GT(p.count(0, 0, 640, 113, drawn), 640 * 100);   // the panel
+  EXPECT_GT(p.count(MON_X, MON_Y, MON_W, MON_H, bright), 10);  // outline, text
+  EXPECT_GT(p.count(500, 20, 100, 40, bright), 10);       // own-ship block
+}
+
+}  // namespace
