@@ -81,10 +81,11 @@ bool accurate_collision_check(short u0, short u1)
     return false;
   place_unit(u0, &tm0, glm0);
   place_unit(u1, &tm1, glm1);
-  mesh0->setTransform(glm0);
+  // When both units share one mesh, the mesh's own placement must end up
+  // as u0's, and u1's goes with the query: without it the mesh would be
+  // tested against itself at u0's place and always meet.
   mesh1->setTransform(glm1);
-  // u1's placement goes with the query: when both units share one mesh,
-  // the mesh's own placement is u0's and u1 would be tested at u0's place.
+  mesh0->setTransform(glm0);
   return mesh0->collision(mesh1, -1, 0, glm1);
 }
 
