@@ -8,7 +8,7 @@
 //
 // Mesh against mesh: the other mesh is carried into this mesh's model space
 // by one affine map; its boxes become parallelepipeds there, tested against
-// ours on the 15 separating axes. Rays are carried into model space as well;
+// ours on their face normals. Rays are carried into model space as well;
 // affine maps keep the ray parameter s, so segment bounds need no scaling.
 #include "coldet.h"
 #include "coldet_tri.h"
@@ -75,7 +75,7 @@ Placement make_placement(const float* m) {
 // The other mesh's model space seen from ours: x = R * p + T. C holds the
 // cofactor columns of R (the face normals of a placed box), det R's
 // determinant; the A-prefixed copies are absolute values plus a little slack
-// so that parallel edges cannot produce a false separating axis.
+// so that rounding cannot produce a false separating axis.
 struct Relative {
   double Rd[3][3], Td[3];
   float R[3][3], T[3], C[3][3];
@@ -119,8 +119,10 @@ void make_relative(const Placement& a, const Placement& b, Relative* x) {
 }
 
 // True when box a (our space) and box b (the other's space, carried over by
-// x) have a separating axis: our three axes, the other box's three face
-// normals, and the nine edge-against-edge directions.
+// x) are apart along one of the six face normals: our three axes and the
+// other box's three. The nine edge-against-edge directions are left out on
+// purpose: they cost more than the few extra box pairs they would cut, and
+// the triangle tests at the leaves are exact either way.
 inline bool boxes_apart(const Relative& x, const Node& a, const Node& b) {
   float D[3];
   for (int i = 0; i < 3; i++)
@@ -134,16 +136,6 @@ inline bool boxes_apart(const Relative& x, const Node& a, const Node& b) {
     float ra = x.AC[0][l] * a.e[0] + x.AC[1][l] * a.e[1] + x.AC[2][l] * a.e[2];
     if (std::fabs(proj) > ra + x.adet * b.e[l]) return true;
   }
-  for (int i = 0; i < 3; i++) {
-    int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
-    for (int j = 0; j < 3; j++) {
-      int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
-      float proj = D[i2] * x.R[i1][j] - D[i1] * x.R[i2][j];
-      float ra = a.e[i1] * x.AR[i2][j] + a.e[i2] * x.AR[i1][j];
-      float rb = x.AC[i][j2] * b.e[j1] + x.AC[i][j1] * b.e[j2];
-      if (std::fabs(proj) > ra + rb) return true;
-    }
-  }
   return false;
 }
 
@@ -152,11 +144,10 @@ inline bool ray_box(const Node& n, const float* o, const float* inv, float s0, f
                     float* lo, float* hi) {
   float l = s0, h = s1;
   for (int k = 0; k < 3; k++) {
-    float t1 = (n.c[k] - n.e[k] - o[k]) * inv[k];
-    float t2 = (n.c[k] + n.e[k] - o[k]) * inv[k];
-    if (t1 > t2) std::swap(t1, t2);
-    l = t1 > l ? t1 : l;
-    h = t2 < h ? t2 : h;
+    float mid = (n.c[k] - o[k]) * inv[k];
+    float half = n.e[k] * std::fabs(inv[k]);
+    l = std::max(l, mid - half);
+    h = std::min(h, mid + half);
   }
   *lo = l;
   *hi = h;
@@ -202,10 +193,19 @@ class Mesh : public CollisionModel3D {
  private:
   int build(std::vector<int>& idx, const std::vector<float>& centre, int lo, int hi, int depth);
   void set_point_from_model(const double* p);
-  bool collide(const Mesh& b, const Relative& x);
+  bool collide(Mesh& b, const Relative& x);
 
   std::vector<float> tris_;  // nine floats a triangle; tree order after finalize
   std::vector<Node> nodes_;
+  std::vector<float> edges_;            // per triangle: first point, two edges
+  std::vector<double> tris_d_;          // tris_ in double, tree order
+  std::vector<coldet::Plane> planes_;   // one per triangle, tree order
+  // Scratch for the mesh-against-mesh walk when this mesh is the other one:
+  // its triangles carried into the asking mesh's space, each done once per
+  // query (marked with the query's stamp).
+  std::vector<double> moved_;
+  std::vector<uint32_t> moved_stamp_;
+  uint32_t stamp_ = 0;
   int tree_tris_ = 0;        // triangles the tree covers
   float slack_ = 0.0f;
   Placement place_;
@@ -263,6 +263,21 @@ void Mesh::finalize() {
   for (int t = 0; t < n; t++)
     std::copy(&tris_[9 * idx[t]], &tris_[9 * idx[t]] + 9, &sorted[9 * t]);
   tris_.swap(sorted);
+  // The mesh-against-mesh walk tests in double; keep this side's triangles
+  // and planes ready in that form.
+  tris_d_.assign(tris_.begin(), tris_.end());
+  edges_.resize(tris_.size());
+  for (size_t t = 0; t < tris_.size(); t += 9)
+    for (int k = 0; k < 3; k++) {
+      edges_[t + k] = tris_[t + k];
+      edges_[t + 3 + k] = tris_[t + 3 + k] - tris_[t + k];
+      edges_[t + 6 + k] = tris_[t + 6 + k] - tris_[t + k];
+    }
+  planes_.resize(n);
+  for (int t = 0; t < n; t++) coldet::triangle_plane(&tris_d_[9 * t], &planes_[t]);
+  moved_.assign(9 * (size_t)n, 0.0);
+  moved_stamp_.assign(n, 0);
+  stamp_ = 0;
 }
 
 int Mesh::build(std::vector<int>& idx, const std::vector<float>& centre, int lo, int hi,
@@ -317,7 +332,12 @@ void Mesh::set_point_from_model(const double* p) {
   have_point_ = true;
 }
 
-bool Mesh::collide(const Mesh& b, const Relative& x) {
+bool Mesh::collide(Mesh& b, const Relative& x) {
+  if (++b.stamp_ == 0) {  // the stamp wrapped: forget every old mark
+    std::fill(b.moved_stamp_.begin(), b.moved_stamp_.end(), 0u);
+    b.stamp_ = 1;
+  }
+  const uint32_t stamp = b.stamp_;
   const Node* na = nodes_.data();
   const Node* nb = b.nodes_.data();
   float grow = x.scale;
@@ -333,17 +353,19 @@ bool Mesh::collide(const Mesh& b, const Relative& x) {
     if (boxes_apart(x, a, bn)) continue;
     if (a.count > 0 && bn.count > 0) {
       for (int j = 0; j < bn.count; j++) {
-        const float* tb = &b.tris_[9 * (bn.right + j)];
-        double pb[9];
-        for (int p = 0; p < 3; p++)
-          for (int i = 0; i < 3; i++)
-            pb[3 * p + i] = x.Rd[i][0] * tb[3 * p] + x.Rd[i][1] * tb[3 * p + 1] +
-                            x.Rd[i][2] * tb[3 * p + 2] + x.Td[i];
+        int tj = bn.right + j;
+        double* pb = &b.moved_[9 * (size_t)tj];
+        if (b.moved_stamp_[tj] != stamp) {
+          const double* tb = &b.tris_d_[9 * (size_t)tj];
+          for (int p = 0; p < 3; p++)
+            for (int i = 0; i < 3; i++)
+              pb[3 * p + i] = x.Rd[i][0] * tb[3 * p] + x.Rd[i][1] * tb[3 * p + 1] +
+                              x.Rd[i][2] * tb[3 * p + 2] + x.Td[i];
+          b.moved_stamp_[tj] = stamp;
+        }
         for (int i = 0; i < a.count; i++) {
-          const float* ta = &tris_[9 * (a.right + i)];
-          double pa[9];
-          for (int k = 0; k < 9; k++) pa[k] = ta[k];
-          if (coldet::triangles_overlap(pa, pb)) {
+          const double* pa = &tris_d_[9 * (a.right + i)];
+          if (coldet::triangles_overlap_plane(pa, planes_[a.right + i], pb)) {
             double p[3];
             coldet::triangles_common_point(pa, pb, p);
             set_point_from_model(p);
@@ -426,7 +448,8 @@ bool Mesh::rayCollision(const float* origin, const float* direction, bool closes
     if (n.count > 0) {
       for (int i = 0; i < n.count; i++) {
         float s;
-        if (!coldet::ray_triangle(o, d, &tris_[9 * (n.right + i)], &s)) continue;
+        const float* t = &edges_[9 * (n.right + i)];
+        if (!coldet::ray_triangle_edges(o, d, t, t + 3, t + 6, &s)) continue;
         if (s < s0 || s > s1) continue;
         if (!found || std::fabs(s) < best_abs) {
           found = true;

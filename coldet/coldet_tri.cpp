@@ -1,4 +1,4 @@
-// Exact triangle-triangle and ray-triangle tests.
+// Exact triangle-triangle tests (the ray test is inline in the header).
 //
 // The triangle pair test finds, for each triangle, the stretch of the line
 // where the two planes meet that lies inside it, and compares the two
@@ -14,9 +14,6 @@ namespace {
 // Distances this small, relative to the triangles' size, count as zero: a
 // vertex that close to the other plane touches it.
 const double kPlaneTol = 1e-9;
-// Barycentric slack of the ray test, so a ray through a shared edge cannot
-// slip between the two triangles by rounding.
-const float kBaryTol = 1e-6f;
 
 inline void sub(const double* a, const double* b, double* r) {
   r[0] = a[0] - b[0]; r[1] = a[1] - b[1]; r[2] = a[2] - b[2];
@@ -33,20 +30,13 @@ inline double norm1(const double* a) {
   return std::fabs(a[0]) + std::fabs(a[1]) + std::fabs(a[2]);
 }
 
-// Signed distances (times |n|) of the three points of t to the plane of u,
+// Signed distances (times |n|) of the three points of t to the plane p,
 // small ones snapped to zero. Returns false when all three lie strictly on
 // one side, so the triangles cannot meet.
-bool plane_distances(const double* u, const double* t, double* n, double* dist) {
-  double e1[3], e2[3];
-  sub(u + 3, u, e1);
-  sub(u + 6, u, e2);
-  cross(e1, e2, n);
-  double d0 = -dot(n, u);
-  double size = norm1(e1) + norm1(e2);
-  double tol = kPlaneTol * norm1(n) * size;
+bool plane_distances(const Plane& p, const double* t, double* dist) {
   for (int i = 0; i < 3; i++) {
-    dist[i] = dot(n, t + 3 * i) + d0;
-    if (std::fabs(dist[i]) <= tol) dist[i] = 0.0;
+    dist[i] = dot(p.n, t + 3 * i) + p.d;
+    if (std::fabs(dist[i]) <= p.tol) dist[i] = 0.0;
   }
   if (dist[0] > 0 && dist[1] > 0 && dist[2] > 0) return false;
   if (dist[0] < 0 && dist[1] < 0 && dist[2] < 0) return false;
@@ -188,10 +178,29 @@ bool segment_triangle(const double* p0, const double* p1, const double* t, doubl
 
 }  // namespace
 
+void triangle_plane(const double* t, Plane* p) {
+  double e1[3], e2[3];
+  sub(t + 3, t, e1);
+  sub(t + 6, t, e2);
+  cross(e1, e2, p->n);
+  p->d = -dot(p->n, t);
+  p->tol = kPlaneTol * norm1(p->n) * (norm1(e1) + norm1(e2));
+}
+
 bool triangles_overlap(const double* a, const double* b) {
-  double n1[3], n2[3], da[3], db[3];
-  if (!plane_distances(b, a, n2, da)) return false;
-  if (!plane_distances(a, b, n1, db)) return false;
+  Plane pa;
+  triangle_plane(a, &pa);
+  return triangles_overlap_plane(a, pa, b);
+}
+
+bool triangles_overlap_plane(const double* a, const Plane& pa, const double* b) {
+  double da[3], db[3];
+  if (!plane_distances(pa, b, db)) return false;
+  Plane pb;
+  triangle_plane(b, &pb);
+  if (!plane_distances(pb, a, da)) return false;
+  const double* n1 = pa.n;
+  const double* n2 = pb.n;
   bool a_flat = da[0] == 0 && da[1] == 0 && da[2] == 0;
   bool b_flat = db[0] == 0 && db[1] == 0 && db[2] == 0;
   if (a_flat || b_flat) return coplanar_overlap(a_flat ? n2 : n1, a, b, nullptr);
@@ -221,25 +230,6 @@ void triangles_common_point(const double* a, const double* b, double* out) {
   if (coplanar_overlap(n, a, b, out)) return;
   // Only a touch within the tolerance is left: a's first point is next to b.
   for (int c = 0; c < 3; c++) out[c] = a[c];
-}
-
-bool ray_triangle(const float* o, const float* d, const float* tri, float* s) {
-  float e1[3] = {tri[3] - tri[0], tri[4] - tri[1], tri[5] - tri[2]};
-  float e2[3] = {tri[6] - tri[0], tri[7] - tri[1], tri[8] - tri[2]};
-  float p[3] = {d[1] * e2[2] - d[2] * e2[1], d[2] * e2[0] - d[0] * e2[2],
-                d[0] * e2[1] - d[1] * e2[0]};
-  float det = e1[0] * p[0] + e1[1] * p[1] + e1[2] * p[2];
-  if (det == 0.0f) return false;
-  float inv = 1.0f / det;
-  float tv[3] = {o[0] - tri[0], o[1] - tri[1], o[2] - tri[2]};
-  float u = (tv[0] * p[0] + tv[1] * p[1] + tv[2] * p[2]) * inv;
-  if (u < -kBaryTol || u > 1.0f + kBaryTol) return false;
-  float q[3] = {tv[1] * e1[2] - tv[2] * e1[1], tv[2] * e1[0] - tv[0] * e1[2],
-                tv[0] * e1[1] - tv[1] * e1[0]};
-  float v = (d[0] * q[0] + d[1] * q[1] + d[2] * q[2]) * inv;
-  if (v < -kBaryTol || u + v > 1.0f + kBaryTol) return false;
-  *s = (e2[0] * q[0] + e2[1] * q[1] + e2[2] * q[2]) * inv;
-  return true;
 }
 
 }  // namespace coldet
