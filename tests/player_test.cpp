@@ -1,0 +1,673 @@
+// The player's controls: the key table with its lockouts through Allegro's
+// real keyboard buffer, the joystick block through Allegro's joystick layer
+// (a test driver stands in for the hardware), and the player's ship step.
+// Sounds go to Allegro's ALSA driver on the null device, so the clicks and
+// gun sounds are checked where they arrive: in the mixer's voices.
+#include <gtest/gtest.h>
+
+#include <math.h>
+#include <stdlib.h>
+#include <string.h>
+#include <allegro.h>
+#include <allegro/internal/aintern.h>
+
+#include "variablen.h"
+#include "joystick.h"
+#include "lists.h"
+#include "motion.h"
+#include "player.h"
+#include "sound.h"
+#include "testwin.h"
+#include "world.h"
+
+// ---------------------------------------------------------------------------
+// Test joystick: positions and buttons set by the test.
+
+#define TEST_STICK_ID AL_ID('T', 'S', 'T', 'K')
+
+static int test_pos[3];
+static int test_button[4];
+
+static int test_stick_poll(void)
+{
+  for (int a = 0; a < 3; a++)
+    joy[0].stick[0].axis[a].pos = test_pos[a];
+  for (int b = 0; b < 4; b++)
+    joy[0].button[b].b = test_button[b];
+  return 0;
+}
+
+static int test_stick_init(void)
+{
+  num_joysticks = 1;
+  joy[0].flags = JOYFLAG_ANALOGUE | JOYFLAG_SIGNED;
+  joy[0].num_sticks = 1;
+  joy[0].num_buttons = 4;
+  joy[0].stick[0].flags = JOYFLAG_ANALOGUE | JOYFLAG_SIGNED;
+  joy[0].stick[0].num_axis = 3;
+  test_stick_poll();
+  return 0;
+}
+
+static void test_stick_exit(void) { num_joysticks = 0; }
+static int test_stick_nop(void) { return 0; }
+static AL_CONST char* test_stick_calname(int) { return NULL; }
+static int test_stick_calibrate(int) { return -1; }
+
+static JOYSTICK_DRIVER test_stick = {
+  TEST_STICK_ID, "", "", "Test stick",
+  test_stick_init, test_stick_exit, test_stick_poll,
+  test_stick_nop, test_stick_nop, test_stick_calname, test_stick_calibrate,
+};
+
+static _DRIVER_INFO test_system_list[] = {
+  { TEST_STICK_ID, &test_stick, TRUE },
+  { JOY_TYPE_NONE, &joystick_none, TRUE },
+  { 0, NULL, 0 },
+};
+static _DRIVER_INFO* test_system_drivers(void) { return test_system_list; }
+
+// ---------------------------------------------------------------------------
+// A ship model of six parts: root, left and right emitter, two missile
+// mounts and the cockpit camera, all children of the root.
+
+static O3D ship_parts[6];
+static O3D missile_parts[1];
+static const VECTOR LEMIT = { -2, 0, -1 };
+static const VECTOR REMIT = { 2, 0, -1 };
+static const VECTOR MOUNT1 = { 0, -1, 0 };
+static const VECTOR MOUNT2 = { 0, -2, 0 };
+static const VECTOR CAMERA = { 0, 0.5f, -0.5f };
+
+static void build_models(void)
+{
+  const VECTOR offsets[6] = { { 0, 0, 0 }, LEMIT, REMIT, MOUNT1, MOUNT2, CAMERA };
+  const char* names[6] = { "ship", "lemit", "remit", "mounting01", "mounting02", "camera" };
+
+  memset(ship_parts, 0, sizeof(ship_parts));
+  for (int i = 0; i < 6; i++) {
+    strcpy(ship_parts[i].name, names[i]);
+    ship_parts[i].pos = offsets[i];
+    ship_parts[i].sibl_o = (i >= 1 && i < 5) ? (short)(i + 1) : 0;
+  }
+  ship_parts[0].child_o = 1;
+
+  memset(&model[0], 0, sizeof(MODEL));
+  model[0].obj_anz = 6;
+  model[0].o3d = ship_parts;
+  model[0].lemit = 1;
+  model[0].remit = 2;
+  model[0].mounting01 = 3;
+  model[0].mounting02 = 4;
+  model[0].camera = 5;
+
+  memset(missile_parts, 0, sizeof(missile_parts));
+  strcpy(missile_parts[0].name, "missile");
+  memset(&model[4], 0, sizeof(MODEL));
+  model[4].obj_anz = 1;
+  model[4].o3d = missile_parts;
+}
+
+static void place(int u, int party, float x, float y, float z)
+{
+  unit[u].active = true;
+  unit[u].party = (short)party;
+  unit[u].model = 4;
+  unit[u].type = UNIT_FIGHTER;
+  unit[u].status = AI_DUMBFIRE;
+  unit[u].m = identity_matrix_f;
+  unit[u].pos = { x, y, z };
+  alloc_unit_matrices((short)u);
+}
+
+// Five-second silent samples: long enough to stay in the mixer.
+static SAMPLE* test_sample(void)
+{
+  return create_sample(8, 0, 11025, 11025 * 5);
+}
+
+class PlayerTest : public ::testing::Test {
+protected:
+  bool have_mixer = false;
+
+  void SetUp() override
+  {
+    if (!getenv("DISPLAY"))
+      GTEST_SKIP() << "needs an X display";
+    ASSERT_TRUE(open_game_window(320, 240));
+    static const char cfg[] = "[sound]\ndigi_card = ALSA\nalsa_device = null\n";
+    override_config_data(cfg, sizeof(cfg) - 1);
+    have_mixer = install_sound(DIGI_AUTODETECT, MIDI_NONE, NULL) == 0 && digi_driver->id != DIGI_NONE;
+
+    clear_world();
+    build_models();
+    for (int i = 0; i < 8; i++)
+      sound[i] = test_sample();
+
+    unit[0].active = true;
+    unit[0].model = 0;
+    unit[0].party = 0;
+    unit[0].status = AI_PLAYER;
+    unit[0].m = identity_matrix_f;
+    unit[0].pos = { 100, 0, 0 };
+    unit[0].speed_ist.z = 20;
+    unit[0].speed_soll.z = 20;
+    alloc_unit_matrices(0);
+    camera.m = identity_matrix_f;
+
+    place(1, 0, 130, 0, -50);   // wingman, closest, not an enemy
+    place(3, 1, 100, 40, -500); // enemy, far, a little above the reticle
+    place(5, 1, 100, 0, -200);  // enemy, nearest, dead ahead
+    unit[5].speed_ist.z = 33;
+    make_AL();
+
+    init.aa = 0.065f;
+    init.an = init.aa / 2;
+    stick.state = JOY_1;
+    clear_keybuf();
+    key_shifts = 0;
+    chrono = 1000;
+  }
+
+  void TearDown() override
+  {
+    remove_joystick();
+    for (int i = 0; i < MAX_UNITS; i++) {
+      free(unit[i].om);
+      unit[i].om = NULL;
+    }
+    for (int i = 0; i < 8; i++) {
+      stop_sample(sound[i]);
+      destroy_sample(sound[i]);
+      sound[i] = NULL;
+    }
+    remove_sound();
+    allegro_exit();
+  }
+
+  void plug_stick(void)
+  {
+    system_driver->joystick_drivers = test_system_drivers;
+    memset(test_pos, 0, sizeof(test_pos));
+    memset(test_button, 0, sizeof(test_button));
+    init_stick();
+    ASSERT_TRUE(stick.present);
+    stick.state = JOY_1;
+  }
+
+  // One pass of user_input with one key in Allegro's buffer.
+  void press(int scancode, int ascii, int at)
+  {
+    chrono = at;
+    simulate_keypress((scancode << 8) | ascii);
+    user_input();
+    EXPECT_EQ(dat.Key >> 8, scancode);
+  }
+
+  void pass_at(int at)
+  {
+    chrono = at;
+    user_input();
+  }
+
+  // Voices of `s` in the mixer at this volume and pan.
+  int voices(SAMPLE* s, int vol, int pan)
+  {
+    int n = 0;
+    for (int v = 0; v < VIRTUAL_VOICES; v++)
+      if (voice_check(v) == s && voice_get_volume(v) == vol && voice_get_pan(v) == pan)
+        n++;
+    return n;
+  }
+
+  void silence(void)
+  {
+    for (int i = 0; i < 8; i++)
+      stop_sample(sound[i]);
+  }
+
+  static VECTOR world_of(VECTOR part)
+  {
+    VECTOR w;
+    // Rows of unit.m are the ship's axes in the world.
+    w.x = unit[0].pos.x + unit[0].m.v[0][0] * part.x + unit[0].m.v[1][0] * part.y + unit[0].m.v[2][0] * part.z;
+    w.y = unit[0].pos.y + unit[0].m.v[0][1] * part.x + unit[0].m.v[1][1] * part.y + unit[0].m.v[2][1] * part.z;
+    w.z = unit[0].pos.z + unit[0].m.v[0][2] * part.x + unit[0].m.v[1][2] * part.y + unit[0].m.v[2][2] * part.z;
+    return w;
+  }
+
+  static void expect_at(const VECTOR& got, const VECTOR& want, const char* what)
+  {
+    EXPECT_NEAR(got.x, want.x, 1e-4f) << what;
+    EXPECT_NEAR(got.y, want.y, 1e-4f) << what;
+    EXPECT_NEAR(got.z, want.z, 1e-4f) << what;
+  }
+
+  static int active_shots(void)
+  {
+    int n = 0;
+    for (int i = 0; i < MAX_SHOTS; i++)
+      n += shot[i].active;
+    return n;
+  }
+};
+
+// ---------------------------------------------------------------------------
+// Keys
+
+TEST_F(PlayerTest, NearestEnemyKeyWithLockoutAndShift)
+{
+  press(KEY_R, 'r', 1000);
+  EXPECT_EQ(unit[0].target, 5);
+  EXPECT_EQ(mrauschen, 1130);
+  EXPECT_EQ(input_delay, 1100);
+  if (have_mixer) {
+    EXPECT_EQ(voices(sound[6], 32, 128), 1);
+  }
+
+  // A second R within 100 ms is read and dropped.
+  unit[0].target = 0;
+  press(KEY_R, 'r', 1050);
+  EXPECT_EQ(unit[0].target, 0);
+  pass_at(1060);
+  EXPECT_EQ(dat.Key, 0);  // one key per pass, and it was consumed
+  // 1 ms passes keep pace with the lockout: the clock must pass it, not reach it.
+  press(KEY_R, 'r', 1103);
+  EXPECT_EQ(input_delay, 1103);
+  EXPECT_EQ(unit[0].target, 0);
+
+  // With Shift: nothing but the lockout.
+  mrauschen = 0;
+  silence();
+  key_shifts = KB_SHIFT_FLAG;
+  press(KEY_R, 'R', 1500);
+  EXPECT_EQ(unit[0].target, 0);
+  EXPECT_EQ(mrauschen, 0);
+  EXPECT_EQ(input_delay, 1600);
+  if (have_mixer) {
+    EXPECT_EQ(voices(sound[6], 32, 128), 0);
+  }
+  key_shifts = 0;
+  press(KEY_R, 'r', 1550);
+  EXPECT_EQ(unit[0].target, 0);
+  press(KEY_R, 'r', 1700);
+  EXPECT_EQ(unit[0].target, 5);
+}
+
+TEST_F(PlayerTest, TargetKeysAndMonitorNoise)
+{
+  struct Case {
+    int scancode, ascii;
+    int start_target, want_target;
+    bool noise;
+  };
+  const Case cases[] = {
+    { KEY_T, 't', 0, 1, true },   // next from none starts at slot 1
+    { KEY_T, 't', 1, 3, true },
+    { KEY_T, 't', 5, 1, true },   // wraps past slot 31
+    { KEY_Y, 'y', 0, 5, true },   // previous from none starts at slot 31
+    { KEY_Y, 'y', 3, 1, true },
+    { KEY_O, 'o', 5, 0, false },  // clearing shows no noise
+  };
+  int t = 1000;
+  for (const Case& c : cases) {
+    unit[0].target = c.start_target;
+    mrauschen = 0;
+    silence();
+    press(c.scancode, c.ascii, t);
+    EXPECT_EQ(unit[0].target, c.want_target) << "key " << c.scancode << " from " << c.start_target;
+    EXPECT_EQ(mrauschen, c.noise ? t + 130 : 0) << "key " << c.scancode;
+    if (have_mixer) {
+      EXPECT_EQ(voices(sound[6], 32, 128), 1) << "click for key " << c.scancode;
+    }
+    t += 200;
+  }
+}
+
+TEST_F(PlayerTest, GunModeAndCurveKeys)
+{
+  const int gun_from[] = { 0, 1, 2 };
+  const int gun_to[] = { 2, 2, 0 };
+  int t = 1000;
+  for (int i = 0; i < 3; i++) {
+    unit[0].gun = (char)gun_from[i];
+    press(KEY_X, 'x', t);
+    EXPECT_EQ(unit[0].gun, gun_to[i]) << "from " << gun_from[i];
+    t += 200;
+  }
+  // A second X inside the lockout does nothing.
+  press(KEY_X, 'x', t - 150);
+  EXPECT_EQ(unit[0].gun, 0);
+
+  // J steps the curve without a joystick too, and wraps from JOY_5.
+  ASSERT_FALSE(stick.present);
+  stick.state = JOY_3;
+  const int curve[] = { JOY_4, JOY_5, JOY_1, JOY_2, JOY_3 };
+  for (int want : curve) {
+    silence();
+    press(KEY_J, 'j', t);
+    EXPECT_EQ(stick.state, want);
+    if (have_mixer) {
+      EXPECT_EQ(voices(sound[6], 32, 128), 1);
+    }
+    t += 101 + 2;  // just past the lockout (it also grows 1 ms a pass)
+  }
+}
+
+TEST_F(PlayerTest, SpeedKeys)
+{
+  press(KEY_BACKSPACE, 8, 1000);
+  EXPECT_EQ(unit[0].speed_soll.z, 90);
+  press(KEY_0, '0', 1000);  // no lockout: same millisecond still acts
+  EXPECT_EQ(unit[0].speed_soll.z, 0);
+
+  unit[0].target = 5;
+  press(KEY_ENTER, 13, 1001);
+  EXPECT_EQ(unit[0].speed_soll.z, 33);  // the target's speed
+  unit[0].target = 0;
+  unit[0].speed_ist.z = 47.5f;
+  press(KEY_ENTER, 13, 1002);
+  EXPECT_EQ(unit[0].speed_soll.z, 47.5f);  // no target: own speed
+}
+
+TEST_F(PlayerTest, PadPlusMinusStopAtLimitsWithLockout)
+{
+  unit[0].speed_soll.z = 89;
+  press(KEY_PLUS_PAD, '+', 1000);
+  EXPECT_EQ(unit[0].speed_soll.z, 90);
+  EXPECT_EQ(input_delay, 1030);
+  press(KEY_PLUS_PAD, '+', 1020);  // inside the 30 ms: dropped
+  press(KEY_PLUS_PAD, '+', 1035);  // lockout now 1032
+  EXPECT_EQ(unit[0].speed_soll.z, 90);  // stops at 90
+
+  unit[0].speed_soll.z = 1;
+  press(KEY_MINUS_PAD, '-', 1100);
+  EXPECT_EQ(unit[0].speed_soll.z, 0);
+  press(KEY_MINUS_PAD, '-', 1200);
+  EXPECT_EQ(unit[0].speed_soll.z, 0);
+
+  // Held down: at most one step per 30 ms, and every pass stretches the
+  // lockout by 1 ms.  Passes every 5 ms for 300 ms.
+  unit[0].speed_soll.z = 10;
+  int steps = 0;
+  for (int t = 1300; t < 1600; t += 5) {
+    float before = unit[0].speed_soll.z;
+    press(KEY_PLUS_PAD, '+', t);
+    steps += unit[0].speed_soll.z != before;
+  }
+  // 30 ms plus one pass-stretch per 5 ms pass: one step every 40 ms.
+  EXPECT_EQ(steps, 8);
+}
+
+TEST_F(PlayerTest, EyeSeparationKey)
+{
+  press(KEY_E, 'e', 1000);
+  EXPECT_NEAR(init.aa, 0.0655f, 1e-7f);
+  EXPECT_NEAR(init.an, 0.03275f, 1e-7f);
+  press(KEY_E, 'e', 1010);  // inside the 30 ms lockout
+  EXPECT_NEAR(init.aa, 0.0655f, 1e-7f);
+  key_shifts = KB_SHIFT_FLAG;
+  press(KEY_E, 'E', 1040);
+  press(KEY_E, 'E', 1080);
+  EXPECT_NEAR(init.aa, 0.0645f, 1e-7f);
+  EXPECT_NEAR(init.an, 0.03225f, 1e-7f);
+}
+
+TEST_F(PlayerTest, NoJoystickNeverFiresOrTurns)
+{
+  ASSERT_FALSE(stick.present);
+  test_button[0] = test_button[1] = 1;
+  test_pos[0] = 128;
+  for (int t = 1000; t < 3000; t += 100)
+    pass_at(t);
+  EXPECT_EQ(active_shots(), 0);
+  EXPECT_FALSE(unit[2].active);
+  EXPECT_EQ(unit[0].wink_soll.x, 0);
+  EXPECT_EQ(unit[0].wink_soll.y, 0);
+  EXPECT_EQ(q, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Joystick block
+
+TEST_F(PlayerTest, SingleShotsAlternateEvery400ms)
+{
+  plug_stick();
+  test_button[0] = 1;
+
+  pass_at(1000);  // gun 0: the left emitter
+  ASSERT_TRUE(shot[0].active);
+  expect_at(shot[0].pos, world_of(LEMIT), "first shot from the left emitter");
+  EXPECT_FLOAT_EQ(shot[0].speed, 320);
+  EXPECT_EQ(shot[0].property, 0);
+  EXPECT_EQ(shot[0].type, LASER);
+  EXPECT_EQ(unit[0].gun, 1);
+  EXPECT_EQ(unit[0].shotdelay, 1400);
+  if (have_mixer) {
+    EXPECT_EQ(voices(sound[1], 32, 228), 1);
+  }
+
+  pass_at(1400);  // the delay must be passed, not just reached
+  EXPECT_EQ(active_shots(), 1);
+  silence();
+  pass_at(1401);
+  ASSERT_TRUE(shot[1].active);
+  expect_at(shot[1].pos, world_of(REMIT), "second shot from the right emitter");
+  EXPECT_EQ(unit[0].gun, 0);
+  EXPECT_EQ(unit[0].shotdelay, 1801);
+  if (have_mixer) {
+    EXPECT_EQ(voices(sound[1], 32, 32), 1);
+  }
+
+  pass_at(1802);
+  ASSERT_TRUE(shot[2].active);
+  expect_at(shot[2].pos, world_of(LEMIT), "third shot from the left again");
+  EXPECT_EQ(active_shots(), 3);
+}
+
+TEST_F(PlayerTest, LinkedGunsFireTwoEvery800ms)
+{
+  plug_stick();
+  unit[0].gun = 2;
+  test_button[0] = 1;
+
+  pass_at(1000);
+  ASSERT_EQ(active_shots(), 2);
+  expect_at(shot[0].pos, world_of(REMIT), "linked: right first");
+  expect_at(shot[1].pos, world_of(LEMIT), "linked: then left");
+  EXPECT_EQ(unit[0].shotdelay, 1800);
+  EXPECT_EQ(unit[0].gun, 2);
+  if (have_mixer) {
+    EXPECT_EQ(voices(sound[1], 32, 128), 1);
+  }  // one sound for both
+
+  pass_at(1401);
+  pass_at(1800);
+  EXPECT_EQ(active_shots(), 2);
+  pass_at(1801);
+  EXPECT_EQ(active_shots(), 4);
+}
+
+TEST_F(PlayerTest, MissileWaits250msBehindTheLaser)
+{
+  plug_stick();
+  unit[0].target = 5;
+  test_button[0] = 1;
+  pass_at(1000);  // a laser shot: shotdelay 1400
+  test_button[0] = 0;
+  test_button[1] = 1;
+
+  pass_at(1650);
+  EXPECT_FALSE(unit[2].active);
+  EXPECT_EQ(q, 0);
+  pass_at(1651);  // 651 ms after the shot
+  ASSERT_TRUE(unit[2].active);
+  EXPECT_EQ(unit[2].type, UNIT_MISSILE);
+  EXPECT_EQ(unit[2].status, AI_ATTACKING);
+  EXPECT_EQ(unit[2].target, 5);
+  expect_at(unit[2].pos, world_of(MOUNT1), "homing missile from the first mount");
+  EXPECT_EQ(q, 1);
+  EXPECT_EQ(unit[0].shotdelay, 1651);
+
+  // The next missile waits 250 ms; a laser may fire again at once.
+  pass_at(1901);
+  EXPECT_FALSE(unit[4].active);
+  EXPECT_EQ(q, 1);
+  pass_at(1902);
+  EXPECT_TRUE(unit[4].active);
+  EXPECT_EQ(q, 2);
+  test_button[1] = 0;
+  test_button[0] = 1;
+  pass_at(1903);
+  EXPECT_EQ(active_shots(), 2);
+}
+
+TEST_F(PlayerTest, StraightMissileWithoutTargetOrWithButton4Held)
+{
+  plug_stick();
+  test_button[1] = 1;
+
+  pass_at(1000);  // no target: straight from the second mount
+  ASSERT_TRUE(unit[2].active);
+  EXPECT_EQ(unit[2].status, AI_DUMBFIRE);
+  expect_at(unit[2].pos, world_of(MOUNT2), "straight missile from the second mount");
+
+  // Button 4 pressed in the same pass: the missile step still sees it up.
+  unit[0].target = 5;
+  test_button[3] = 1;
+  pass_at(1300);
+  ASSERT_TRUE(unit[4].active);
+  EXPECT_EQ(unit[4].status, AI_ATTACKING);
+  EXPECT_TRUE(button_pressed);
+
+  pass_at(1600);  // now held: straight, even with a target
+  ASSERT_TRUE(unit[6].active);
+  EXPECT_EQ(unit[6].status, AI_DUMBFIRE);
+  EXPECT_EQ(unit[6].target, 5);
+  expect_at(unit[6].pos, world_of(MOUNT2), "straight missile with button 4 held");
+  EXPECT_EQ(q, 3);
+}
+
+TEST_F(PlayerTest, MissileCounterNeedsAFirstMount)
+{
+  plug_stick();
+  model[0].mounting01 = 0;
+  test_button[1] = 1;
+  pass_at(1000);
+  EXPECT_TRUE(unit[2].active);
+  EXPECT_EQ(q, 0);
+}
+
+// The unit nearest the reticle is found through the real lists: the ship
+// step places the camera, then the active list, headings and visible list.
+TEST_F(PlayerTest, Button4ClickPicksTargetLongHoldDoesNot)
+{
+  plug_stick();
+  proceed_player_ship(0);
+  make_AL();
+  get_headings();
+  make_RL();
+
+  struct Case {
+    int press_ms;
+    int want_target;
+  };
+  const Case cases[] = { { 299, 5 }, { 300, 0 }, { 1, 5 } };
+  int t = 1000;
+  for (const Case& c : cases) {
+    unit[0].target = 0;
+    mrauschen = 0;
+    silence();
+    test_button[3] = 1;
+    pass_at(t);
+    EXPECT_TRUE(button_pressed);
+    EXPECT_EQ(button_delay, t);
+    pass_at(t + c.press_ms / 2);
+    EXPECT_EQ(unit[0].target, 0) << "nothing while held";
+    test_button[3] = 0;
+    pass_at(t + c.press_ms);
+    EXPECT_FALSE(button_pressed);
+    EXPECT_EQ(unit[0].target, c.want_target) << "press of " << c.press_ms << " ms";
+    EXPECT_EQ(mrauschen, c.want_target ? t + c.press_ms + 120 : 0);
+    if (have_mixer) {
+      EXPECT_EQ(voices(sound[6], 16, 128), c.want_target ? 1 : 0);
+    }
+    t += 2000;
+  }
+}
+
+TEST_F(PlayerTest, TurnCommandsYawOrRoll)
+{
+  plug_stick();
+  test_pos[0] = 64;    // right, half way
+  test_pos[1] = -128;  // pushed fully away
+  pass_at(1000);
+  EXPECT_FLOAT_EQ(unit[0].wink_soll.x, 180);
+  EXPECT_FLOAT_EQ(unit[0].wink_soll.y, 90);
+  EXPECT_EQ(unit[0].wink_soll.z, 0);
+
+  test_button[3] = 1;  // held: the horizontal axis rolls
+  pass_at(1010);
+  EXPECT_FLOAT_EQ(unit[0].wink_soll.x, 180);
+  EXPECT_EQ(unit[0].wink_soll.y, 0);
+  EXPECT_FLOAT_EQ(unit[0].wink_soll.z, 90);
+
+  test_button[3] = 0;
+  test_pos[0] = -128;
+  test_pos[1] = 64;
+  pass_at(1400);
+  EXPECT_FLOAT_EQ(unit[0].wink_soll.x, -90);
+  EXPECT_FLOAT_EQ(unit[0].wink_soll.y, -180);
+  EXPECT_EQ(unit[0].wink_soll.z, 0);
+}
+
+// ---------------------------------------------------------------------------
+// The player's ship step
+
+TEST_F(PlayerTest, ShipStepTurnsMovesCameraAndEyes)
+{
+  fmult = 0.1f;
+  unit[0].wink_soll.y = 180;
+  unit[0].wink_soll.x = -90;
+  proceed_player_ship(0);
+  EXPECT_FLOAT_EQ(unit[0].wink_ist.y, 18);
+  EXPECT_FLOAT_EQ(unit[0].wink_ist.x, -18);
+
+  // The ship's attitude is the transpose of the camera's, and it turned.
+  for (int i = 0; i < 3; i++)
+    for (int j = 0; j < 3; j++)
+      EXPECT_FLOAT_EQ(unit[0].m.v[i][j], camera.m.v[j][i]);
+  EXPECT_LT(unit[0].m.v[2][2], 0.9999f);
+
+  // Eyes: half the separation along the ship's own x axis.
+  EXPECT_NEAR(camera.stereo.x, init.an * unit[0].m.v[0][0], 1e-6f);
+  EXPECT_NEAR(camera.stereo.y, init.an * unit[0].m.v[0][1], 1e-6f);
+  EXPECT_NEAR(camera.stereo.z, init.an * unit[0].m.v[0][2], 1e-6f);
+  EXPECT_NEAR(vector_length_f(camera.stereo.x, camera.stereo.y, camera.stereo.z), init.an, 1e-6f);
+
+  // Camera at the cockpit part of the turned ship.
+  expect_at(camera.pos, world_of(CAMERA), "camera at the cockpit");
+  EXPECT_GT(fabsf(camera.pos.x - 100.0f), 1e-3f);  // the turn moved it sideways
+}
+
+TEST_F(PlayerTest, ShipStepRetunesTheHum)
+{
+  if (!have_mixer)
+    GTEST_SKIP() << "no ALSA mixer";
+  int v = play_sample(sound[0], 8, 128, 1000, TRUE);
+  ASSERT_GE(v, 0);
+  unit[0].speed_ist.z = 50;
+  fmult = 0;
+  proceed_player_ship(0);
+  EXPECT_EQ(voice_check(v), sound[0]);
+  EXPECT_EQ(voice_get_volume(v), 8);
+  EXPECT_EQ(voice_get_pan(v), 128);
+  EXPECT_EQ(voice_get_frequency(v), 11025 * 1250 / 1000);
+
+  // Without a hum sample the step goes on quietly.
+  stop_sample(sound[0]);
+  destroy_sample(sound[0]);
+  sound[0] = NULL;
+  proceed_player_ship(0);
+  expect_at(camera.pos, world_of(CAMERA), "camera still placed");
+}
