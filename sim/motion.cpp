@@ -154,22 +154,23 @@ static int part_count(short u)
 }
 
 // Sets the frames of part o, its subtree and its later siblings.  Siblings
-// are walked in a loop; children recurse.  *budget counts the parts still
-// allowed, so a model whose links form a loop cannot run away.
-static void calc_part(short u, short o, VECTOR* pos, int count, int* budget)
+// are walked in a loop; children recurse.  A part is set at most once per
+// walk, so a model whose links form a loop cannot run away: the loop is cut
+// where it comes back.
+static void calc_part(short u, short o, VECTOR* pos, int count, bool* seen)
 {
-  while (o >= 0 && o < count && *budget > 0) {
+  while (o >= 0 && o < count && !seen[o]) {
     O3D* obj = &model[unit[u].model].o3d[o];
     VECTOR p;
 
-    (*budget)--;
+    seen[o] = true;
     p.x = obj->pos.x + pos->x;
     p.y = obj->pos.y + pos->y;
     p.z = obj->pos.z + pos->z;
     get_translation_matrix_f(&unit[u].om[o], p.x, p.y, p.z);
 
     if (obj->child_o > 0 && obj->child_o < count)
-      calc_part(u, obj->child_o, &p, count, budget);
+      calc_part(u, obj->child_o, &p, count, seen);
 
     // 0 means no sibling; anything out of range ends the chain too.
     if (obj->sibl_o <= 0 || obj->sibl_o >= count)
@@ -180,10 +181,10 @@ static void calc_part(short u, short o, VECTOR* pos, int count, int* budget)
 
 void calc_objects(short u, short o, VECTOR* pos)
 {
-  int count = part_count(u);
-  int budget = count;
+  // obj_anz is a signed char: never more than 127 parts.
+  bool seen[128] = {false};
 
-  calc_part(u, o, pos, count, &budget);
+  calc_part(u, o, pos, part_count(u), seen);
 }
 
 void get_object_matrix(short u, short o, MATRIX_f* m)
