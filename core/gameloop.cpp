@@ -22,8 +22,25 @@ void the_timer(void)
 }
 END_OF_FUNCTION(the_timer)
 
+// The one fatal start-up error: no OpenGL screen.
+static void gfx_failed(void)
+{
+  if (system_driver)
+    set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
+  allegro_message("Error setting OpenGL graphics mode:\n%s\nAllegro GL error : %s\n",
+                  allegro_error, allegro_gl_error);
+  exit(1);
+}
+
 void init_gfx(void)
 {
+  // Without a display the system driver never started.
+  if (!system_driver) {
+    if (!allegro_error[0])
+      ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, "no X display could be opened (is DISPLAY set?)");
+    gfx_failed();
+  }
+
   allegro_gl_clear_settings();
   set_color_depth(init.farbtiefe);
   allegro_gl_set(AGL_COLOR_DEPTH, init.farbtiefe);
@@ -37,12 +54,8 @@ void init_gfx(void)
 
   // Only the return value tells failure: a windowed GFX_OPENGL that works can
   // still leave allegro_error set.
-  if (set_gfx_mode(GFX_OPENGL, init.aufl_w, init.aufl_h, 0, 0) != 0) {
-    set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
-    allegro_message("Error setting OpenGL graphics mode:\n%s\nAllegro GL error : %s\n",
-                    allegro_error, allegro_gl_error);
-    exit(1);
-  }
+  if (set_gfx_mode(GFX_OPENGL, init.aufl_w, init.aufl_h, 0, 0) != 0)
+    gfx_failed();
 
   glPolygonMode(GL_FRONT, GL_FILL);
   glPolygonMode(GL_BACK, GL_POINT);

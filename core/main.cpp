@@ -29,17 +29,23 @@ static void show_controls(void)
 
 int main(void)
 {
-  allegro_init();
-  install_allegro_gl();
-  install_keyboard();
+  // Without a display the system driver does not start; the keyboard and
+  // the OpenGL add-on must then be left alone, and opening the screen below
+  // reports the error.
+  if (allegro_init() == 0) {
+    install_allegro_gl();
+    install_keyboard();
+  }
 
   lese_ini("init.ini", &init);
   init_gfx();
   set_window_title("Parallax");
 
   if (!init_3d_world()) {
-    set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
-    allegro_message("Parallax cannot start: a model file in 3do/ is missing or damaged (see above).\n");
+    // Said on the console: a message box would wait for a click that an
+    // unattended start never gives.
+    fprintf(stderr, "Parallax cannot start: a model file in 3do/ is missing or damaged (see above).\n");
+    allegro_exit();
     return 1;
   }
 

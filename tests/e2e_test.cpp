@@ -32,8 +32,9 @@ class Game : public testing::Test {
   {
     run.dir = copy_data_dir(name);
     ASSERT_FALSE(run.dir.empty());
-    if (!damage.empty())
+    if (!damage.empty()) {
       ASSERT_EQ(system(("cd '" + run.dir + "' && " + damage).c_str()), 0) << damage;
+    }
     ASSERT_TRUE(start_display(&run));
     ASSERT_TRUE(start_game(&run, PARALLAX_BIN));
   }
@@ -48,10 +49,18 @@ class Game : public testing::Test {
   Picture look(const std::string& tag)
   {
     Picture p;
-    std::string path = std::string(PARALLAX_BUILD_DIR) + "/e2e-" +
-                       testing::UnitTest::GetInstance()->current_test_info()->name() + "-" + tag + ".png";
+    std::string test = testing::UnitTest::GetInstance()->current_test_info()->name();
+    for (char& ch : test)
+      if (ch == '/')
+        ch = '-';
+    std::string path = std::string(PARALLAX_BUILD_DIR) + "/e2e-" + test + "-" + tag + ".png";
     EXPECT_TRUE(screenshot(&run, path));
-    EXPECT_TRUE(load_png(path, &p.rgb, &p.w, &p.h));
+    if (!load_png(path, &p.rgb, &p.w, &p.h) || p.w != 640 || p.h != 480) {
+      ADD_FAILURE() << "no 640 x 480 screenshot of the game";
+      p.w = 640;
+      p.h = 480;
+      p.rgb.assign((size_t)p.w * p.h * 3, 0);
+    }
     return p;
   }
 
@@ -66,7 +75,8 @@ class Game : public testing::Test {
 
   void quit_with_escape()
   {
-    send_keys(&run, "key", "Escape");
+    // Held, not tapped: the game looks at the key once per pass.
+    send_keys(&run, "keydown", "Escape");
     int status = wait_game(&run, 30.0);
     EXPECT_EQ(status, 0) << read_log(run);
     std::string log = read_log(run);
@@ -259,9 +269,9 @@ void write_marker_model(const std::string& path, int entry, float half)
   fclose(out);
 }
 
-// Palette entry 0 of the left eye is (0, 40, 40) and of the right eye black:
-// seen through both passes, a pixel of (0, ~40, 0).
-bool entry0(const unsigned char* c) { return c[0] == 0 && c[1] > 30 && c[1] < 50 && c[2] == 0; }
+// Palette entry 0 of the left eye is (0, 40, 40): the only colour of the
+// view with no red and some green (the right eye writes blue only).
+bool entry0(const unsigned char* c) { return c[0] == 0 && c[1] > 30 && c[1] < 50; }
 
 TEST_F(Game, FireKeyShootsLasersThatAppearInTheView)
 {
