@@ -19,10 +19,13 @@ enum {
   MAX_CORNERS = 127,
   MAX_COUNT = 32767,
   MIN_INDEX_ROOM = 4,  // the font draws four corners of every glyph polygon
+  MAX_MODEL_BYTES = 64 << 20,  // the game's largest model needs well under 1 MiB
   HEADER_SIZE = 52,
   PRIMITIVE_SIZE = 32,
   VERTEX_SIZE = 12
 };
+
+static_assert(sizeof(TAGVERTEX) == VERTEX_SIZE, "vertex records are read as they lie in the file");
 
 // Working state of one load; loads must not overlap.
 static TAGOBJECT tagObject;
@@ -43,6 +46,9 @@ static int claimed_anz;
 static bool counting;         // our own tree messages are printed in the count pass only
 static bool broken;           // the model is rejected
 static bool colour_reported;  // one colour message per model is enough
+// Arrays may overlap in the file, so the file size alone does not bound
+// what 127 parts may ask for: the whole model gets a budget.
+static long long allotted;
 
 static const char* const keywords[8] = {"camera", "lemit", "remit", "engine",
                                         "mounting01", "mounting02", "lgun", "rgun"};
@@ -111,6 +117,13 @@ static bool read_primitive(FILE* in, long long offset) {
 
 static void reject(void) {
   broken = true;
+}
+
+static bool allot(long long bytes, short o) {
+  allotted += bytes;
+  if (allotted <= MAX_MODEL_BYTES) return true;
+  printf("\n !!! MODEL TOO LARGE at object %d (more than %d MiB) !!!", o, MAX_MODEL_BYTES >> 20);
+  return false;
 }
 
 // A child or sibling link: the checked offset of a header that lies in the
@@ -193,6 +206,7 @@ static bool read_vertices(FILE* in, O3D* p, short o) {
     printf("\n !!! VERTEX ARRAY OUTSIDE THE FILE in object %d !!!", o);
     return false;
   }
+  if (!allot((long long)sizeof(VECTOR) * n, o)) return false;
   tagVertex = (TAGVERTEX*)malloc(sizeof(TAGVERTEX) * n);
   p->vert = (VECTOR*)calloc(n, sizeof(VECTOR));
   bool ok = tagVertex && p->vert &&
@@ -244,7 +258,10 @@ static bool read_polygon(FILE* in, POLY* pl, int k, short o) {
     printf("\n !!! CORNER INDICES OUTSIDE THE FILE in polygon %d of object %d !!!", k, o);
     return false;
   }
-  pl->i = (short*)calloc(m < MIN_INDEX_ROOM ? MIN_INDEX_ROOM : m, sizeof(short));
+  int room = m < MIN_INDEX_ROOM ? MIN_INDEX_ROOM : m;
+  // the corners and, later, at most one edge (two indices) per corner
+  if (!allot((long long)room * sizeof(short) + 2LL * m * sizeof(short), o)) return false;
+  pl->i = (short*)calloc(room, sizeof(short));
   if (!pl->i) return false;
   for (int c = 0; c < m; c++) pl->i[c] = le16(b + 2 * c);
   pl->ind_anz = (signed char)m;
@@ -268,6 +285,7 @@ static bool read_polygons(FILE* in, O3D* p, short o) {
     printf("\n !!! POLYGON ARRAY OUTSIDE THE FILE in object %d !!!", o);
     return false;
   }
+  if (!allot((long long)(sizeof(POLY) + sizeof(VECTOR)) * n, o)) return false;
   p->poly = (POLY*)calloc(n, sizeof(POLY));
   if (!p->poly) return false;
   p->poly_anz = (short)n;  // so that a failed load frees what was read
@@ -320,6 +338,39 @@ static bool bad_index(const O3D* p, short i) {
   return i < 0 || i >= p->vert_anz;
 }
 
+// The edges already listed, for parts too big for line_ok's linear search
+// (a hostile part of 32767 polygons would take hours): an open-addressing
+// set of undirected edges that gives the same answers as line_ok.
+typedef struct EDGESET {
+  uint32_t* slot;
+  uint32_t mask;
+} EDGESET;
+
+enum { LINEAR_EDGES = 64, NO_EDGE = 0xffffffffu };
+
+static uint32_t edge_key(short i0, short i1) {
+  uint32_t lo = (uint16_t)(i0 < i1 ? i0 : i1), hi = (uint16_t)(i0 < i1 ? i1 : i0);
+  return lo << 16 | hi;
+}
+
+static bool edgeset_init(EDGESET* set, long room) {
+  uint32_t size = 1;
+  while (size < 2 * (uint32_t)room) size <<= 1;
+  set->slot = (uint32_t*)malloc(sizeof(uint32_t) * size);
+  set->mask = size - 1;
+  if (!set->slot) return false;
+  memset(set->slot, 0xff, sizeof(uint32_t) * size);
+  return true;
+}
+
+// The slot holding the edge, or the free slot where it belongs.  At most
+// half the slots are ever used, so the search always ends.
+static uint32_t* edgeset_slot(EDGESET* set, uint32_t key) {
+  uint32_t h = (key * 2654435761u) & set->mask;
+  while (set->slot[h] != NO_EDGE && set->slot[h] != key) h = (h + 1) & set->mask;
+  return &set->slot[h];
+}
+
 static void find_part_lines(O3D* p, short o) {
   // Every corner starts at most one edge, so this much room never overflows;
   // line_anz is 16-bit, so beyond that edges are dropped.
@@ -327,7 +378,8 @@ static void find_part_lines(O3D* p, short o) {
   for (int q = 0; q < p->poly_anz; q++) room += p->poly[q].ind_anz;
   if (room > MAX_COUNT) room = MAX_COUNT;
   p->line = room > 0 ? (short*)malloc(sizeof(short) * 2 * room) : NULL;
-  if (!p->line) room = 0;
+  EDGESET set = {NULL, 0};
+  if (!p->line || (room > LINEAR_EDGES && !edgeset_init(&set, room))) room = 0;
   int l = 0;
   bool full_reported = false;
   for (int q = 0; q < p->poly_anz; q++) {
@@ -346,17 +398,26 @@ static void find_part_lines(O3D* p, short o) {
         pl->i[kn] = 0;
         continue;
       }
-      if (!line_ok(l, i0, i1, p->line)) continue;
+      uint32_t* slot = NULL;
+      if (set.slot) {
+        if (i0 == i1) continue;
+        slot = edgeset_slot(&set, edge_key(i0, i1));
+        if (*slot != NO_EDGE) continue;
+      } else if (!line_ok(l, i0, i1, p->line)) {
+        continue;
+      }
       if (l >= room) {
         if (!full_reported) printf("\n !!! TOO MANY EDGES in object %d: the rest is not drawn !!!", o);
         full_reported = true;
         continue;
       }
+      if (slot) *slot = edge_key(i0, i1);
       p->line[2 * l] = i0;
       p->line[2 * l + 1] = i1;
       l++;
     }
   }
+  free(set.slot);
   p->line_anz = (short)l;
   if (l == 0) {
     free(p->line);
@@ -483,6 +544,7 @@ static void reset_state(void) {
   max.x = max.y = max.z = 0;
   for (int k = 0; k < 8; k++) *named[k] = 0;
   claimed_anz = 0;
+  allotted = 0;
   broken = false;
   colour_reported = false;
 }

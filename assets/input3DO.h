@@ -5,7 +5,8 @@
 // file cannot be opened (" Konnte Quelldatei nicht finden " on stderr) or
 // when the file is broken beyond repair (an array or a polygon that does
 // not fit in the file, a negative or oversized count, polygons without
-// vertices, a polygon of more than 127 corners, an unreadable root header).
+// vertices, a polygon of more than 127 corners, an unreadable root header,
+// parts whose overlapping arrays add up to more than 64 MiB).
 // The reason is printed on stdout.  After a failure the MODEL is an empty
 // model that drawing tolerates: obj_anz 0, o3d NULL, size and box 0, all
 // eight named parts 0; everything the failed load allocated is freed.
@@ -15,7 +16,8 @@
 // already read (a loop), or more than 127 parts (that branch is not
 // read); corner indices outside the part's vertices (replaced by 0);
 // colours outside the palette (clamped into 0..15, reported once per
-// model); names without a terminating zero (at most 31 characters).
+// model); names without a terminating zero (at most 31 characters); more
+// than 32767 distinct edges in a part (the rest is not listed).
 //
 // Every polygon's index array has room for at least four indices (the
 // ones past ind_anz are 0), so code that reads a fixed three or four

@@ -213,6 +213,74 @@ TEST_F(Loader3do, EdgeListHasRoomForLargePolygons) {
   EXPECT_EQ(m.o3d[0].line_anz, 128);
 }
 
+// Big parts list their edges through a hash set: the same edges, in the
+// same order, as the plain line_ok search over the list.
+TEST_F(Loader3do, BigPartsListTheSameEdgesAsLineOk) {
+  unsigned seed = 12345;
+  auto next = [&seed](int n) { seed = seed * 1103515245u + 12345u; return (int)((seed >> 16) % n); };
+  std::vector<WPoly> polys;
+  for (int q = 0; q < 200; q++) {
+    WPoly pl = {80, {}};
+    int corners = 1 + next(7);
+    for (int c = 0; c < corners; c++) pl.idx.push_back((int16_t)next(12));
+    polys.push_back(pl);
+  }
+  std::vector<short> expect;
+  for (const WPoly& pl : polys) {
+    for (size_t k = 0; k < pl.idx.size(); k++) {
+      short i0 = pl.idx[k], i1 = pl.idx[(k + 1) % pl.idx.size()];
+      if (line_ok((int)expect.size() / 2, i0, i1, expect.data())) {
+        expect.push_back(i0);
+        expect.push_back(i1);
+      }
+    }
+  }
+  ASSERT_GT(expect.size(), 2u * 64);  // more than the linear search handles
+  ASSERT_EQ(load({poly_part("p", 12, polys)}), 0) << out;
+  expect_sound();
+  const O3D& p = m.o3d[0];
+  EXPECT_EQ(std::vector<short>(p.line, p.line + 2 * p.line_anz), expect);
+}
+
+TEST_F(Loader3do, EdgeListStopsAt32767Edges) {
+  // 261 polygons of 127 corners walking round 32761 vertices: every edge new
+  std::vector<WPoly> polys;
+  for (int q = 0; q < 261; q++) {
+    WPoly pl = {80, {}};
+    for (int c = 0; c < 127; c++) pl.idx.push_back((int16_t)((q * 126 + c) % 32761));
+    polys.push_back(pl);
+  }
+  WPart p = part3do("p");
+  p.verts.assign(32761, {0, 0, 0});
+  p.polys = polys;
+  ASSERT_EQ(load({p}), 0) << out;
+  expect_sound();
+  EXPECT_EQ(m.o3d[0].line_anz, 32767);
+  EXPECT_EQ(count_of(out, "TOO MANY EDGES in object 0"), 1) << out;
+}
+
+// Parts whose arrays overlap in the file ask for more than the file holds.
+TEST_F(Loader3do, ModelsBeyondTheMemoryBudgetAreRejected) {
+  WPoly big = {80, {}};
+  for (int c = 0; c < 127; c++) big.idx.push_back((int16_t)c);
+  std::vector<WPart> parts = {poly_part("root", 127, {big}), part3do("a"), part3do("b"), part3do("c")};
+  parts[0].child = 1;
+  parts[1].sibl = 2;
+  parts[2].sibl = 3;
+  File3do f = write_3do(parts);
+  std::vector<unsigned char> record(f.bytes.begin() + f.primitives[0], f.bytes.begin() + f.primitives[0] + 32);
+  int array = f.size();
+  for (int q = 0; q < 32767; q++) f.bytes.insert(f.bytes.end(), record.begin(), record.end());
+  for (int o = 0; o < 4; o++) {
+    f.put32(f.header[o] + H_VERTS, 127);
+    f.put32(f.header[o] + H_VERTARRAY, f.vertices[0]);
+    f.put32(f.header[o] + H_PRIMS, 32767);
+    f.put32(f.header[o] + H_PRIMARRAY, array);
+  }
+  expect_rejected(load(f));
+  EXPECT_NE(out.find("MODEL TOO LARGE at object 2"), std::string::npos) << out;
+}
+
 TEST_F(Loader3do, BadCornerIndexIsReportedOnceAndReplaced) {
   struct Case { std::vector<int16_t> idx; std::vector<int16_t> repaired; };
   const Case cases[] = {
@@ -482,6 +550,24 @@ TEST_F(Loader3do, DumpShowsTheModel) {
                       " \n Unterobjekt-o.  :        0\n"),
             std::string::npos) << dump;
   EXPECT_NE(dump.find(" X-Ausdehnung     : 0.800000\n"), std::string::npos) << dump;
+}
+
+// The game's own sixteen models, as the world set-up loads them.
+TEST_F(Loader3do, GameModelsLoadCleanly) {
+  const char* files[16] = {"kelpa1", "kelpa2", "font", "kelpa1_col2", "RezuvUdu", "station0",
+                           "asteroid01", "asteroid02", "station0_col", "ziffern", "kelpa2_col",
+                           "asteroid03", "vantor02", "RezuvUdu1_col", "vantor_col", "shot"};
+  for (const char* name : files) {
+    std::string path = std::string(PARALLAX_DATA_DIR) + "/3do/" + name + ".3do";
+    free_3do(&m);
+    testing::internal::CaptureStdout();
+    int r = lese_3do(&m, path.c_str());
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(r, 0) << path;
+    EXPECT_EQ(out, "") << path;
+    EXPECT_GE(m.obj_anz, 1) << path;
+    EXPECT_EQ(check_model(m), "") << path;
+  }
 }
 
 TEST(Checkstr, WholeFirstArgumentMustStartTheSecond) {
