@@ -883,6 +883,7 @@ TEST_F(RealWorld, ALaserStrikingTheStationOrAnAsteroidStopsAtItsSurface)
   };
   for (const SurfaceCase& c : cases) {
     SCOPED_TRACE(c.what);
+    TearDown();
     clear_world();
     ASSERT_TRUE(load_real_world());
     chrono = 1000;
@@ -944,6 +945,7 @@ TEST_F(RealWorld, FullTablesSwallowNewThingsAndNothingElseBreaks)
 {
   // Every unit slot in use: asteroids far away fill the free ones.
   for (int u = 15; u < MAX_UNITS; u++) {
+    free(unit[u].om);
     unit[u] = unit[3];
     unit[u].om = NULL;
     unit[u].pos = vec(5000.0f + 100 * u, 0, 0);
