@@ -1,0 +1,316 @@
+// Sounds and pictures: sound placed in space (volume and pan as they reach
+// the mixer), loading the real assets, missing files, no sound card and no
+// Allegro at all.  The mixer is Allegro's ALSA driver on ALSA's null device,
+// so every played sample can be looked up in the mixer's voices.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+#include <string>
+#include <allegro.h>
+#include <allegro/internal/aintern.h>
+
+#include "variablen.h"
+#include "sound.h"
+#include "testwin.h"
+
+static const char* sound_names[8] = {
+  "sounds/hum.wav", "sounds/fusion.wav", "sounds/lashit2.wav", "sounds/shieldhit2.wav",
+  "sounds/Smash_TV_rakete.wav", "sounds/c64explode.wav", "sounds/Katakis12.wav", "sounds/wolf_fire_hit.wav",
+};
+static const char* picture_names[5] = { "cockpit.bmp", "logo1.bmp", "logo2.bmp", "logo3.bmp", "rauschen.bmp" };
+
+static int count_of(const std::string& text, const std::string& word)
+{
+  int n = 0;
+  for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
+    n++;
+  return n;
+}
+
+class SoundTest : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    if (!getenv("DISPLAY"))
+      GTEST_SKIP() << "needs an X display";
+    ASSERT_TRUE(open_game_window(320, 240));
+    clear_world();
+    unit[0].active = true;
+    unit[0].m = identity_matrix_f;
+    camera.pos = { 10, 20, 30 };
+  }
+  void TearDown() override
+  {
+    destroy_samples();
+    destroy_bitmaps();
+    allegro_exit();
+  }
+
+  // Points Allegro's automatic sound driver at ALSA's null device.
+  static void use_null_device(const char* device = "null")
+  {
+    std::string cfg = std::string("[sound]\ndigi_card = ALSA\nalsa_device = ") + device + "\n";
+    override_config_data(cfg.c_str(), (int)cfg.size());
+  }
+
+  static bool mixer_running(void)
+  {
+    return digi_driver && digi_driver->id != DIGI_NONE;
+  }
+
+  // The one voice playing s, or -1.
+  static int voice_of(SAMPLE* s)
+  {
+    int found = -1;
+    for (int v = 0; v < VIRTUAL_VOICES; v++) {
+      if (voice_check(v) == s) {
+        EXPECT_EQ(found, -1) << "sample playing twice";
+        found = v;
+      }
+    }
+    return found;
+  }
+
+  static bool voice_loops(int v)
+  {
+    for (int p = 0; p < MIXER_MAX_SFX; p++)
+      if (_phys_voice[p].num == v)
+        return (_phys_voice[p].playmode & PLAYMODE_LOOP) != 0;
+    return false;
+  }
+};
+
+struct Placed {
+  const char* where;
+  VECTOR offset;  // from the listener, in the world
+  bool heard;
+  int volume, pan;
+};
+
+// The listener looks along -z with +x to its right.
+static const Placed placed_cases[] = {
+  { "at the listener", { 0, 0, 0 }, true, 64, 128 },
+  { "ahead at 32", { 0, 0, -32 }, true, 32, 128 },
+  { "behind at 96", { 0, 0, 96 }, true, 16, 128 },
+  { "ahead just under 400", { 0, 0, -399.9f }, true, 4, 128 },
+  { "ahead at 400", { 0, 0, -400 }, false, 0, 0 },
+  { "behind at 1000", { 0, 0, 1000 }, false, 0, 0 },
+  { "exactly left", { -100, 0, 0 }, true, 15, 0 },
+  { "exactly right (256 clamped)", { 100, 0, 0 }, true, 15, 255 },
+  { "slightly right of ahead", { 1, 0, -100 }, true, 15, 129 },
+  { "slightly left of ahead", { -1, 0, -100 }, true, 15, 126 },
+  { "right and above", { 60, 80, 0 }, true, 15, 204 },
+  { "diagonal just inside", { 230, 230, -230 }, true, 4, 201 },
+};
+
+TEST_F(SoundTest, PlacedSoundVolumeAndPanInTheMixer)
+{
+  use_null_device();
+  init_sound();
+  ASSERT_TRUE(mixer_running()) << "ALSA null device not available";
+  SAMPLE* s = create_sample(8, 0, 11025, 11025 * 5);
+
+  for (const Placed& c : placed_cases) {
+    VECTOR at = { camera.pos.x + c.offset.x, camera.pos.y + c.offset.y, camera.pos.z + c.offset.z };
+    stop_sample(s);
+    play_3D_sound(&at, s);
+    int v = voice_of(s);
+    if (!c.heard) {
+      EXPECT_EQ(v, -1) << c.where;
+      continue;
+    }
+    ASSERT_GE(v, 0) << c.where;
+    EXPECT_EQ(voice_get_volume(v), c.volume) << c.where;
+    EXPECT_EQ(voice_get_pan(v), c.pan) << c.where;
+    EXPECT_EQ(voice_get_frequency(v), 11025) << c.where;  // recorded pitch
+    EXPECT_FALSE(voice_loops(v)) << c.where;
+  }
+  stop_sample(s);
+  destroy_sample(s);
+}
+
+// The listener turns with the ship: its right is the ship's local +x.
+TEST_F(SoundTest, PlacedSoundFollowsTheShipsAttitude)
+{
+  use_null_device();
+  init_sound();
+  ASSERT_TRUE(mixer_running());
+  SAMPLE* s = create_sample(8, 0, 11025, 11025 * 5);
+
+  // Rows are the ship's axes in the world: right = -z, up = +y, back = +x.
+  MATRIX_f m = identity_matrix_f;
+  m.v[0][0] = 0; m.v[0][1] = 0; m.v[0][2] = -1;
+  m.v[1][0] = 0; m.v[1][1] = 1; m.v[1][2] = 0;
+  m.v[2][0] = 1; m.v[2][1] = 0; m.v[2][2] = 0;
+  unit[0].m = m;
+
+  struct { VECTOR offset; int pan; } cases[] = {
+    { { 0, 0, -50 }, 255 },  // the ship's right
+    { { 0, 0, 50 }, 0 },     // its left
+    { { -50, 0, 0 }, 128 },  // ahead
+    { { 50, 0, 0 }, 128 },   // behind
+  };
+  for (auto& c : cases) {
+    VECTOR at = { camera.pos.x + c.offset.x, camera.pos.y + c.offset.y, camera.pos.z + c.offset.z };
+    stop_sample(s);
+    play_3D_sound(&at, s);
+    int v = voice_of(s);
+    ASSERT_GE(v, 0);
+    EXPECT_EQ(voice_get_pan(v), c.pan) << c.offset.x << " " << c.offset.z;
+    EXPECT_EQ(voice_get_volume(v), 2048 / 82);
+  }
+  stop_sample(s);
+  destroy_sample(s);
+}
+
+TEST_F(SoundTest, MissingSampleIsSkippedEverywhere)
+{
+  use_null_device();
+  init_sound();
+  VECTOR at = camera.pos;
+  play_3D_sound(&at, NULL);
+  play_sound(NULL, 32, 128, 1000, 0);
+  play_sound(NULL, 8, 128, 1000, TRUE);
+  for (int v = 0; v < VIRTUAL_VOICES; v++)
+    EXPECT_EQ(voice_check(v), nullptr);
+}
+
+// The game's own assets from the data directory (the working directory).
+TEST_F(SoundTest, RealAssetsLoadAndReachTheMixer)
+{
+  use_null_device();
+  testing::internal::CaptureStdout();
+  init_sound();
+  load_bitmaps();
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out, "") << "nothing to report when every file loads";
+  ASSERT_TRUE(mixer_running());
+
+  for (int i = 0; i < 8; i++)
+    ASSERT_NE(sound[i], nullptr) << sound_names[i];
+
+  // The cockpit draws these sizes out of the pictures.
+  ASSERT_NE(bmp, nullptr);
+  EXPECT_GE(bmp->w, 640);
+  EXPECT_GE(bmp->h, 113);
+  for (int i = 0; i < 3; i++) {
+    ASSERT_NE(logo[i], nullptr) << picture_names[i + 1];
+    EXPECT_GE(logo[i]->w, 30);
+    EXPECT_GE(logo[i]->h, 35);
+  }
+  EXPECT_EQ(logo[3], nullptr);
+  ASSERT_NE(rauschen, nullptr);
+  EXPECT_GE(rauschen->w, 255);
+  EXPECT_GE(rauschen->h, 253);
+
+  // The engine hum as the game starts it: looping, quiet, centred.
+  play_sound(sound[0], 8, 128, 1000, TRUE);
+  int hum = voice_of(sound[0]);
+  ASSERT_GE(hum, 0);
+  EXPECT_EQ(voice_get_volume(hum), 8);
+  EXPECT_EQ(voice_get_pan(hum), 128);
+  EXPECT_EQ(voice_get_frequency(hum), sound[0]->freq);
+  EXPECT_TRUE(voice_loops(hum));
+
+  // A laser from the right gun, once.
+  play_sound(sound[1], 32, 32, 1000, 0);
+  int laser = voice_of(sound[1]);
+  ASSERT_GE(laser, 0);
+  EXPECT_EQ(voice_get_volume(laser), 32);
+  EXPECT_EQ(voice_get_pan(laser), 32);
+  EXPECT_FALSE(voice_loops(laser));
+
+  // A destruction nearby, heard on the right.
+  VECTOR boom = { camera.pos.x + 50, camera.pos.y, camera.pos.z };
+  play_3D_sound(&boom, sound[7]);
+  int bang = voice_of(sound[7]);
+  ASSERT_GE(bang, 0);
+  EXPECT_EQ(voice_get_pan(bang), 255);
+  EXPECT_EQ(voice_get_volume(bang), 2048 / 82);
+
+  destroy_samples();
+  destroy_bitmaps();
+  for (int i = 0; i < 8; i++)
+    EXPECT_EQ(sound[i], nullptr);
+  EXPECT_EQ(bmp, nullptr);
+  EXPECT_EQ(rauschen, nullptr);
+  for (int i = 0; i < 4; i++)
+    EXPECT_EQ(logo[i], nullptr);
+}
+
+TEST_F(SoundTest, MissingFilesAreReportedOnceAndSkipped)
+{
+  char dir[] = "/tmp/parallax-empty-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  char old[4096];
+  ASSERT_NE(getcwd(old, sizeof(old)), nullptr);
+  ASSERT_EQ(chdir(dir), 0);
+
+  use_null_device();
+  testing::internal::CaptureStdout();
+  init_sound();
+  load_bitmaps();
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(chdir(old), 0);
+  rmdir(dir);
+
+  for (int i = 0; i < 8; i++) {
+    EXPECT_EQ(sound[i], nullptr);
+    EXPECT_EQ(count_of(out, sound_names[i]), 1) << sound_names[i] << " in:\n" << out;
+  }
+  for (const char* p : picture_names)
+    EXPECT_EQ(count_of(out, p), 1) << p << " in:\n" << out;
+  EXPECT_EQ(bmp, nullptr);
+  EXPECT_EQ(rauschen, nullptr);
+
+  // Every use of a missing sample passes quietly.
+  VECTOR at = { camera.pos.x, camera.pos.y, camera.pos.z - 10 };
+  testing::internal::CaptureStdout();
+  for (int i = 0; i < 8; i++) {
+    play_sound(sound[i], 32, 128, 1000, 0);
+    play_3D_sound(&at, sound[i]);
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "reported once, at loading";
+  destroy_samples();
+  destroy_bitmaps();
+}
+
+TEST_F(SoundTest, NoSoundCardGameGoesOn)
+{
+  use_null_device("no-such-device");
+  testing::internal::CaptureStdout();
+  init_sound();
+  printf("|");
+  fflush(stdout);
+  std::string out = testing::internal::GetCapturedStdout();
+  // The message has no line end of its own.
+  EXPECT_EQ(out.rfind("Error initializing sound card|", 0), 0u) << out;
+
+  // The samples are still loaded and handed to the library.
+  for (int i = 0; i < 8; i++)
+    EXPECT_NE(sound[i], nullptr) << sound_names[i];
+  play_sound(sound[0], 8, 128, 1000, TRUE);
+  play_sound(sound[1], 32, 32, 1000, 0);
+  VECTOR at = { camera.pos.x, camera.pos.y, camera.pos.z - 10 };
+  play_3D_sound(&at, sound[5]);
+}
+
+// Without a running Allegro (no display) nothing is loaded and nothing fails.
+TEST(SoundWithoutAllegro, InitAndLoadAreSafe)
+{
+  allegro_exit();
+  ASSERT_EQ(system_driver, nullptr);
+  testing::internal::CaptureStdout();
+  init_sound();
+  load_bitmaps();
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out.rfind("Error initializing sound card", 0), 0u) << out;
+  for (int i = 0; i < 8; i++)
+    EXPECT_EQ(sound[i], nullptr);
+  EXPECT_EQ(bmp, nullptr);
+  play_sound(sound[0], 8, 128, 1000, TRUE);
+  destroy_samples();
+  destroy_bitmaps();
+}
