@@ -80,8 +80,8 @@ class Game : public testing::Test {
     int status = wait_game(&run, 30.0);
     EXPECT_EQ(status, 0) << read_log(run);
     std::string log = read_log(run);
-    EXPECT_EQ(log.find("Sanitizer"), std::string::npos) << log;
     EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;
+    EXPECT_EQ(sanitizer_findings(run), "");
   }
 };
 
@@ -323,6 +323,7 @@ class DamagedData : public Game, public testing::WithParamInterface<DamageCase> 
 TEST_P(DamagedData, ClearOutcome)
 {
   const DamageCase& c = GetParam();
+  run.check_leaks = c.runs;
   start(c.name, c.damage);
   if (c.runs) {
     ASSERT_TRUE(find_window(&run, 30.0)) << read_log(run);
@@ -332,8 +333,8 @@ TEST_P(DamagedData, ClearOutcome)
   } else {
     int status = wait_game(&run, 30.0);
     EXPECT_NE(status, -1) << "the game hangs";
-    EXPECT_GT(status, 0);
-    EXPECT_LT(status, 128) << "the game crashed";
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(sanitizer_findings(run), "");
   }
   EXPECT_NE(read_log(run).find(c.message), std::string::npos) << read_log(run);
 }
@@ -358,6 +359,7 @@ TEST_F(Game, NoDisplayGivesTheGraphicsModeError)
   run.display = "";
   // A display name that no server answers.
   run.display = ":0.99";
+  run.check_leaks = false;
   ASSERT_TRUE(start_game(&run, PARALLAX_BIN));
   int status = wait_game(&run, 30.0);
   EXPECT_EQ(status, 1) << read_log(run);

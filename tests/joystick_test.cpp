@@ -329,21 +329,6 @@ TEST_F(StickTest, KeyboardStickButtons)
   key[KEY_RCONTROL] = key[KEY_ALTGR] = key[KEY_ENTER] = key[KEY_LSHIFT] = 0;
 }
 
-// Allegro unloads its modules and the GL driver at exit, before the leak
-// checker looks; blocks those libraries keep for the whole run then have no
-// library name, and the suppressions cannot match them.  Keep every library
-// that is loaded now mapped until the very end.
-static int pin_library(struct dl_phdr_info* info, size_t, void*)
-{
-  if (info->dlpi_name && info->dlpi_name[0])
-    dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
-  return 0;
-}
-
-static void pin_loaded_libraries(void)
-{
-  dl_iterate_phdr(pin_library, NULL);
-}
 
 // ---------------------------------------------------------------------------
 // The keyboard stick in the game's window, driven by real X key events.

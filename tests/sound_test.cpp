@@ -17,30 +17,6 @@
 #include "sound.h"
 #include "testwin.h"
 
-// ALSA keeps its parsed configuration until the process ends: none of it
-// is ours.
-extern "C" const char* __lsan_default_suppressions()
-{
-  return "leak:libasound.so\nleak:alleg-alsadigi.so\n";
-}
-
-// Allegro unloads its modules and the GL driver at exit, before the leak
-// checker looks; blocks those libraries keep for the whole run then have no
-// library name, and the suppressions cannot match them.  Keep every library
-// that is loaded now mapped until the very end.
-static int pin_library(struct dl_phdr_info* info, size_t, void*)
-{
-  if (info->dlpi_name && info->dlpi_name[0])
-    dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
-  return 0;
-}
-
-static void pin_loaded_libraries(void)
-{
-  dl_iterate_phdr(pin_library, NULL);
-}
-
-
 static const char* sound_names[8] = {
   "sounds/hum.wav", "sounds/fusion.wav", "sounds/lashit2.wav", "sounds/shieldhit2.wav",
   "sounds/Smash_TV_rakete.wav", "sounds/c64explode.wav", "sounds/Katakis12.wav", "sounds/wolf_fire_hit.wav",

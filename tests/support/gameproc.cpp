@@ -89,6 +89,16 @@ bool start_game(GameRun* run, const std::string& binary)
     dup2(out, 1);
     dup2(out, 2);
     setenv("DISPLAY", run->display.c_str(), 1);
+    // A sanitizer build reports into files beside the console log; the
+    // test reads them (sanitizer_findings) instead of trusting exit codes.
+    std::string log = "log_path=" + run->dir + "/sanitizer" +
+                      (run->check_leaks ? ":exitcode=0" : ":detect_leaks=0");
+    std::string asan = std::string(getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "") + ":" + log;
+    std::string lsan = std::string(getenv("LSAN_OPTIONS") ? getenv("LSAN_OPTIONS") : "") + ":" + log;
+    std::string ubsan = std::string(getenv("UBSAN_OPTIONS") ? getenv("UBSAN_OPTIONS") : "") + ":" + log;
+    setenv("ASAN_OPTIONS", asan.c_str(), 1);
+    setenv("LSAN_OPTIONS", lsan.c_str(), 1);
+    setenv("UBSAN_OPTIONS", ubsan.c_str(), 1);
     execl(binary.c_str(), binary.c_str(), (char*)NULL);
     _exit(127);
   }
@@ -180,6 +190,41 @@ void stop_all(GameRun* run)
     waitpid(run->xvfb_pid, NULL, 0);
     run->xvfb_pid = -1;
   }
+}
+
+std::string sanitizer_findings(const GameRun& run)
+{
+  std::string found;
+  std::string list = run_capture("ls '" + run.dir + "' 2>/dev/null | grep '^sanitizer\\.'");
+  std::stringstream names(list);
+  std::string name;
+  while (std::getline(names, name)) {
+    std::ifstream in(run.dir + "/" + name);
+    std::string line, block;
+    bool direct = false;
+    auto finish = [&]() {
+      // A leak is the game's when one of its frames lies in the game's code.
+      if (direct && (block.find(PARALLAX_SOURCE_DIR) != std::string::npos ||
+                     block.find("(parallax+") != std::string::npos))
+        found += block;
+      block.clear();
+      direct = false;
+    };
+    while (std::getline(in, line)) {
+      if (line.find("ERROR: AddressSanitizer") != std::string::npos ||
+          line.find("runtime error") != std::string::npos)
+        found += line + "\n";
+      if (line.find("Direct leak") != std::string::npos || line.find("Indirect leak") != std::string::npos) {
+        finish();
+        direct = line.find("Direct leak") != std::string::npos;
+      }
+      if (line.find("SUMMARY") != std::string::npos)
+        finish();
+      block += line + "\n";
+    }
+    finish();
+  }
+  return found;
 }
 
 std::string read_log(const GameRun& run)

@@ -12,6 +12,9 @@ struct GameRun {
   std::string dir;      // the game's working directory (a copy of the data)
   std::string log;      // where the game's console output goes
   std::string window;   // X window id of the game, once found
+  // In a sanitizer build: look for leaks at exit. The leak checker then
+  // decides the exit status, so runs whose status matters switch it off.
+  bool check_leaks = true;
 };
 
 // A fresh copy of the generated data directory; returns its path.
@@ -33,6 +36,12 @@ bool load_png(const std::string& png, std::vector<unsigned char>* rgb, int* w, i
 int wait_game(GameRun* run, double seconds);
 // Ends the game (if still running) and the X server.
 void stop_all(GameRun* run);
+// What the sanitizers found in a sanitizer build of the game: memory errors,
+// undefined behaviour, and leaks of the game's own memory (memory that X,
+// Mesa and unloaded driver modules keep until exit is not the game's).
+// Empty when there is nothing to say.
+std::string sanitizer_findings(const GameRun& run);
+
 // The game's console output so far.
 std::string read_log(const GameRun& run);
 

@@ -4,6 +4,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <dlfcn.h>
+#include <link.h>
 #include <allegro.h>
 #include <alleggl.h>
 
@@ -28,6 +30,18 @@ static void default_init(int w, int h)
   init.an = init.aa / 2.0f;
 }
 
+static int pin_library(struct dl_phdr_info* info, size_t, void*)
+{
+  if (info->dlpi_name && info->dlpi_name[0])
+    dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+  return 0;
+}
+
+void pin_loaded_libraries(void)
+{
+  dl_iterate_phdr(pin_library, NULL);
+}
+
 bool open_game_window(int w, int h, bool read_ini_file)
 {
   const char* display = getenv("DISPLAY");
@@ -35,6 +49,8 @@ bool open_game_window(int w, int h, bool read_ini_file)
     return false;
   if (allegro_init() != 0)
     return false;
+  // Runs before Allegro's own exit handler, which unloads the libraries.
+  atexit(pin_loaded_libraries);
   install_allegro_gl();
   install_keyboard();
   default_init(w, h);
