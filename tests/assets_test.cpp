@@ -48,11 +48,18 @@ std::string file_tag(const char* file) {
   return s;
 }
 
-MODEL load(const char* file) {
-  MODEL m;
-  memset(&m, 0, sizeof m);
-  lese_3do(&m, file);
-  return m;
+// Each file is loaded once and kept, like the game keeps its models, for the
+// whole test program (the table is never destroyed, so it stays reachable).
+const MODEL& load(const char* file) {
+  static std::map<std::string, MODEL>& loaded = *new std::map<std::string, MODEL>;
+  auto it = loaded.find(file);
+  if (it == loaded.end()) {
+    MODEL m;
+    memset(&m, 0, sizeof m);
+    lese_3do(&m, file);
+    it = loaded.emplace(file, m).first;
+  }
+  return it->second;
 }
 
 VECTOR sub(VECTOR a, VECTOR b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
