@@ -12,14 +12,24 @@ void translate_unit(short u);
 void turn_unit(short u, bool player);
 // The spin step of a self-rotating object.
 void spin_unit(short u);
+// Unit direction from pos1 back to pos0 in the frame m.  Two coincident
+// points (or NaN/infinite ones) give (0, 0, 1), dead ahead: never a NaN.
 void get_heading(MATRIX_f* m, VECTOR* pos0, VECTOR* pos1, VECTOR* out);
 void get_headings(void);
 void invert_matrix(MATRIX_f* in, MATRIX_f* out);
+// Part frames from part o down.  Links outside the model end the walk and
+// each part is set at most once, so a broken model cannot run away.
 void calc_objects(short u, short o, VECTOR* pos);
+// World transform of part o; a part the unit lacks (or no frames at all)
+// gives the unit's own frame.
 void get_object_matrix(short u, short o, MATRIX_f* m);
 
-// Part movements (gun recoil).
+// Part movements (gun recoil): om[o].t[axis] ramps toward trans at speed
+// from chrono + delay on.  The same unit, part and axis overwrite their
+// entry; when all 32 are taken the oldest entry gives way.
 void add_movement(short u, char o, char axis, float trans, float speed, int delay);
+// Once per pass after the unit update; drops arrived entries and those of
+// units that are gone or lack the part.
 void proceed_movements(void);
 
 #endif

@@ -4,6 +4,7 @@
 
 #include "input3DO.h"
 
+// Walks the active list of the previous pass; entries killed since are skipped.
 void proceed_units(void);
 void rotate_unit_to_target(short u, VECTOR* heading);
 void shoot_at_unit(short u, VECTOR* heading);

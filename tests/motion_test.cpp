@@ -554,6 +554,12 @@ TEST_F(MotionTest, MovementWithSameUnitPartAxisIsOverwrittenInPlace)
   EXPECT_EQ(movements[0].t, 1550);
   EXPECT_EQ(movements[1].o, 3);
   EXPECT_EQ(movements[2].axis, X_AXIS);
+
+  // A request that could never arrive is not taken.
+  add_movement(1, 4, Z_AXIS, -1, 0, 0);
+  add_movement(1, 3, Z_AXIS, 5, -2, 0);
+  EXPECT_EQ(movements_anz, 3);
+  EXPECT_FLOAT_EQ(movements[1].trans, 0);
 }
 
 TEST_F(MotionTest, MovementRampsFromItsStartTimeAndIsRemovedOnArrival)

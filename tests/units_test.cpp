@@ -508,7 +508,7 @@ TEST_F(UnitsTest, PlayerEntryRunsThePlayerStepNeverTheAi)
 
 // ------------------------------------------------------- the real world
 
-TEST(UnitsRealWorld, TenSecondsOfCombatKeepAttitudesSoundAndShotsAtEmitters)
+TEST(UnitsRealWorld, TenSecondsOfCombatKeepAttitudesOrthonormalAndShotsAtEmitters)
 {
   clear_world();
   ASSERT_TRUE(load_real_world()) << "the generated models are not in the data directory";
