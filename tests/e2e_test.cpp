@@ -54,9 +54,15 @@ class Game : public testing::Test {
       if (ch == '/')
         ch = '-';
     std::string path = std::string(PARALLAX_BUILD_DIR) + "/e2e-" + test + "-" + tag + ".png";
-    EXPECT_TRUE(screenshot(&run, path));
-    if (!load_png(path, &p.rgb, &p.w, &p.h) || p.w != 640 || p.h != 480) {
-      ADD_FAILURE() << "no 640 x 480 screenshot of the game";
+    // A busy machine can be slow to hand out the picture: try again.
+    bool ok = false;
+    for (int attempt = 0; attempt < 3 && !ok; attempt++) {
+      ok = screenshot(&run, path) && load_png(path, &p.rgb, &p.w, &p.h) && p.w == 640 && p.h == 480;
+      if (!ok)
+        sleep_ms(500);
+    }
+    if (!ok) {
+      ADD_FAILURE() << "no 640 x 480 screenshot of the game (got " << p.w << " x " << p.h << ")";
       p.w = 640;
       p.h = 480;
       p.rgb.assign((size_t)p.w * p.h * 3, 0);

@@ -47,35 +47,49 @@ std::string copy_data_dir(const std::string& name)
   return dir;
 }
 
+// Display numbers are chosen high and by hand: low ones (:0, :1) may be
+// taken in the abstract socket namespace by a server this machine cannot
+// see, and a client would then knock on the wrong door.
 bool start_display(GameRun* run)
 {
-  int fds[2];
-  if (pipe(fds) != 0)
-    return false;
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    int devnull = open("/dev/null", O_RDWR);
-    dup2(devnull, 1);
-    dup2(devnull, 2);
-    char fd[16];
-    snprintf(fd, sizeof(fd), "%d", fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd, "-screen", "0", "800x600x24", "-nolisten", "tcp",
-           (char*)NULL);
-    _exit(127);
-  }
-  close(fds[1]);
-  char buf[32] = {0};
-  ssize_t n = read(fds[0], buf, sizeof(buf) - 1);
-  close(fds[0]);
-  if (n <= 0) {
+  int first = 100 + (int)(getpid() % 300);
+  for (int k = 0; k < 300; k++) {
+    int n = 100 + (first - 100 + k) % 300;
+    std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+    struct stat st;
+    if (stat(lock.c_str(), &st) == 0)
+      continue;
+    std::string name = ":" + std::to_string(n);
+    pid_t pid = fork();
+    if (pid == 0) {
+      int devnull = open("/dev/null", O_RDWR);
+      dup2(devnull, 1);
+      dup2(devnull, 2);
+      execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
+             (char*)NULL);
+      _exit(127);
+    }
+    // Ready once a client gets an answer; the socket file appears before that.
+    double end = now_seconds() + 20.0;
+    while (now_seconds() < end) {
+      if (waitpid(pid, NULL, WNOHANG) == pid) {
+        pid = -1;  // lost the race for this number
+        break;
+      }
+      std::string probe = "DISPLAY=" + name + " xdotool getdisplaygeometry >/dev/null 2>&1";
+      if (system(probe.c_str()) == 0) {
+        run->xvfb_pid = pid;
+        run->display = name;
+        return true;
+      }
+      usleep(50000);
+    }
+    if (pid < 0)
+      continue;
     kill(pid, SIGTERM);
     waitpid(pid, NULL, 0);
-    return false;
   }
-  run->xvfb_pid = pid;
-  run->display = std::string(":") + std::to_string(atoi(buf));
-  return true;
+  return false;
 }
 
 bool start_game(GameRun* run, const std::string& binary)
@@ -116,7 +130,10 @@ bool find_window(GameRun* run, double seconds)
       run->window = out.substr(0, out.find('\n'));
       return true;
     }
-    if (waitpid(run->game_pid, NULL, WNOHANG) != 0)
+    // The game ended without a window; its status is left for wait_game.
+    siginfo_t info;
+    memset(&info, 0, sizeof(info));
+    if (waitid(P_PID, run->game_pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == run->game_pid)
       return false;
     usleep(100000);
   }
