@@ -136,11 +136,14 @@ static GenModel kelpa_enemy() {
   shade(&claw, 6, 14);
   add_mirrored(&m.parts[root], claw);
 
-  GenPart gun = box(P(-0.16, -0.16, -1.2), P(0.16, 0.16, 1.2));
+  // The gun parts sit at z = 0 on their mounts (the barrel is drawn forward
+  // of it), so the recoil, which moves a gun part's z offset towards -1 and
+  // back to 0, swings about the modelled place.
+  GenPart gun = box(P(-0.16, -0.16, -2.7), P(0.16, 0.16, -0.3));
   shade(&gun, 8, 13);
-  int lg = add_part(&m, "lgun", root, P(-3.0, -0.45, -1.5));
+  int lg = add_part(&m, "lgun", root, P(-3.0, -0.45, 0));
   append_piece(&m.parts[lg], gun);
-  int rg = add_part(&m, "rgun", root, P(3.0, -0.45, -1.5));
+  int rg = add_part(&m, "rgun", root, P(3.0, -0.45, 0));
   append_piece(&m.parts[rg], gun);
   GenPart spark = box(P(-0.06, -0.06, -0.1), P(0.06, 0.06, 0.1));
   paint(&spark, 15);
@@ -183,11 +186,12 @@ static GenModel kelpa_friend() {
   shade(&fin, 7, 13);
   add_mirrored(&m.parts[root], fin);
 
-  GenPart gun = box(P(-0.15, -0.15, -1.3), P(0.15, 0.15, 1.3));
+  // Gun parts at z = 0 on their mounts, as on the enemy fighter.
+  GenPart gun = box(P(-0.15, -0.15, -1.8), P(0.15, 0.15, 0.8));
   shade(&gun, 8, 13);
-  int lg = add_part(&m, "lgun", root, P(-1.8, -0.32, -0.5));
+  int lg = add_part(&m, "lgun", root, P(-1.8, -0.32, 0));
   append_piece(&m.parts[lg], gun);
-  int rg = add_part(&m, "rgun", root, P(1.8, -0.32, -0.5));
+  int rg = add_part(&m, "rgun", root, P(1.8, -0.32, 0));
   append_piece(&m.parts[rg], gun);
   GenPart spark = box(P(-0.06, -0.06, -0.1), P(0.06, 0.06, 0.1));
   paint(&spark, 15);
