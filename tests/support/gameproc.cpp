@@ -65,11 +65,13 @@ bool start_display(GameRun* run)
       int devnull = open("/dev/null", O_RDWR);
       dup2(devnull, 1);
       dup2(devnull, 2);
-      execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
+      execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp", "-noreset",
              (char*)NULL);
       _exit(127);
     }
     // Ready once a client gets an answer; the socket file appears before that.
+    // -noreset keeps the server from starting over when that first client
+    // leaves, which would turn the game away for a moment.
     double end = now_seconds() + 20.0;
     while (now_seconds() < end) {
       if (waitpid(pid, NULL, WNOHANG) == pid) {
