@@ -37,7 +37,7 @@ class CockpitTest : public ::testing::Test {
   {
     W = w;
     H = h;
-    if (!open_game_window(w, h))
+    if (!open_test_window(w, h))
       GTEST_SKIP() << "no X display";
     clear_world();
     derive_view(0.065f);
@@ -406,7 +406,7 @@ TEST_F(CockpitTest, CameraAtTheTargetLooksAlongTheNoseWithoutNaN)
 
 TEST(RealWorld, ScreenshotOfAFrameWithATarget)
 {
-  if (!open_game_window(640, 480, true))
+  if (!open_test_window(640, 480, true))
     GTEST_SKIP() << "no X display";
   ASSERT_TRUE(load_real_world()) << "the data directory has no usable models";
   load_bitmaps();

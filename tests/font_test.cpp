@@ -15,7 +15,7 @@ class FontTest : public ::testing::Test {
  protected:
   void SetUp() override
   {
-    if (!open_game_window(W, H))
+    if (!open_test_window(W, H))
       GTEST_SKIP() << "no X display";
     clear_world();
     install_block_fonts();

@@ -30,7 +30,7 @@ class RenderTest : public ::testing::Test {
  protected:
   void SetUp() override
   {
-    if (!open_game_window(W, H))
+    if (!open_test_window(W, H))
       GTEST_SKIP() << "no X display";
     clear_world();
     derive_view(0.065f);
