@@ -133,14 +133,15 @@ std::string line_signature(const Picture& p, std::pair<int, int> rows)
   return s;
 }
 
-// Star pixels of the 3D view: the left eye's star red or the right eye's blue.
+// Star pixels of the 3D view, as the left eye draws them: palette entry 12,
+// (128, 24, 33), whose green and blue the left light leaves as they are.
 std::vector<int> stars(const Picture& p)
 {
   std::vector<int> where;
   for (int y = 0; y < 367; y++)
     for (int x = 0; x < p.w; x++) {
       const unsigned char* c = p.at(x, y);
-      if ((c[0] == 128 && c[1] == 24) || c[2] == 192)
+      if (c[1] == 24 && c[2] == 33 && c[0] > 100)
         where.push_back(y * p.w + x);
     }
   return where;
@@ -234,12 +235,14 @@ TEST_F(Game, ArrowKeysTurnTheView)
   Picture a = look("a");
   sleep_ms(500);
   Picture b = look("b");
-  // Without turning, the sky stands still.
-  EXPECT_GT(stars_kept(stars(a), stars(b)), 0.7);
+  // Without turning, the sky stands still (ships flying by and spinning
+  // rocks hide some of it); turning moves all of it.
+  ASSERT_GT(stars(a).size(), 20u) << "no sky to compare";
+  EXPECT_GT(stars_kept(stars(a), stars(b)), 0.35);
   hold("Left", 1200);
   sleep_ms(300);
   Picture c = look("c");
-  EXPECT_LT(stars_kept(stars(b), stars(c)), 0.3);
+  EXPECT_LT(stars_kept(stars(b), stars(c)), 0.1);
   quit_with_escape();
 }
 
