@@ -11,6 +11,7 @@
 #include <allegro.h>
 
 #include "variablen.h"
+#include "gameloop.h"
 #include "collision.h"
 #include "explode.h"
 #include "lists.h"
@@ -40,15 +41,7 @@ bool load_world(void)
 void sim_pass(void)
 {
   collision_check();
-  proceed_shot();
-  proceed_explode();
-  proceed_units();
-  proceed_movements();
-  make_AL();
-  get_headings();
-  make_RL();
-  if (unit[0].target != 0)
-    calc_vorhalt((short)unit[0].target);
+  proceed_world();
 }
 
 // A copy of the whole world, part matrices included, to start every

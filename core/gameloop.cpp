@@ -103,12 +103,8 @@ void measure_time(void)
   }
 }
 
-bool game_pass(void)
+void proceed_world(void)
 {
-  measure_time();
-
-  collision_check();
-  user_input();
   proceed_shot();
   proceed_explode();
   proceed_units();
@@ -118,6 +114,15 @@ bool game_pass(void)
   make_RL();
   if (unit[0].target != 0)
     calc_vorhalt(unit[0].target);
+}
+
+bool game_pass(void)
+{
+  measure_time();
+
+  collision_check();
+  user_input();
+  proceed_world();
   render();
 
   return !check_col(&unit[0].pos, &unit[2].pos, 10.0f);

@@ -9,6 +9,10 @@ void the_timer(void);
 void game_loop(void);
 // One pass of the main loop; false when the game is to end after it.
 bool game_pass(void);
+// The part of a pass between the player's input and the frame: shots,
+// explosions, units and their parts move, the lists, headings and the lead
+// point are brought up to date.
+void proceed_world(void);
 // The frame time of the previous pass and, every 15th pass, the frame rate.
 void measure_time(void);
 int check_col(VECTOR* pos0, VECTOR* pos1, float bounding);

@@ -12,6 +12,7 @@
 
 #include "testwin.h"
 #include "variablen.h"
+#include "gameloop.h"
 #include "coldet.h"
 #include "collision.h"
 #include "damage.h"
@@ -621,15 +622,7 @@ void sim_pass(int ms)
   fmult = ms / 1000.0f;
   fcount = (float)chrono;
   collision_check();
-  proceed_shot();
-  proceed_explode();
-  proceed_units();
-  proceed_movements();
-  make_AL();
-  get_headings();
-  make_RL();
-  if (unit[0].target != 0)
-    calc_vorhalt(unit[0].target);
+  proceed_world();
 }
 
 class RealWorld : public ::testing::Test {

@@ -150,15 +150,7 @@ void soak_pass(int ms, Counts* n)
   fcount = (float)chrono;
   collision_check();
   random_player(n);
-  proceed_shot();
-  proceed_explode();
-  proceed_units();
-  proceed_movements();
-  make_AL();
-  get_headings();
-  make_RL();
-  if (unit[0].target != 0)
-    calc_vorhalt((short)unit[0].target);
+  proceed_world();
 }
 
 // Everything a pass must leave sound; the first fault found, or "".
