@@ -40,7 +40,7 @@ static void blit_noise(void)
 
   if (!rauschen)
     return;
-  // A picture smaller than the design's 255 x 253 keeps the window inside
+  // A picture smaller than 255 x 253 keeps the window inside
   // it; blit clips whatever is still too large.
   if (row > rauschen->h - 90)
     row = rauschen->h > 90 ? rauschen->h - 90 : 0;

@@ -3,8 +3,6 @@
 // driver; and the arrow-key stick driven by real X key events.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-#include <link.h>
 #include <errno.h>
 #include <math.h>
 #include <stdio.h>

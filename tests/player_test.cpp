@@ -5,8 +5,6 @@
 // gun sounds are checked where they arrive: in the mixer's voices.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-#include <link.h>
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>

@@ -4,8 +4,6 @@
 #ifndef RENDER_FIXTURES_H
 #define RENDER_FIXTURES_H
 
-#include <dlfcn.h>
-#include <link.h>
 #include <math.h>
 #include <string.h>
 #include <deque>
@@ -22,31 +20,10 @@
 #include "testwin.h"
 #include "world.h"
 
-// Mesa unloads its driver when Allegro shuts down at exit, before the leak
-// check runs; what the driver still holds then shows up as leaks without a
-// name. Pinning the GL libraries keeps them named, so the suppressions of
-// X and Mesa apply.
-inline int pin_gl_library(struct dl_phdr_info* info, size_t, void*)
-{
-  static const char* const names[] = {"dri", "GLX", "gallium", "LLVM", "glapi", "libGL"};
-  const char* n = info->dlpi_name;
-  if (!n || !n[0])
-    return 0;
-  for (const char* k : names)
-    if (strstr(n, k)) {
-      dlopen(n, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-      break;
-    }
-  return 0;
-}
-
-// open_game_window, with the GL libraries pinned until the process ends.
+// The game's window; the libraries stay pinned to the end (testwin).
 inline bool open_test_window(int w, int h, bool read_ini_file = false)
 {
-  if (!open_game_window(w, h, read_ini_file))
-    return false;
-  dl_iterate_phdr(pin_gl_library, nullptr);
-  return true;
+  return open_game_window(w, h, read_ini_file);
 }
 
 struct FxPart {

@@ -4,8 +4,6 @@
 // so every played sample can be looked up in the mixer's voices.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-#include <link.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
