@@ -375,14 +375,14 @@ TEST_F(Game, NoDisplayGivesTheGraphicsModeError)
   EXPECT_NE(read_log(run).find("Error setting OpenGL graphics mode"), std::string::npos) << read_log(run);
 }
 
-// A long scripted flight: thousands of frames with turning, firing, missiles
-// and target changes; ends cleanly (under the sanitizers: no invalid access
-// and no leak of the game's own memory).
+// A long scripted flight: a minute of thousands of frames with turning,
+// firing, missiles and target changes; ends cleanly (under the sanitizers:
+// no invalid access and no leak of the game's own memory).
 TEST_F(Game, LongScriptedFlightEndsCleanly)
 {
   start_playing("long");
   const char* script[] = {"KP_Add", "r", "t", "y", "x", "e", "j", "Return", "o", "r", "BackSpace"};
-  for (int round = 0; round < 12; round++) {
+  for (int round = 0; round < 34; round++) {
     send_keys(&run, "key", script[round % 11]);
     send_keys(&run, "keydown", round % 2 ? "Left space" : "Up Control_L");
     sleep_ms(1200);
