@@ -7,6 +7,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -27,16 +28,27 @@ class Game : public testing::Test {
 
   void TearDown() override { stop_all(&run); }
 
-  // Starts the game on a copy of the data; `damage` may change the copy first.
-  void start(const std::string& name, const std::string& damage = "")
+  // A copy of the data for this run; `damage` may change it.
+  void prepare(const std::string& name, const std::string& damage = "")
   {
     run.dir = copy_data_dir(name);
     ASSERT_FALSE(run.dir.empty());
     if (!damage.empty()) {
       ASSERT_EQ(system(("cd '" + run.dir + "' && " + damage).c_str()), 0) << damage;
     }
+  }
+
+  void launch()
+  {
     ASSERT_TRUE(start_display(&run));
     ASSERT_TRUE(start_game(&run, PARALLAX_BIN));
+  }
+
+  // Starts the game on a copy of the data; `damage` may change the copy first.
+  void start(const std::string& name, const std::string& damage = "")
+  {
+    prepare(name, damage);
+    launch();
   }
 
   void start_playing(const std::string& name, const std::string& damage = "")
@@ -248,7 +260,7 @@ TEST_F(Game, ArrowKeysTurnTheView)
 
 // A model file of one square part whose polygons take palette entry `entry`,
 // so that what it shows on screen can be told apart from everything else.
-void write_marker_model(const std::string& path, int entry, float half)
+void write_marker_model(const std::string& path, int entry, float half, bool both_sides)
 {
   std::vector<unsigned char> f;
   auto put = [&](int32_t v) {
@@ -256,22 +268,23 @@ void write_marker_model(const std::string& path, int entry, float half)
       f.push_back((unsigned char)((uint32_t)v >> (8 * i)));
   };
   auto fix = [](float v) { return (int32_t)(v / 0.4f * 65536.0f); };
-  const int header = 0, name = 52, verts = 60, prims = verts + 4 * 12, idx = prims + 2 * 32;
-  put(0); put(4); put(2); put(0);  // version, vertices, polygons, selection
+  const int polys = both_sides ? 2 : 1;
+  const int name = 52, verts = 60, prims = verts + 4 * 12, idx = prims + polys * 32;
+  put(0); put(4); put(polys); put(0);  // version, vertices, polygons, selection
   put(0); put(0); put(0);          // offset from the parent
   put(name); put(0); put(verts); put(prims); put(0); put(0);
   const char nm[8] = "marker";
   f.insert(f.end(), nm, nm + 8);
   float q[4][3] = {{-half, -half, 0}, {half, -half, 0}, {half, half, 0}, {-half, half, 0}};
   for (auto& v : q) { put(fix(v[0])); put(fix(v[1])); put(fix(v[2])); }
-  for (int k = 0; k < 2; k++) {
+  for (int k = 0; k < polys; k++) {
     put(95 - entry); put(4); put(0); put(idx + k * 8); put(0); put(0); put(0); put(0);
   }
-  // Front face towards +z and back face towards -z, so either side shows.
+  // Front face towards +z (the back of a thing flying along -z), and with
+  // both_sides a back face towards -z.
   const short order[2][4] = {{0, 1, 2, 3}, {3, 2, 1, 0}};
-  for (auto& o : order)
-    for (short i : o) { f.push_back((unsigned char)(i & 0xff)); f.push_back((unsigned char)(i >> 8)); }
-  (void)header;
+  for (int k = 0; k < polys; k++)
+    for (short i : order[k]) { f.push_back((unsigned char)(i & 0xff)); f.push_back((unsigned char)(i >> 8)); }
   FILE* out = fopen(path.c_str(), "wb");
   ASSERT_NE(out, nullptr);
   fwrite(f.data(), 1, f.size(), out);
@@ -284,27 +297,33 @@ bool entry0(const unsigned char* c) { return c[0] == 0 && c[1] > 30 && c[1] < 50
 
 TEST_F(Game, FireKeyShootsLasersThatAppearInTheView)
 {
-  start("fire");
-  write_marker_model(run.dir + "/3do/shot.3do", 0, 0.6f);
+  // The computer's fighters fire too: the bolt shows only its back, so
+  // bolts flying at the player stay unseen, and the player's own bolts,
+  // close in front of the eyes, cover far more of the view than any other.
+  prepare("fire");
+  write_marker_model(run.dir + "/3do/shot.3do", 0, 1.5f, false);
+  launch();
   ASSERT_TRUE(find_window(&run, 30.0)) << read_log(run);
   sleep_ms(1500);
-  Picture before = look("before");
-  EXPECT_EQ(count(before, 0, 0, 640, 367, entry0), 0);
+  int before = 0;
+  for (int i = 0; i < 3; i++)
+    before = std::max(before, count(look("before" + std::to_string(i)), 0, 0, 640, 367, entry0));
   send_keys(&run, "keydown", "space");
   int seen = 0;
-  for (int i = 0; i < 6 && seen == 0; i++) {
-    sleep_ms(250);
-    seen = count(look("firing" + std::to_string(i)), 0, 0, 640, 367, entry0);
+  for (int i = 0; i < 6; i++) {
+    sleep_ms(100);
+    seen = std::max(seen, count(look("firing" + std::to_string(i)), 0, 0, 640, 367, entry0));
   }
   send_keys(&run, "keyup", "space");
-  EXPECT_GT(seen, 0) << "no laser bolt in the view";
+  EXPECT_GT(seen, before + 5000) << "no laser bolt of the player in the view";
   quit_with_escape();
 }
 
 TEST_F(Game, MissileCanBeLaunched)
 {
-  start("missile");
-  write_marker_model(run.dir + "/3do/RezuvUdu.3do", 0, 1.2f);
+  prepare("missile");
+  write_marker_model(run.dir + "/3do/RezuvUdu.3do", 0, 1.2f, true);
+  launch();
   ASSERT_TRUE(find_window(&run, 30.0)) << read_log(run);
   sleep_ms(1500);
   Picture before = look("before");
