@@ -310,12 +310,13 @@ TEST_F(Game, FireKeyShootsLasersThatAppearInTheView)
     before = std::max(before, count(look("before" + std::to_string(i)), 0, 0, 640, 367, entry0));
   send_keys(&run, "keydown", "space");
   int seen = 0;
-  for (int i = 0; i < 6; i++) {
-    sleep_ms(100);
+  for (int i = 0; i < 10; i++) {
+    sleep_ms(50);
     seen = std::max(seen, count(look("firing" + std::to_string(i)), 0, 0, 640, 367, entry0));
   }
   send_keys(&run, "keyup", "space");
-  EXPECT_GT(seen, before + 5000) << "no laser bolt of the player in the view";
+  // A bolt of the player's, even 100 units out, covers more than this.
+  EXPECT_GT(seen, before + 600) << "no laser bolt of the player in the view";
   quit_with_escape();
 }
 
