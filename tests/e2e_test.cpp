@@ -147,13 +147,25 @@ std::string line_signature(const Picture& p, std::pair<int, int> rows)
 
 // Star pixels of the 3D view, as the left eye draws them: palette entry 12,
 // (128, 24, 33), whose green and blue the left light leaves as they are.
+// Polygons of that entry are lit the same way, so only small specks count.
 std::vector<int> stars(const Picture& p)
 {
+  auto entry12 = [&](int x, int y) {
+    if (x < 0 || y < 0 || x >= p.w || y >= 367)
+      return false;
+    const unsigned char* c = p.at(x, y);
+    return c[1] == 24 && c[2] == 33 && c[0] > 100;
+  };
   std::vector<int> where;
   for (int y = 0; y < 367; y++)
     for (int x = 0; x < p.w; x++) {
-      const unsigned char* c = p.at(x, y);
-      if (c[1] == 24 && c[2] == 33 && c[0] > 100)
+      if (!entry12(x, y))
+        continue;
+      int around = 0;
+      for (int v = -2; v <= 2; v++)
+        for (int u = -2; u <= 2; u++)
+          around += entry12(x + u, y + v);
+      if (around <= 6)
         where.push_back(y * p.w + x);
     }
   return where;
