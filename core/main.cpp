@@ -13,13 +13,20 @@
 #include "sound.h"
 #include "world.h"
 
+// The controls, as the stick found at start-up makes them.
 static void show_controls(void)
 {
-  printf("Parallax controls\n"
-         "  arrow keys   pitch and yaw (keyboard stick; roll while Left Alt is held)\n"
-         "  Space        lasers            Left Ctrl  missile\n"
-         "  Left Alt     tap: pick the unit nearest the reticle; hold: front view\n"
-         "  + / - (pad)  thrust            0 / Backspace  stop / full thrust\n"
+  printf("Parallax controls\n");
+  if (stick.present && joystick_driver && joystick_driver->id == JOY_TYPE_KEYBOARD_STICK)
+    printf("  arrow keys   pitch and yaw (keyboard stick; roll while Left Alt is held)\n"
+           "  Space        lasers            Left Ctrl  missile\n"
+           "  Left Alt     tap: pick the unit nearest the reticle; hold: front view\n");
+  else if (stick.present)
+    printf("  joystick     pitch and yaw; button 1 lasers, button 2 missile,\n"
+           "               button 4 tap: pick the unit nearest the reticle; hold: front view and roll\n");
+  else
+    printf("  (no joystick: the ship cannot turn or fire)\n");
+  printf("  + / - (pad)  thrust            0 / Backspace  stop / full thrust\n"
          "  Enter        match the target's speed\n"
          "  R  nearest enemy   T / Y  next / previous target   O  clear target\n"
          "  X  single or linked guns   J  stick response curve\n"
@@ -57,8 +64,7 @@ int main(void)
     install_keyboard_stick();
   init_stick();
   stick.state = JOY_3;
-  if (stick.present)
-    show_controls();
+  show_controls();
 
   load_bitmaps();
   init_explode();
