@@ -13,7 +13,6 @@
 
 namespace {
 
-const short TARGET = 23;   // a square of size 10 (outline of 4 edges)
 const short NOLINES = 24;  // a model whose root part has nothing to draw
 
 // Screen pixel (top-left origin) to window row (bottom-left origin).
@@ -37,17 +36,9 @@ class CockpitTest : public ::testing::Test {
   {
     W = w;
     H = h;
-    if (!open_test_window(w, h))
+    if (!open_scene(w, h))
       GTEST_SKIP() << "no X display";
-    clear_world();
-    derive_view(0.065f);
-    init_sinus10();
-    init_lighting();
-    chrono = 1000;
-    player_at_origin();
-    install_model(TARGET, {quad_part(5, 7)});
     install_model(NOLINES, {FxPart()});
-    install_model(15, {quad_part(0.2f, 15)});
   }
   void SetUp() override { open(640, 480); }
 

@@ -205,6 +205,27 @@ inline void derive_view(float aa)
   camera.stereo = {init.an, 0, 0};
 }
 
+// Model slot of the target the drawing tests share: a square of size 10.
+const short TARGET = 23;
+
+// The window and a clean scene for the drawing tests: the viewing set-up
+// of 0.065 m eyes, circles and lights ready, the clock at 1 s, the player
+// at the origin, the target square and a small laser bolt (model 15).
+inline bool open_scene(int w, int h)
+{
+  if (!open_test_window(w, h))
+    return false;
+  clear_world();
+  derive_view(0.065f);
+  init_sinus10();
+  init_lighting();
+  chrono = 1000;
+  player_at_origin();
+  install_model(TARGET, {quad_part(5, 7)});
+  install_model(15, {quad_part(0.2f, 15)});
+  return true;
+}
+
 struct Rgb {
   int r, g, b;
 };

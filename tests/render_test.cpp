@@ -18,7 +18,6 @@ const int CY = PANEL_HEIGHT + (H - PANEL_HEIGHT) / 2;
 const short QUAD15 = 20;  // big quad in palette colour 15
 const short QUAD3 = 21;   // quad in palette colour 3
 const short BLOCK = 22;   // wide quad that hides what is behind it
-const short TARGET = 23;  // target of size 10
 
 // Pixels from the view centre of an offset at a distance (no eye shift).
 int view_px(float offset, float dist)
@@ -30,19 +29,11 @@ class RenderTest : public ::testing::Test {
  protected:
   void SetUp() override
   {
-    if (!open_test_window(W, H))
+    if (!open_scene(W, H))
       GTEST_SKIP() << "no X display";
-    clear_world();
-    derive_view(0.065f);
-    init_sinus10();
-    init_lighting();
-    chrono = 1000;
-    player_at_origin();
     install_model(QUAD15, {quad_part(4, 15)});
     install_model(QUAD3, {quad_part(4, 3)});
     install_model(BLOCK, {quad_part(8, 3)});
-    install_model(TARGET, {quad_part(5, 7)});
-    install_model(15, {quad_part(0.2f, 15)});
     install_block_fonts();
   }
 

@@ -90,18 +90,11 @@ void clear_world(void)
 
 bool load_real_world(void)
 {
-  static bool loaded = false;
-  static bool ok = false;
-  if (!loaded) {
-    loaded = true;
-    if (init.aufl_w == 0)
-      default_init(640, 480);
-    ok = init_3d_world();
-  } else {
-    // The models and meshes stay; the units are placed afresh.
-    ok = init_3d_world();
-  }
-  return ok;
+  // init_3d_world loads the models and meshes once; later calls only place
+  // the units afresh.
+  if (init.aufl_w == 0)
+    default_init(640, 480);
+  return init_3d_world();
 }
 
 std::vector<unsigned char> read_pixels(int x, int y, int w, int h)
