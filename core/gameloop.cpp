@@ -3,6 +3,8 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <dlfcn.h>
+#include <link.h>
 #include <allegro.h>
 #include <alleggl.h>
 
@@ -66,6 +68,18 @@ void init_gfx(void)
   glAlphaFunc(GL_GREATER, 0.5f);
   glClearColor(0.156f, 0.156f, 0.156f, 1.0f);
   glEnableClientState(GL_VERTEX_ARRAY);
+}
+
+static int pin_library(struct dl_phdr_info* info, size_t, void*)
+{
+  if (info->dlpi_name && info->dlpi_name[0])
+    dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+  return 0;
+}
+
+void pin_loaded_libraries(void)
+{
+  dl_iterate_phdr(pin_library, NULL);
 }
 
 int check_col(VECTOR* pos0, VECTOR* pos1, float bounding)

@@ -15,6 +15,13 @@ bool game_pass(void);
 void proceed_world(void);
 // The frame time of the previous pass and, every 15th pass, the frame rate.
 void measure_time(void);
+// Allegro unloads its modules (the ALSA sound driver among them) and the GL
+// driver at exit, before a leak checker looks; what those libraries keep for
+// the whole run then has no library name and no suppression can match it,
+// and matching hundreds of nameless records makes the exit take a minute.
+// Keeps every library loaded now mapped until the process ends; registered
+// with atexit right after allegro_init, it runs before Allegro's own exit.
+void pin_loaded_libraries(void);
 int check_col(VECTOR* pos0, VECTOR* pos1, float bounding);
 
 #endif

@@ -1,5 +1,6 @@
 // Parallax: start-up in its fixed order, the main loop, shutdown.
 #include <stdio.h>
+#include <stdlib.h>
 #include <allegro.h>
 #include <alleggl.h>
 
@@ -40,6 +41,7 @@ int main(void)
   // the OpenGL add-on must then be left alone, and opening the screen below
   // reports the error.
   if (allegro_init() == 0) {
+    atexit(pin_loaded_libraries);
     install_allegro_gl();
     install_keyboard();
   }

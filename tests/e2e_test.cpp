@@ -54,7 +54,7 @@ class Game : public testing::Test {
   void start_playing(const std::string& name, const std::string& damage = "")
   {
     start(name, damage);
-    ASSERT_TRUE(find_window(&run, 30.0)) << read_log(run);
+    ASSERT_TRUE(find_window(&run, kPatience)) << read_log(run);
     sleep_ms(1500);
   }
 
@@ -95,7 +95,7 @@ class Game : public testing::Test {
   {
     // Held, not tapped: the game looks at the key once per pass.
     send_keys(&run, "keydown", "Escape");
-    int status = wait_game(&run, 30.0);
+    int status = wait_game(&run, kPatience);
     EXPECT_EQ(status, 0) << read_log(run);
     std::string log = read_log(run);
     EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;
@@ -315,7 +315,7 @@ TEST_F(Game, FireKeyShootsLasersThatAppearInTheView)
   prepare("fire");
   write_marker_model(run.dir + "/3do/shot.3do", 0, 1.5f, false);
   launch();
-  ASSERT_TRUE(find_window(&run, 30.0)) << read_log(run);
+  ASSERT_TRUE(find_window(&run, kPatience)) << read_log(run);
   sleep_ms(1500);
   int before = 0;
   for (int i = 0; i < 3; i++)
@@ -337,7 +337,7 @@ TEST_F(Game, MissileCanBeLaunched)
   prepare("missile");
   write_marker_model(run.dir + "/3do/RezuvUdu.3do", 0, 1.2f, true);
   launch();
-  ASSERT_TRUE(find_window(&run, 30.0)) << read_log(run);
+  ASSERT_TRUE(find_window(&run, kPatience)) << read_log(run);
   sleep_ms(1500);
   Picture before = look("before");
   EXPECT_EQ(count(before, 0, 0, 640, 367, entry0), 0);
@@ -367,12 +367,12 @@ TEST_P(DamagedData, ClearOutcome)
   run.check_leaks = c.runs;
   start(c.name, c.damage);
   if (c.runs) {
-    ASSERT_TRUE(find_window(&run, 30.0)) << read_log(run);
+    ASSERT_TRUE(find_window(&run, kPatience)) << read_log(run);
     sleep_ms(1500);
     look("running");
     quit_with_escape();
   } else {
-    int status = wait_game(&run, 30.0);
+    int status = wait_game(&run, kPatience);
     EXPECT_NE(status, -1) << "the game hangs";
     EXPECT_EQ(status, 1);
     EXPECT_EQ(sanitizer_findings(run), "");
@@ -402,7 +402,7 @@ TEST_F(Game, NoDisplayGivesTheGraphicsModeError)
   run.display = ":0.99";
   run.check_leaks = false;
   ASSERT_TRUE(start_game(&run, PARALLAX_BIN));
-  int status = wait_game(&run, 30.0);
+  int status = wait_game(&run, kPatience);
   EXPECT_EQ(status, 1) << read_log(run);
   EXPECT_NE(read_log(run).find("Error setting OpenGL graphics mode"), std::string::npos) << read_log(run);
 }

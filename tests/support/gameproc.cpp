@@ -72,7 +72,7 @@ bool start_display(GameRun* run)
     // Ready once a client gets an answer; the socket file appears before that.
     // -noreset keeps the server from starting over when that first client
     // leaves, which would turn the game away for a moment.
-    double end = now_seconds() + 20.0;
+    double end = now_seconds() + kPatience;
     while (now_seconds() < end) {
       if (waitpid(pid, NULL, WNOHANG) == pid) {
         pid = -1;  // lost the race for this number
@@ -108,7 +108,7 @@ bool start_game(GameRun* run, const std::string& binary)
     // A sanitizer build reports into files beside the console log; the
     // test reads them (sanitizer_findings) instead of trusting exit codes.
     std::string log = "log_path=" + run->dir + "/sanitizer" +
-                      (run->check_leaks ? ":exitcode=0" : ":detect_leaks=0");
+                      (run->check_leaks ? "" : ":detect_leaks=0");
     std::string asan = std::string(getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "") + ":" + log;
     std::string lsan = std::string(getenv("LSAN_OPTIONS") ? getenv("LSAN_OPTIONS") : "") + ":" + log;
     std::string ubsan = std::string(getenv("UBSAN_OPTIONS") ? getenv("UBSAN_OPTIONS") : "") + ":" + log;

@@ -5,6 +5,11 @@
 #include <string>
 #include <vector>
 
+// How long to wait for a window to appear, a server to answer or the game to
+// end: an outcome, not a deadline. A busy machine (or a sanitizer build) may
+// be slow; only a game that never gets there fails.
+const double kPatience = 300.0;
+
 struct GameRun {
   int xvfb_pid = -1;
   int game_pid = -1;
@@ -12,8 +17,9 @@ struct GameRun {
   std::string dir;      // the game's working directory (a copy of the data)
   std::string log;      // where the game's console output goes
   std::string window;   // X window id of the game, once found
-  // In a sanitizer build: look for leaks at exit. The leak checker then
-  // decides the exit status, so runs whose status matters switch it off.
+  // In a sanitizer build: look for leaks at exit. The game pins its libraries
+  // at exit, so what X, Mesa and the sound driver keep is matched by the
+  // suppressions and a clean quit still exits 0.
   bool check_leaks = true;
 };
 

@@ -4,8 +4,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <dlfcn.h>
-#include <link.h>
 #include <allegro.h>
 #include <alleggl.h>
 
@@ -28,18 +26,6 @@ static void default_init(int w, int h)
   init.aufl_w = (short)w;
   init.aufl_h = (short)h;
   init.an = init.aa / 2.0f;
-}
-
-static int pin_library(struct dl_phdr_info* info, size_t, void*)
-{
-  if (info->dlpi_name && info->dlpi_name[0])
-    dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
-  return 0;
-}
-
-void pin_loaded_libraries(void)
-{
-  dl_iterate_phdr(pin_library, NULL);
 }
 
 bool open_game_window(int w, int h, bool read_ini_file)

@@ -5,17 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "gameloop.h"  // pin_loaded_libraries
+
 // Starts Allegro, AllegroGL and the keyboard, fills `init` with the default
 // viewing set-up (or reads init.ini from the working directory when
 // read_ini_file is set) at w x h, and opens the OpenGL screen through the
 // game's own init_gfx. Returns false when there is no X display.
 bool open_game_window(int w = 640, int h = 480, bool read_ini_file = false);
-
-// Allegro unloads its modules and the GL driver at exit, before the leak
-// checker looks; what those libraries keep for the whole run then has no
-// library name and no suppression can match it. Keeps every library that is
-// loaded now mapped until the very end (open_game_window arranges it at exit).
-void pin_loaded_libraries(void);
 
 // Resets every world table to zero, as at program start.
 void clear_world(void);
