@@ -19,8 +19,9 @@ void measure_time(void);
 // driver at exit, before a leak checker looks; what those libraries keep for
 // the whole run then has no library name and no suppression can match it,
 // and matching hundreds of nameless records makes the exit take a minute.
-// Keeps every library loaded now mapped until the process ends; registered
-// with atexit right after allegro_init, it runs before Allegro's own exit.
+// Keeps every library loaded now mapped until the process ends; called
+// before every allegro_exit, and with atexit right after allegro_init so that
+// it also runs before the exit handler Allegro installs.
 void pin_loaded_libraries(void);
 int check_col(VECTOR* pos0, VECTOR* pos1, float bounding);
 

@@ -54,6 +54,7 @@ int main(void)
     // Said on the console: a message box would wait for a click that an
     // unattended start never gives.
     fprintf(stderr, "Parallax cannot start: a model file in 3do/ is missing or damaged (see above).\n");
+    pin_loaded_libraries();
     allegro_exit();
     return 1;
   }
@@ -81,6 +82,7 @@ int main(void)
 
   destroy_samples();
   destroy_bitmaps();
+  pin_loaded_libraries();
   allegro_exit();
   return 0;
 }
