@@ -3,9 +3,10 @@
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
-# Debian packages the game, its tests and its benchmarks need.
+# Debian packages the game, its tests and its benchmarks need. `llvm` brings
+# llvm-symbolizer, so sanitizer and fuzzer reports name their functions.
 PACKAGES_PLAY="build-essential cmake pkg-config liballegro4-dev liballeggl4-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri xvfb xauth xdotool imagemagick"
-PACKAGES_TEST="$PACKAGES_PLAY libgtest-dev googletest libbenchmark-dev clang libclang-rt-14-dev libfcl-dev libbullet-dev valgrind"
+PACKAGES_TEST="$PACKAGES_PLAY libgtest-dev googletest libbenchmark-dev clang libclang-rt-14-dev libfcl-dev libbullet-dev valgrind llvm"
 
 missing_packages() {
   local p
@@ -16,11 +17,14 @@ missing_packages() {
   done
 }
 
-# Installs what is missing (as root), or says the exact command and stops.
+# Installs what is missing (as root), or says the exact commands and stops.
+# Both ways install the same set: the listed packages without the ones they
+# merely recommend.
 ensure_packages() {
   local missing
   # shellcheck disable=SC2086
   missing="$(missing_packages $*)"
+  missing="${missing% }"
   [ -z "$missing" ] && return 0
   if [ "$(id -u)" -eq 0 ]; then
     echo "Installing: $missing"
@@ -30,7 +34,7 @@ ensure_packages() {
     apt-get install -y -qq --no-install-recommends $missing >/dev/null
   else
     echo "Parallax needs these Debian packages first:"
-    echo "  sudo apt-get install $missing"
+    echo "  sudo apt-get update && sudo apt-get install --no-install-recommends $missing"
     exit 1
   fi
 }

@@ -359,7 +359,12 @@ static GenModel asteroid(const char* name, double radius, uint64_t seed) {
   Vec3 dirs[7];
   double amp[7], width[7];
   for (int k = 0; k < 7; k++) {
-    dirs[k] = v_norm(P(rng_range(&rng, -1, 1), rng_range(&rng, -1, 1), rng_range(&rng, -1, 1)));
+    // One draw per statement: the order of a call's arguments is the
+    // compiler's choice, and the shapes must not depend on the compiler.
+    double z = rng_range(&rng, -1, 1);
+    double y = rng_range(&rng, -1, 1);
+    double x = rng_range(&rng, -1, 1);
+    dirs[k] = v_norm(P(x, y, z));
     amp[k] = rng_range(&rng, -0.22, 0.18);
     width[k] = rng_range(&rng, 2.0, 5.0);
   }
