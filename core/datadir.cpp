@@ -55,17 +55,15 @@ bool player_ini_path(const char* xdg_config_home, const char* home, char* out, s
   // Relative values are to be ignored: they would depend on where the game
   // happens to be started.
   if (xdg_config_home && xdg_config_home[0] == '/')
-    base = xdg_config_home;
+    base = std::string(xdg_config_home) + "/";
   else if (home && home[0] == '/')
-    base = std::string(home) + "/.config";
+    base = std::string(home) + "/.config/";
   else {
     if (n)
       out[0] = 0;
     return false;
   }
-  while (base.size() > 1 && base.back() == '/')
-    base.pop_back();
-  return copy_path(base + "/parallax/init.ini", out, n);
+  return copy_path(std::filesystem::path(base + "parallax/init.ini").lexically_normal().string(), out, n);
 }
 
 void find_data(const char* exe, const char* xdg_config_home, const char* home, DATA_PLACE* place)
