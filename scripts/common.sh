@@ -10,7 +10,7 @@ PACKAGES_TEST="$PACKAGES_PLAY libgtest-dev googletest libbenchmark-dev clang lib
 # Building the Debian package: dpkg-shlibdeps (dpkg-dev) finds the library
 # packages, file tells CPack which files are programs. The tests build the
 # package too and check it with lintian.
-PACKAGES_PACKAGE="$PACKAGES_PLAY dpkg-dev file"
+PACKAGES_PACKAGE="build-essential cmake pkg-config liballegro4-dev liballeggl4-dev libgl-dev libglu1-mesa-dev dpkg-dev file"
 PACKAGES_TEST="$PACKAGES_TEST dpkg-dev file lintian"
 
 missing_packages() {
