@@ -1,10 +1,12 @@
 // Parallax: start-up in its fixed order, the main loop, shutdown.
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <allegro.h>
 #include <alleggl.h>
 
 #include "variablen.h"
+#include "datadir.h"
 #include "explode.h"
 #include "frame.h"
 #include "gameloop.h"
@@ -35,8 +37,62 @@ static void show_controls(void)
   fflush(stdout);
 }
 
-int main(void)
+// --help and --version answer and end the program (0); the game takes no
+// other argument, so anything else is a mistake worth saying (2). -1: play.
+static int answer_arguments(int argc, char** argv)
 {
+  bool help = false;
+  for (int i = 1; i < argc; i++) {
+    if (strcmp(argv[i], "--help") == 0)
+      help = true;
+    else if (strcmp(argv[i], "--version") != 0) {
+      fprintf(stderr,
+              "parallax: unknown argument '%s': the game takes no arguments but --help and --version.\n"
+              "Try 'parallax --help'.\n",
+              argv[i]);
+      return 2;
+    }
+  }
+  if (argc < 2)
+    return -1;
+  if (!help) {
+    printf("Parallax %s\n", PARALLAX_VERSION);
+    return 0;
+  }
+  char exe[DATA_PATH_MAX], data[DATA_PATH_MAX], own[DATA_PATH_MAX];
+  if (!own_binary(exe, sizeof(exe)) || !data_dir_beside(exe, data, sizeof(data)))
+    strcpy(data, "../share/games/parallax beside the binary");
+  if (!player_ini_path(getenv("XDG_CONFIG_HOME"), getenv("HOME"), own, sizeof(own)))
+    strcpy(own, "$XDG_CONFIG_HOME/parallax/init.ini");
+  printf("Usage: parallax [--help | --version]\n"
+         "\n"
+         "Parallax: first-person space combat in red/blue stereoscopic 3D. Wear red/blue\n"
+         "glasses (red over the left eye); fly with a joystick or the arrow keys; Escape quits.\n"
+         "\n"
+         "Files: when the working directory holds init.ini, every file is read from there.\n"
+         "Otherwise the game data comes from\n"
+         "  %s\n"
+         "and the viewer set-up from your own\n"
+         "  %s\n"
+         "when it exists (a copy of the data directory's init.ini with your measurements).\n"
+         "\n"
+         "  --help     show this help and exit\n"
+         "  --version  show the version and exit\n"
+         "\n"
+         "The manual page parallax(6) lists the controls and the init.ini keys.\n",
+         data, own);
+  return 0;
+}
+
+int main(int argc, char** argv)
+{
+  int answered = answer_arguments(argc, argv);
+  if (answered >= 0)
+    return answered;
+  DATA_PLACE place;
+  if (!enter_data_place(&place))
+    return 1;
+
   // Without a display the system driver does not start; the keyboard and
   // the OpenGL add-on must then be left alone, and opening the screen below
   // reports the error.
@@ -46,7 +102,7 @@ int main(void)
     install_keyboard();
   }
 
-  lese_ini("init.ini", &init);
+  lese_ini(place.ini_file, &init);
   init_gfx();
   set_window_title("Parallax");
 

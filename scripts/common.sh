@@ -1,4 +1,5 @@
-# Shared by scripts/play, scripts/test and scripts/bench: packages and build.
+# Shared by scripts/play, scripts/test, scripts/bench and scripts/package:
+# packages and build.
 # shellcheck shell=bash
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -7,6 +8,11 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # llvm-symbolizer, so sanitizer and fuzzer reports name their functions.
 PACKAGES_PLAY="build-essential cmake pkg-config liballegro4-dev liballeggl4-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri xvfb xauth xdotool imagemagick"
 PACKAGES_TEST="$PACKAGES_PLAY libgtest-dev googletest libbenchmark-dev clang libclang-rt-14-dev libfcl-dev libbullet-dev valgrind llvm"
+# Building the Debian package: dpkg-shlibdeps (dpkg-dev) finds the library
+# packages, file tells CPack which files are programs. The tests build the
+# package too and check it with lintian.
+PACKAGES_PACKAGE="build-essential cmake pkg-config liballegro4-dev liballeggl4-dev libgl-dev libglu1-mesa-dev dpkg-dev file"
+PACKAGES_TEST="$PACKAGES_TEST dpkg-dev file lintian"
 
 missing_packages() {
   local p

@@ -1,6 +1,7 @@
 // Writes the game's whole data directory: init.ini, the sixteen models in
 // 3do/, the eight sounds in sounds/ and the five pictures. Every byte comes
-// from this program and is the same on every run.
+// from this program and is the same on every run. The menu icon goes into
+// icons/ beside them; the game itself does not read it.
 //
 //   gen_assets <data directory>
 #include <stdio.h>
@@ -57,7 +58,8 @@ int main(int argc, char** argv) {
     fprintf(stderr, "cannot create %s: %s\n", dir.c_str(), ec.message().c_str());
     return 1;
   }
-  if (!write_ini(dir) || !write_models(dir) || !write_sounds(dir) || !write_pictures(dir)) {
+  if (!write_ini(dir) || !write_models(dir) || !write_sounds(dir) || !write_pictures(dir) ||
+      !write_icons(dir)) {
     fprintf(stderr, "data generation failed\n");
     return 1;
   }

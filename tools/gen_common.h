@@ -43,5 +43,7 @@ bool write_models(const std::string& dir);
 bool write_sounds(const std::string& dir);
 bool write_pictures(const std::string& dir);
 bool write_ini(const std::string& dir);
+// The menu icon, in icons/<N>x<N>/parallax.png; not read by the game.
+bool write_icons(const std::string& dir);
 
 #endif

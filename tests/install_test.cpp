@@ -1,0 +1,349 @@
+// The game as installed: `cmake --install` into a scratch root, the installed
+// binary started from another folder as a player would start it, and the
+// Debian package with what it promises.
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "gameproc.h"
+
+namespace {
+
+struct Output {
+  int status = -1;
+  std::string text;  // standard output and standard error
+};
+
+Output run(const std::string& cmd)
+{
+  Output o;
+  FILE* p = popen((cmd + " 2>&1").c_str(), "r");
+  if (!p)
+    return o;
+  char buf[512];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof(buf), p)) > 0)
+    o.text.append(buf, n);
+  int st = pclose(p);
+  o.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+  return o;
+}
+
+std::string q(const std::string& s) { return "'" + s + "'"; }
+
+// Runs the game without a display: it stops at opening the screen, and a
+// checked build is not to count what X and Allegro keep as the game's leaks.
+std::string no_display() { return "env -u DISPLAY ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" "; }
+
+bool has_line(const std::string& text, const std::string& line)
+{
+  std::stringstream ss(text);
+  std::string l;
+  while (std::getline(ss, l))
+    if (l == line)
+      return true;
+  return false;
+}
+
+// The files the game reads, relative to its data directory, as the
+// generator wrote them into the build tree (the menu icons are not read).
+std::set<std::string> generated_data_files()
+{
+  Output o = run("cd " + q(PARALLAX_DATA_DIR) +
+                 " && find . -type f \\( -name init.ini -o -name '*.bmp' -o -name '*.3do' -o -name '*.wav' \\)");
+  std::set<std::string> files;
+  std::stringstream ss(o.text);
+  std::string l;
+  while (std::getline(ss, l))
+    files.insert(l.substr(2));
+  return files;
+}
+
+// The keys of the generated init.ini (remarks left out).
+std::vector<std::string> ini_keys()
+{
+  Output o = run("sed -n 's/^\\([a-z0-9-]*\\) *=.*/\\1/p' " + q(std::string(PARALLAX_DATA_DIR) + "/init.ini") +
+                 " | grep -v '^rem'");
+  std::vector<std::string> keys;
+  std::stringstream ss(o.text);
+  std::string l;
+  while (std::getline(ss, l))
+    keys.push_back(l);
+  return keys;
+}
+
+class Installed : public testing::Test {
+ protected:
+  std::string scratch, root, binary, data;
+  GameRun game;
+
+  void SetUp() override
+  {
+    char tmpl[] = "/tmp/parallax-install-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    scratch = tmpl;
+    root = scratch + "/root";
+    Output o = run("DESTDIR=" + q(root) + " " + q(PARALLAX_CMAKE) + " --install " + q(PARALLAX_BUILD_DIR) +
+                   " --prefix /usr");
+    ASSERT_EQ(o.status, 0) << o.text;
+    binary = root + "/usr/games/parallax";
+    data = root + "/usr/share/games/parallax";
+  }
+
+  void TearDown() override
+  {
+    stop_all(&game);
+    if (!HasFailure())
+      run("rm -rf " + q(scratch));
+  }
+};
+
+TEST_F(Installed, HoldsTheDataTheGameReads)
+{
+  std::set<std::string> want = generated_data_files();
+  ASSERT_GE(want.size(), 30u);
+  Output o = run("cd " + q(data) + " && find . -type f");
+  std::set<std::string> got;
+  std::stringstream ss(o.text);
+  std::string l;
+  while (std::getline(ss, l))
+    got.insert(l.substr(2));
+  EXPECT_EQ(got, want);
+  for (const std::string& f : want) {
+    Output same = run("cmp " + q(std::string(PARALLAX_DATA_DIR) + "/" + f) + " " + q(data + "/" + f));
+    EXPECT_EQ(same.status, 0) << f << ": " << same.text;
+  }
+}
+
+TEST_F(Installed, AnswersHelpAndVersionAndRefusesOtherArguments)
+{
+  struct Case {
+    std::string args;
+    int status;
+    std::string says;
+  };
+  const Case cases[] = {
+      {"--version", 0, "Parallax " PARALLAX_VERSION "\n"},
+      {"--help", 0, data + "\n"},  // the data directory beside this binary
+      {"--help", 0, "Usage: parallax [--help | --version]"},
+      {"--version --help", 0, "Usage:"},
+      {"-v", 2, "unknown argument '-v'"},
+      {"--help extra", 2, "unknown argument 'extra'"},
+      {"init.ini", 2, "unknown argument 'init.ini'"},
+  };
+  for (const Case& c : cases) {
+    // No display: an answer must not need one, and a refused argument must
+    // not start the game.
+    Output o = run("cd / && " + no_display() + "XDG_CONFIG_HOME=/nonexistent " + q(binary) + " " + c.args);
+    EXPECT_EQ(o.status, c.status) << c.args << "\n" << o.text;
+    EXPECT_NE(o.text.find(c.says), std::string::npos) << c.args << "\n" << o.text;
+  }
+}
+
+TEST_F(Installed, MissingDataIsSaidAndEndsWithStatusOne)
+{
+  // The binary alone under another prefix, started where there is no init.ini.
+  std::string lone = scratch + "/lone/games";
+  ASSERT_EQ(run("mkdir -p " + q(lone) + " && cp " + q(binary) + " " + q(lone)).status, 0);
+  Output o = run("cd " + q(scratch) + " && " + no_display() + q(lone + "/parallax"));
+  EXPECT_EQ(o.status, 1) << o.text;
+  EXPECT_NE(o.text.find("Parallax cannot start"), std::string::npos) << o.text;
+  EXPECT_NE(o.text.find(scratch + "/lone/share/games/parallax"), std::string::npos) << o.text;
+  // The installed copy beside its data finds it from the same folder.
+  Output ok = run("cd " + q(scratch) + " && " + no_display() + "HOME=" + q(scratch) + " " + q(binary));
+  EXPECT_TRUE(has_line(ok.text, "Parallax data: " + data)) << ok.text;
+  EXPECT_EQ(ok.text.find("Parallax cannot start"), std::string::npos) << ok.text;
+}
+
+TEST_F(Installed, StartsFromAnotherFolderAndThePlayersIniWins)
+{
+  // The player's own set-up asks for 800 x 600; the installed one for 640 x 480.
+  std::string config = scratch + "/config";
+  std::string own = config + "/parallax/init.ini";
+  ASSERT_EQ(run("mkdir -p " + q(config + "/parallax") + " && sed -e 's/^resolution640x480 = 1/resolution640x480 = 0/' "
+                "-e 's/^resolution800x600 = 0/resolution800x600 = 1/' " + q(data + "/init.ini") + " > " + q(own) +
+                " && grep -q '^resolution800x600 = 1' " + q(own) + " && grep -q '^resolution640x480 = 1' " +
+                q(data + "/init.ini"))
+                .status,
+            0);
+  game.dir = scratch + "/elsewhere";  // no init.ini here
+  ASSERT_EQ(run("mkdir -p " + q(game.dir)).status, 0);
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  ASSERT_TRUE(start_display(&game));
+  ASSERT_TRUE(start_game(&game, binary));
+  ASSERT_TRUE(find_window(&game, kPatience)) << read_log(game);
+
+  std::string log = read_log(game);
+  EXPECT_TRUE(has_line(log, "Parallax data: " + data)) << log;
+  EXPECT_TRUE(has_line(log, "Settings: " + own + " (your own)")) << log;
+
+  // The window has the player's size and shows both eyes' pictures. A busy
+  // machine may take a while to draw the first frames.
+  std::string png = scratch + "/window.png";
+  std::vector<unsigned char> rgb;
+  int w = 0, h = 0, red = 0, blue = 0;
+  for (int attempt = 0; attempt < 60 && (red <= 50 || blue <= 50); attempt++) {
+    usleep(500000);
+    if (!screenshot(&game, png) || !load_png(png, &rgb, &w, &h) || w != 800 || h != 600)
+      continue;
+    red = blue = 0;
+    for (int y = 0; y < h - 113; y++)
+      for (int x = 0; x < w; x++) {
+        const unsigned char* c = &rgb[((size_t)y * w + x) * 3];
+        red += c[0] > 60 && c[0] > c[2];
+        blue += c[2] > 60 && c[2] > c[0];
+      }
+  }
+  EXPECT_EQ(w, 800);
+  EXPECT_EQ(h, 600);
+  EXPECT_GT(red, 50);
+  EXPECT_GT(blue, 50);
+
+  // Held, not tapped: the game looks at the key once per pass.
+  send_keys(&game, "keydown", "Escape");
+  EXPECT_EQ(wait_game(&game, kPatience), 0) << read_log(game);
+  EXPECT_EQ(sanitizer_findings(game), "");
+}
+
+// The Debian package, built from this build tree by CPack.
+class Package : public testing::Test {
+ protected:
+  std::string scratch, deb;
+
+  void SetUp() override
+  {
+    char tmpl[] = "/tmp/parallax-package-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    scratch = tmpl;
+    Output o = run("cd " + q(PARALLAX_BUILD_DIR) + " && " + q(PARALLAX_CPACK) + " -G DEB -B " + q(scratch));
+    ASSERT_EQ(o.status, 0) << o.text;
+    std::string arch = run("dpkg --print-architecture").text;
+    arch.erase(arch.find_last_not_of("\n") + 1);
+    deb = scratch + "/parallax_" PARALLAX_VERSION "_" + arch + ".deb";
+    ASSERT_EQ(access(deb.c_str(), R_OK), 0) << "no " << deb << "\n" << o.text;
+  }
+
+  void TearDown() override
+  {
+    if (!HasFailure())
+      run("rm -rf " + q(scratch));
+  }
+
+  std::string field(const std::string& name) { return run("dpkg-deb -f " + q(deb) + " " + name).text; }
+};
+
+TEST_F(Package, HoldsWhatItPromises)
+{
+  std::string list = run("dpkg-deb -c " + q(deb)).text;
+  auto listed = [&](const std::string& mode, const std::string& path) {
+    std::stringstream ss(list);
+    std::string l;
+    while (std::getline(ss, l))
+      if (l.compare(0, mode.size(), mode) == 0 && l.find(" root/root ") != std::string::npos &&
+          l.size() >= path.size() && l.compare(l.size() - path.size(), path.size(), path) == 0)
+        return true;
+    return false;
+  };
+  EXPECT_TRUE(listed("-rwxr-xr-x", " ./usr/games/parallax")) << list;
+  for (const std::string& f : generated_data_files())
+    EXPECT_TRUE(listed("-rw-r--r--", " ./usr/share/games/parallax/" + f)) << f;
+  for (const char* size : {"32x32", "48x48", "64x64", "128x128"})
+    EXPECT_TRUE(listed("-rw-r--r--", std::string(" ./usr/share/icons/hicolor/") + size + "/apps/parallax.png"))
+        << size;
+  for (const char* f : {" ./usr/share/applications/parallax.desktop", " ./usr/share/man/man6/parallax.6.gz",
+                        " ./usr/share/doc/parallax/copyright", " ./usr/share/doc/parallax/changelog.gz"})
+    EXPECT_TRUE(listed("-rw-r--r--", f)) << f;
+
+  EXPECT_EQ(field("Package"), "parallax\n");
+  EXPECT_EQ(field("Version"), PARALLAX_VERSION "\n");
+  EXPECT_EQ(field("Section"), "games\n");
+  // Found by dpkg-shlibdeps from what the binary links, not written by hand.
+  std::string depends = field("Depends");
+  for (const char* lib : {"liballegro4.4", "liballeggl4.4", "libgl1", "libglu1", "libc6"})
+    EXPECT_NE(depends.find(lib), std::string::npos) << lib << " missing from " << depends;
+}
+
+TEST_F(Package, ItsFilesSayWhatTheyShould)
+{
+  std::string x = scratch + "/x";
+  ASSERT_EQ(run("dpkg-deb -x " + q(deb) + " " + q(x)).status, 0);
+
+  std::string desktop = run("cat " + q(x + "/usr/share/applications/parallax.desktop")).text;
+  for (const char* line : {"[Desktop Entry]", "Type=Application", "Exec=parallax", "Icon=parallax", "Terminal=false"})
+    EXPECT_TRUE(has_line(desktop, line)) << line << "\n" << desktop;
+  EXPECT_NE(desktop.find("\nCategories=Game;"), std::string::npos) << desktop;
+
+  // Each icon is a PNG of the size its folder names.
+  for (int size : {32, 48, 64, 128}) {
+    std::string dim = std::to_string(size) + "x" + std::to_string(size);
+    Output f = run("file -b " + q(x + "/usr/share/icons/hicolor/" + dim + "/apps/parallax.png"));
+    EXPECT_NE(f.text.find("PNG image data, " + std::to_string(size) + " x " + std::to_string(size)), std::string::npos)
+        << f.text;
+  }
+
+  // The manual page: valid for man, with the controls, every init.ini key
+  // the generator writes, and the files.
+  std::string man = x + "/usr/share/man/man6/parallax.6.gz";
+  Output page = run("LC_ALL=C MANWIDTH=80 man --warnings -l " + q(man) + " 2>&1 >/dev/null");
+  EXPECT_EQ(page.text, "") << "man page warnings";
+  std::string text = run("LC_ALL=C MANWIDTH=250 man -l " + q(man) + " 2>/dev/null | col -b").text;
+  for (const char* heading : {"SYNOPSIS", "CONTROLS", "CONFIGURATION", "FILES", "EXIT STATUS"})
+    EXPECT_TRUE(has_line(text, heading)) << heading;
+  std::vector<std::string> keys = ini_keys();
+  EXPECT_GE(keys.size(), 8u);
+  for (const std::string& key : keys)
+    EXPECT_NE(text.find(key), std::string::npos) << "init.ini key " << key << " not in the manual page";
+  for (const char* s : {"/usr/share/games/parallax", "~/.config/parallax/init.ini", "Escape", "--version"})
+    EXPECT_NE(text.find(s), std::string::npos) << s;
+
+  std::string copyright = run("cat " + q(x + "/usr/share/doc/parallax/copyright")).text;
+  EXPECT_EQ(copyright.rfind("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/", 0), 0u);
+}
+
+TEST_F(Package, LintianFindsNoErrorOrWarning)
+{
+  if (run("command -v lintian").status != 0)
+    GTEST_SKIP() << "lintian is not installed";
+  Output o = run("lintian --no-tag-display-limit " + q(deb));
+  std::stringstream ss(o.text);
+  std::string l, bad;
+  while (std::getline(ss, l))
+    if (l.rfind("E: ", 0) == 0 || l.rfind("W: ", 0) == 0)
+      bad += l + "\n";
+  EXPECT_EQ(bad, "") << o.text;
+}
+
+TEST_F(Package, InstallsIntoAScratchRootWithThisMachinesLibraries)
+{
+  if (geteuid() != 0)
+    GTEST_SKIP() << "dpkg --root needs root";
+  // The scratch root knows this machine's packages, so the dependencies
+  // dpkg-shlibdeps found must be ones that exist and are installed here.
+  std::string r = scratch + "/root";
+  ASSERT_EQ(run("mkdir -p " + q(r + "/var/lib/dpkg/updates") + " " + q(r + "/var/lib/dpkg/info") +
+                " && cp /var/lib/dpkg/status " + q(r + "/var/lib/dpkg/status"))
+                .status,
+            0);
+  Output o = run("dpkg --root=" + q(r) + " --log=/dev/null -i " + q(deb));
+  ASSERT_EQ(o.status, 0) << o.text;
+  Output status = run("dpkg --root=" + q(r) + " -s parallax");
+  EXPECT_NE(status.text.find("Status: install ok installed"), std::string::npos) << status.text;
+
+  // Started without a display from another folder, the installed game finds
+  // its data, then stops at the screen (no display: status 1).
+  Output game = run("cd " + q(scratch) + " && " + no_display() + "HOME=" + q(scratch) + " " + q(r + "/usr/games/parallax"));
+  EXPECT_TRUE(has_line(game.text, "Parallax data: " + r + "/usr/share/games/parallax")) << game.text;
+  EXPECT_NE(game.text.find("Error setting OpenGL graphics mode"), std::string::npos) << game.text;
+  EXPECT_EQ(game.status, 1) << game.text;
+}
+
+}  // namespace
