@@ -128,9 +128,12 @@ static float kbstick_key_mean(int k, int from, int to)
     end = key_up_time(k);
   else
     return 0;
+  // Events stamped by a clock that was later set back lie in the future.
+  if (end > to)
+    end = to;
 
   if (to <= from)  // no time has passed: the deflection of this moment
-    return key_is_down(k) ? kbstick_deflection(to - down_at) : 0;
+    return key_is_down(k) ? kbstick_deflection(to > down_at ? to - down_at : 1) : 0;
 
   for (int t = (from > down_at ? from : down_at) + 1; t <= end; t++)
     sum += kbstick_deflection(t - down_at);

@@ -16,7 +16,6 @@ static volatile int latch_up_at[KEY_MAX];
 static volatile int latch_presses[KEY_MAX];
 static int latch_taken[KEY_MAX];
 
-static bool latch_installed;
 static void (*chained_callback)(int scancode);
 
 void key_latch_event(int scancode)
@@ -58,7 +57,7 @@ void clear_key_latch(void)
 
 void install_key_latch(void)
 {
-  if (latch_installed)
+  if (keyboard_lowlevel_callback == latch_callback)
     return;
   LOCK_VARIABLE(latch_down);
   LOCK_VARIABLE(latch_down_at);
@@ -69,17 +68,13 @@ void install_key_latch(void)
   clear_key_latch();
   chained_callback = keyboard_lowlevel_callback;
   keyboard_lowlevel_callback = latch_callback;
-  latch_installed = true;
 }
 
 void remove_key_latch(void)
 {
-  if (!latch_installed)
-    return;
   if (keyboard_lowlevel_callback == latch_callback)
     keyboard_lowlevel_callback = chained_callback;
   chained_callback = NULL;
-  latch_installed = false;
 }
 
 static bool valid(int k)
