@@ -455,6 +455,81 @@ TEST_F(WindowStickTest, ArrowKeysRampTheStickAndSpaceFires)
   EXPECT_FALSE(stick.b[3]);
 }
 
+// The mouse stick through Allegro's mouse: the pointer's offset from the
+// window centre is the deflection (half the height away: full), clicks are
+// the buttons and are latched like key presses.
+TEST_F(WindowStickTest, MouseStickFollowsThePointerAndClicks)
+{
+  install_mouse_stick();
+  _DRIVER_INFO* list = system_driver->joystick_drivers();
+  int n = 0;
+  while (list[n].driver && list[n].id != JOY_TYPE_MOUSE_STICK)
+    n++;
+  ASSERT_EQ(list[n].id, JOY_TYPE_MOUSE_STICK);
+  EXPECT_EQ(list[n + 1].id, JOY_TYPE_NONE);
+  for (int i = 0; i < n; i++)
+    EXPECT_NE(list[i].id, JOY_TYPE_KEYBOARD_STICK) << "one stick of ours at a time";
+
+  position_mouse(160, 120);
+  init_stick();
+  ASSERT_TRUE(stick.present);
+  if (joystick_driver->id != JOY_TYPE_MOUSE_STICK)
+    GTEST_SKIP() << "a real joystick is plugged in and wins, as it should";
+  EXPECT_EQ(stick.cx, 0);
+  EXPECT_EQ(stick.cy, 0);
+  stick.state = JOY_1;
+
+  // The window is 320 x 240: centre (160, 120), full deflection 120 away.
+  struct Case {
+    int x, y;
+    float yaw, pitch;  // stick.axis[1], stick.axis[0]
+  };
+  const Case cases[] = {
+    { 160, 120, 0, 0 },
+    { 165, 116, 0, 0 },            // inside the dead zone
+    { 220, 120, 0.5f, 0 },         // right of the centre: yaw right
+    { 100, 120, -0.5f, 0 },
+    { 160, 60, 0, -0.5f },         // above: pulled back, the nose rises
+    { 160, 180, 0, 0.5f },         // below: pushed away, the nose dips
+    { 319, 0, 1, -1 },             // beyond full deflection: held there
+    { 0, 239, -1, 126 / 128.0f },  // the last row is 119 below the centre
+  };
+  for (const Case& c : cases) {
+    position_mouse(c.x, c.y);
+    refresh_stick();
+    EXPECT_NEAR(stick.axis[1], c.yaw, 0.01f) << c.x << "," << c.y;
+    EXPECT_NEAR(stick.axis[0], c.pitch, 0.01f) << c.x << "," << c.y;
+  }
+
+  // Clicks from X: left = 1, right = 2, middle = 4; each seen once.
+  const struct { const char* button; int b; } clicks[] = { { "1", 0 }, { "3", 1 }, { "2", 3 } };
+  xdotool("mousemove", "160 120");
+  for (const auto& c : clicks) {
+    refresh_stick();
+    int before = 0;
+    for (int b = 0; b < 4; b++)
+      before += stick.b[b];
+    EXPECT_EQ(before, 0);
+    xdotool("click", c.button);
+    bool seen = false;
+    for (int i = 0; i < 400 && !seen; i++) {
+      refresh_stick();
+      seen = stick.b[c.b];
+      if (!seen)
+        rest(5);
+    }
+    EXPECT_TRUE(seen) << "mouse button " << c.button;
+    for (int b = 0; b < 4; b++) {
+      if (b != c.b) {
+        EXPECT_FALSE(stick.b[b]) << "mouse button " << c.button << " pressed stick button " << b + 1;
+      }
+    }
+    rest(50);
+    refresh_stick();
+    EXPECT_FALSE(stick.b[c.b]) << "a click is one press";
+  }
+}
+
 // With keyboardstick=0 the game has no stick at all unless one is plugged in.
 TEST_F(WindowStickTest, WithoutTheKeyboardStickThereIsNoStick)
 {
