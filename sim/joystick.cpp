@@ -320,6 +320,15 @@ static int msstick_init(void)
   if (!mouse_driver && install_mouse() < 0)
     return -1;
   describe_stick("Mouse", msstick_button_names);
+  // The system's own arrow shows where the nose is heading.  Without it
+  // Allegro hides the pointer and keeps a position of its own, summed from
+  // the mouse's moves, that the player cannot see.
+  enable_hardware_cursor();
+  if (screen)
+    show_os_cursor(MOUSE_CURSOR_ARROW);
+  // The pointer starts at the centre, which the game takes as the rest.
+  if (SCREEN_W > 0 && SCREEN_H > 0)
+    position_mouse(SCREEN_W / 2, SCREEN_H / 2);
   LOCK_VARIABLE(msstick_clicks);
   LOCK_FUNCTION(msstick_callback);
   for (int i = 0; i < 3; i++)
