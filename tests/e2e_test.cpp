@@ -486,6 +486,9 @@ TEST_F(Game, SpaceTapFiresOneGunXLinksBoth)
   launch();
   ASSERT_TRUE(find_window(&run, kPatience)) << read_log(run);
   sleep_ms(1500);
+  // Nose up into the open sky, so that nothing ahead swallows the bolts.
+  hold("Down", 900);
+  sleep_ms(1500);
   auto halves = [&](const Picture& p, Bolts* b) {
     b->left = std::max(b->left, count(p, 0, 0, 320, 367, entry0));
     b->right = std::max(b->right, count(p, 320, 0, 640, 367, entry0));
@@ -506,10 +509,9 @@ TEST_F(Game, SpaceTapFiresOneGunXLinksBoth)
   Bolts single = fire("single");
   EXPECT_GT(single.left, quiet.left + 300) << "the left gun fires first";
   EXPECT_LT(single.right, quiet.right + 300) << "one gun only";
-  // Soon, before the ship meets the rocks ahead; the first bolt is far off
-  // by then and small.
+  sleep_ms(3600);  // the bolt is gone
   tap("x");
-  sleep_ms(600);
+  sleep_ms(300);
   for (int i = 0; i < 3; i++)
     halves(look("quiet-again" + std::to_string(i)), &quiet);
   Bolts linked = fire("linked");
