@@ -15,6 +15,7 @@
 
 #include "variablen.h"
 #include "gameloop.h"
+#include "inputINI.h"
 #include "joystick.h"
 #include "keylatch.h"
 #include "lists.h"
@@ -378,6 +379,88 @@ TEST_F(Flight, ArrowKeysTurnTheNoseTheirWay)
   up(KEY_ALT);
   EXPECT_NEAR(angle_deg(nose(), { 0, 0, -1 }), 0, 0.01f) << "rolling keeps the nose";
   EXPECT_GT(fabsf(unit[0].m.v[0][1]), 0.05f) << "but turns the wings";
+}
+
+// The mouse stick's table for the README: the pointer's offset from the
+// centre of a 640 x 480 window, read as the mouse stick reads it, through the
+// real joystick layer (the test stick stands in for the mouse) and the
+// start-up response curve, into the player's ship.
+TEST_F(Flight, MouseOffsetTurnTable)
+{
+  remove_joystick();
+  test_stick_plugged = true;
+  memset(test_pos, 0, sizeof(test_pos));
+  memset(test_button, 0, sizeof(test_button));
+  init_stick();
+  ASSERT_EQ(joystick_driver->id, TEST_STICK_ID);
+  stick.state = JOY_3;
+
+  const int offsets[] = { 10, 20, 40, 80, 120, 180, 240, 320 };
+  float last_rate = -1;
+  printf("| pointer offset | turn rate | turned in the first second | stops after the pointer is centred |\n|---|---|---|---|\n");
+  for (int px : offsets) {
+    unit[0].m = camera.m = identity_matrix_f;
+    unit[0].wink_ist = { 0, 0, 0 };
+    test_pos[0] = mouse_stick_position(px, 240);
+    VECTOR start = nose();
+    run(1000);
+    float first = angle_deg(start, nose());
+    float rate = unit[0].wink_ist.y * kDegPerBinary;
+    test_pos[0] = 0;
+    int centred = chrono, stopped = chrono;
+    for (int i = 0; i < 3000 && (turning() || chrono < centred + 2 * pass_ms); i++) {
+      run(1);
+      if (turning())
+        stopped = chrono;
+    }
+    printf("| %d px | %.1f deg/s | %.1f deg | %d ms |\n", px, rate, first, stopped - centred);
+    if (px <= 18) {
+      EXPECT_EQ(rate, 0) << px << " px is inside the dead zone";
+    } else if (px > 240) {
+      EXPECT_EQ(rate, last_rate) << px << " px: held at full deflection";
+    } else {
+      EXPECT_GT(rate, last_rate) << px << " px";
+    }
+    last_rate = rate;
+  }
+  fflush(stdout);
+  EXPECT_NEAR(last_rate, 180 * kDegPerBinary, 0.5f) << "full deflection";
+}
+
+TEST(MouseStickKey, ReadFromInitIni)
+{
+  const struct { const char* text; bool mouse; } cases[] = {
+    { "mousestick = 1 ;\n", true },
+    { "mousestick = 0 ;\n", false },
+    { "MouseStick=1\n", true },
+    { "eyeseperation = 0.065 ;\n", false },  // off unless asked for
+  };
+  for (const auto& c : cases) {
+    FILE* f = tmpfile();
+    ASSERT_NE(f, nullptr);
+    fputs(c.text, f);
+    rewind(f);
+    INIT ini;
+    memset(&ini, 0, sizeof(ini));
+    ini.mouse_stick = !c.mouse;
+    read_ini(f, &ini);
+    fclose(f);
+    EXPECT_EQ(ini.mouse_stick, c.mouse) << c.text;
+  }
+  // The generated init.ini names the key, switched off.
+  INIT ini;
+  memset(&ini, 0, sizeof(ini));
+  ini.mouse_stick = true;
+  lese_ini(PARALLAX_DATA_DIR "/init.ini", &ini);
+  EXPECT_FALSE(ini.mouse_stick);
+  FILE* f = fopen(PARALLAX_DATA_DIR "/init.ini", "r");
+  ASSERT_NE(f, nullptr);
+  char line[300];
+  bool named = false;
+  while (fgets(line, sizeof(line), f))
+    named = named || strncmp(line, "mousestick", 10) == 0;
+  fclose(f);
+  EXPECT_TRUE(named);
 }
 
 // ---------------------------------------------------------------------------
