@@ -22,7 +22,8 @@ void refresh_stick(void);
 // behind the system's own; call before init_stick.  The later call wins.
 void install_keyboard_stick(void);
 void install_mouse_stick(void);
-// Gives the system back its own list of joystick drivers (the driver list
+// Gives the system back its own list of joystick drivers, without either of
+// our sticks (the driver list
 // outlives allegro_exit, so a later allegro_init would still see it).
 void remove_keyboard_stick(void);
 
