@@ -23,8 +23,8 @@ void refresh_stick(void);
 void install_keyboard_stick(void);
 void install_mouse_stick(void);
 // Gives the system back its own list of joystick drivers, without either of
-// our sticks (the driver list
-// outlives allegro_exit, so a later allegro_init would still see it).
+// our sticks (the driver list outlives allegro_exit, so a later allegro_init
+// would still see it).
 void remove_keyboard_stick(void);
 
 // Deflection (0 to 1) the keyboard stick commands after a key has been held
