@@ -534,7 +534,9 @@ TEST_F(Pilot, TurnsOntoADriftingTargetAndHoldsTheLead)
     get_heading(&unit[0].m, &unit[0].pos, &unit[1].pos, &scan);
     // In the view: the lead point's place right of and above the centre,
     // as tangents of the angle.  Off the view: only the scanner point.
-    bool on_view = lead.z > 0.5f;
+    // The view of the default set-up (a 0.32 m wide picture seen from
+    // 0.55 m, 367 of 480 rows) spans tangents of 0.29 across and 0.17 up.
+    bool on_view = lead.z > 0 && fabsf(lead.x / lead.z) < 0.29f && fabsf(lead.y / lead.z) < 0.17f;
     float x = on_view ? -lead.x / lead.z : -scan.x;
     float y = on_view ? -lead.y / lead.z : -scan.y;
     if (!on_view && scan.z < 0 && fabsf(x) < 0.2f)
