@@ -76,6 +76,8 @@ static void apply_key(const char* key, const char* value, INIT* init)
     if (value[0] == '1') { init->aufl_w = 1024; init->aufl_h = 768; }
   } else if (checkstr("keyboardstick", key))
     init->keyboard_stick = atoi(value) != 0;
+  else if (checkstr("mousestick", key))
+    init->mouse_stick = atoi(value) != 0;
   else if (checkstr("rem", key))
     ;
   else
@@ -149,6 +151,7 @@ void read_ini(FILE* in, INIT* init)
   init->aufl_w = 640;
   init->aufl_h = 480;
   init->keyboard_stick = true;
+  init->mouse_stick = false;
 
   while (read_line(in, line, &line_no)) {
     int eq;
@@ -177,6 +180,7 @@ void lese_ini(const char* datei, INIT* init)
     init->aufl_w = 640;
     init->aufl_h = 480;
     init->keyboard_stick = true;
+    init->mouse_stick = false;
     init->aa = 0.065f;
     init->mb = 0.32f;
     init->db = 0.55f;

@@ -20,6 +20,7 @@ typedef struct INIT {
   short farbtiefe;  // colour depth
   short z_puffer;   // depth-buffer bits
   bool keyboard_stick;  // arrow keys fly the ship when no joystick is found
+  bool mouse_stick;     // the mouse flies it instead
 } INIT;
 
 void lese_ini(const char* datei, INIT* init);

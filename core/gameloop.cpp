@@ -14,6 +14,7 @@
 #include "frame.h"
 #include "lists.h"
 #include "motion.h"
+#include "keylatch.h"
 #include "player.h"
 #include "units.h"
 #include "weapons.h"
@@ -145,7 +146,8 @@ bool game_pass(void)
 void game_loop(void)
 {
   for (;;) {
-    if (key[KEY_ESC])
+    // Latched: an Escape tap between two tests still ends the game.
+    if (key[KEY_ESC] || key_latched(KEY_ESC))
       break;
     if (!game_pass())
       break;

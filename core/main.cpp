@@ -12,6 +12,7 @@
 #include "gameloop.h"
 #include "inputINI.h"
 #include "joystick.h"
+#include "keylatch.h"
 #include "scene.h"
 #include "sound.h"
 #include "world.h"
@@ -21,9 +22,15 @@ static void show_controls(void)
 {
   printf("Parallax controls\n");
   if (stick.present && joystick_driver && joystick_driver->id == JOY_TYPE_KEYBOARD_STICK)
-    printf("  arrow keys   pitch and yaw (keyboard stick; roll while Left Alt is held)\n"
+    printf("  arrow keys   pitch and yaw (keyboard stick: a tap nudges, a hold turns ever faster;\n"
+           "               Shift for fine aim; roll while Left Alt is held)\n"
            "  Space        lasers            Left Ctrl  missile\n"
            "  Left Alt     tap: pick the unit nearest the reticle; hold: front view\n");
+  else if (stick.present && joystick_driver && joystick_driver->id == JOY_TYPE_MOUSE_STICK)
+    printf("  mouse        pitch and yaw (mouse stick: the nose turns towards the pointer,\n"
+           "               faster the further it is from the window centre; roll while the middle button is held)\n"
+           "  left button  lasers            right button  missile\n"
+           "  middle button  tap: pick the unit nearest the reticle; hold: front view\n");
   else if (stick.present)
     printf("  joystick     pitch and yaw; button 1 lasers, button 2 missile,\n"
            "               button 4 tap: pick the unit nearest the reticle; hold: front view and roll\n");
@@ -100,6 +107,7 @@ int main(int argc, char** argv)
     atexit(pin_loaded_libraries);
     install_allegro_gl();
     install_keyboard();
+    install_key_latch();
   }
 
   lese_ini(place.ini_file, &init);
@@ -119,7 +127,9 @@ int main(int argc, char** argv)
   LOCK_FUNCTION(the_timer);
   install_int(the_timer, 1);
 
-  if (init.keyboard_stick)
+  if (init.mouse_stick)
+    install_mouse_stick();
+  else if (init.keyboard_stick)
     install_keyboard_stick();
   init_stick();
   stick.state = JOY_3;

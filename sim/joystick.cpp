@@ -1,16 +1,18 @@
-// Joystick reading and calibration, and the keyboard stick.
+// Joystick reading and calibration, the keyboard stick and the mouse stick.
 //
 // The game reads the first stick of the first joystick through Allegro.
-// Most players have no analogue joystick, so the keyboard stick is an
-// Allegro joystick driver of our own that turns the arrow keys into a
-// stick whose axes glide towards full deflection while a key is held.  It
-// is listed after the system's own drivers, so autodetection still picks a
-// real joystick when one is plugged in.
+// Most players have no analogue joystick, so two Allegro joystick drivers of
+// our own stand in for one: the keyboard stick (arrow keys) and the mouse
+// stick (the pointer's offset from the window centre).  The one chosen in
+// init.ini is listed after the system's own drivers, so autodetection still
+// picks a real joystick when one is plugged in.
 #include "joystick.h"
 
+#include <math.h>
 #include <allegro.h>
 
 #include "variablen.h"
+#include "keylatch.h"
 
 // ---------------------------------------------------------------------------
 // Reading the stick
@@ -87,21 +89,84 @@ void refresh_stick(void)
 
 // ---------------------------------------------------------------------------
 // The keyboard stick
+//
+// The ship's turn rate follows the stick only at 180 binary degrees per
+// second squared, so a stick that jumps to full deflection makes every turn
+// overshoot.  The keyboard stick therefore commands a small deflection at
+// first and more the longer a key is held; letting go centres it at once.
+// A tap then nudges the nose by a few degrees, a hold swings it round, and
+// Shift (fine aim) divides the deflection by four for tracking.
+//
+// What the stick reports at a poll is the mean of that deflection over the
+// time since the previous poll, rebuilt from the key events of the latch:
+// a tap that begins and ends between two passes still counts for its length.
 
-// Full deflection from the centre takes a quarter of a second, and so does
-// the way back when the key is let go.
-#define KBSTICK_RATE 512.0f
-
-static float kbstick_pos[2];
 static int kbstick_time;
+
+float kbstick_deflection(int held_ms)
+{
+  float d;
+
+  if (held_ms <= 0)
+    return 0;
+  d = KBSTICK_FIRST;
+  if (held_ms > KBSTICK_GROW_AFTER)
+    d += KBSTICK_GROWTH * (held_ms - KBSTICK_GROW_AFTER) / 1000.0f;
+  return d < 1 ? d : 1;
+}
+
+// Mean deflection one key commanded over the milliseconds (from, to].
+static float kbstick_key_mean(int k, int from, int to)
+{
+  int down_at = key_down_time(k);
+  int end;
+  float sum = 0;
+
+  if (key_is_down(k))
+    end = to;
+  else if (key_up_time(k) > from && key_up_time(k) >= down_at)
+    end = key_up_time(k);
+  else
+    return 0;
+  // Events stamped by a clock that was later set back lie in the future.
+  if (end > to)
+    end = to;
+
+  if (to <= from)  // no time has passed: the deflection of this moment
+    return key_is_down(k) ? kbstick_deflection(to > down_at ? to - down_at : 1) : 0;
+
+  for (int t = (from > down_at ? from : down_at) + 1; t <= end; t++)
+    sum += kbstick_deflection(t - down_at);
+  return sum / (to - from);
+}
+
+// Raw stick position that the current response curve turns back into
+// deflection d: the keyboard stick commands its deflection itself.
+static int kbstick_position(float d)
+{
+  static const int exponent[5] = { 1, 2, 3, 4, 5 };
+  float s = d < 0 ? -1.0f : 1.0f;
+  int n = (stick.state >= JOY_1 && stick.state <= JOY_5) ? exponent[(int)stick.state] : 1;
+  float p;
+
+  if (d == 0)
+    return 0;
+  p = 128.0f * powf(fabsf(d), 1.0f / n);
+  if (p > 128)
+    p = 128;
+  // Never inside the reader's dead zone: a deflection is never lost.
+  if (p < 10)
+    p = 10;
+  return (int)(s * p + 0.5f * s);
+}
 
 static int kbstick_init(void);
 static void kbstick_exit(void);
 static int kbstick_poll(void);
-static int kbstick_save_data(void) { return 0; }
-static int kbstick_load_data(void) { return 0; }
-static AL_CONST char* kbstick_calibrate_name(int n) { (void)n; return NULL; }
-static int kbstick_calibrate(int n) { (void)n; return -1; }
+static int stick_save_data(void) { return 0; }
+static int stick_load_data(void) { return 0; }
+static AL_CONST char* stick_calibrate_name(int n) { (void)n; return NULL; }
+static int stick_calibrate(int n) { (void)n; return -1; }
 
 static JOYSTICK_DRIVER keyboard_stick = {
   JOY_TYPE_KEYBOARD_STICK,
@@ -111,16 +176,17 @@ static JOYSTICK_DRIVER keyboard_stick = {
   kbstick_init,
   kbstick_exit,
   kbstick_poll,
-  kbstick_save_data,
-  kbstick_load_data,
-  kbstick_calibrate_name,
-  kbstick_calibrate,
+  stick_save_data,
+  stick_load_data,
+  stick_calibrate_name,
+  stick_calibrate,
 };
 
-static const char* kbstick_axis_names[3] = { "X", "Y", "Throttle" };
+static const char* stick_axis_names[3] = { "X", "Y", "Throttle" };
 static const char* kbstick_button_names[4] = { "Space", "Left Ctrl", "unused", "Left Alt" };
+static const char* msstick_button_names[4] = { "Left", "Right", "unused", "Middle" };
 
-static int kbstick_init(void)
+static void describe_stick(const char* name, const char** buttons)
 {
   JOYSTICK_INFO* j = &joy[0];
   int a, b;
@@ -131,19 +197,37 @@ static int kbstick_init(void)
   j->num_buttons = 4;
   j->stick[0].flags = JOYFLAG_DIGITAL | JOYFLAG_ANALOGUE | JOYFLAG_SIGNED;
   j->stick[0].num_axis = 3;
-  j->stick[0].name = "Arrow keys";
+  j->stick[0].name = name;
   for (a = 0; a < 3; a++) {
     j->stick[0].axis[a].pos = 0;
     j->stick[0].axis[a].d1 = 0;
     j->stick[0].axis[a].d2 = 0;
-    j->stick[0].axis[a].name = kbstick_axis_names[a];
+    j->stick[0].axis[a].name = stick_axis_names[a];
   }
   for (b = 0; b < 4; b++) {
     j->button[b].b = 0;
-    j->button[b].name = kbstick_button_names[b];
+    j->button[b].name = buttons[b];
   }
+}
 
-  kbstick_pos[0] = kbstick_pos[1] = 0;
+static void set_axes(int h, int v)
+{
+  JOYSTICK_STICK_INFO* s = &joy[0].stick[0];
+  int a;
+
+  s->axis[0].pos = h;
+  s->axis[1].pos = v;
+  s->axis[2].pos = 0;
+  for (a = 0; a < 3; a++) {
+    s->axis[a].d1 = s->axis[a].pos < -64;
+    s->axis[a].d2 = s->axis[a].pos > 64;
+  }
+}
+
+static int kbstick_init(void)
+{
+  install_key_latch();
+  describe_stick("Arrow keys", kbstick_button_names);
   kbstick_time = chrono;
   return 0;
 }
@@ -153,74 +237,167 @@ static void kbstick_exit(void)
   num_joysticks = 0;
 }
 
-// Moves one axis towards where its two keys point (both or neither: the
-// centre) by the time passed, never past it.
-static float kbstick_glide(float pos, int minus_key, int plus_key, float step)
-{
-  float soll = 0;
-
-  if (key[minus_key] && !key[plus_key])
-    soll = -128;
-  else if (key[plus_key] && !key[minus_key])
-    soll = 128;
-
-  if (pos < soll) {
-    pos += step;
-    if (pos > soll)
-      pos = soll;
-  } else if (pos > soll) {
-    pos -= step;
-    if (pos < soll)
-      pos = soll;
-  }
-  return pos;
-}
-
 static int kbstick_poll(void)
 {
-  JOYSTICK_STICK_INFO* s = &joy[0].stick[0];
   int now = chrono;
-  int elapsed = now - kbstick_time;
-  float step;
-  int a;
+  int from = kbstick_time;
+  float h, v, fine;
 
-  // The clock only runs forward; a reset clock restarts the measurement.
-  if (elapsed < 0)
-    elapsed = 0;
+  // The clock only runs forward; a reset clock restarts the measurement,
+  // and a long stall counts its last second only.
+  if (from > now)
+    from = now;
+  if (now - from > 1000)
+    from = now - 1000;
   kbstick_time = now;
-  step = KBSTICK_RATE * elapsed / 1000.0f;
 
+  fine = (key_is_down(KEY_LSHIFT) || key_is_down(KEY_RSHIFT)) ? KBSTICK_FINE : 1.0f;
+  h = kbstick_key_mean(KEY_RIGHT, from, now) - kbstick_key_mean(KEY_LEFT, from, now);
   // Up pushes the stick away from the player: a negative position.
-  kbstick_pos[0] = kbstick_glide(kbstick_pos[0], KEY_LEFT, KEY_RIGHT, step);
-  kbstick_pos[1] = kbstick_glide(kbstick_pos[1], KEY_UP, KEY_DOWN, step);
+  v = kbstick_key_mean(KEY_DOWN, from, now) - kbstick_key_mean(KEY_UP, from, now);
+  set_axes(kbstick_position(h * fine), kbstick_position(v * fine));
 
-  for (a = 0; a < 2; a++) {
-    s->axis[a].pos = (int)kbstick_pos[a];
-    s->axis[a].d1 = s->axis[a].pos < -64;
-    s->axis[a].d2 = s->axis[a].pos > 64;
-  }
-  s->axis[2].pos = 0;
-  s->axis[2].d1 = s->axis[2].d2 = 0;
-
-  joy[0].button[0].b = key[KEY_SPACE] != 0;
-  joy[0].button[1].b = key[KEY_LCONTROL] != 0;
+  joy[0].button[0].b = key_latched(KEY_SPACE);
+  joy[0].button[1].b = key_latched(KEY_LCONTROL);
   joy[0].button[2].b = 0;
-  joy[0].button[3].b = key[KEY_ALT] != 0;
+  joy[0].button[3].b = key_latched(KEY_ALT);
   return 0;
 }
 
-// The system's own drivers first, then the keyboard stick, then "none".
+// ---------------------------------------------------------------------------
+// The mouse stick
+//
+// The pointer's offset from the window centre is the stick's deflection:
+// half the window's height away is full deflection (further is held there),
+// and the pointer marks where the nose goes (above the centre: nose up).
+// Clicks are latched like key presses, so a click between two passes fires.
+
+static volatile int msstick_clicks[3];
+static int msstick_taken[3];
+static void (*chained_mouse_callback)(int flags);
+
+static void msstick_callback(int flags)
+{
+  if (flags & MOUSE_FLAG_LEFT_DOWN)
+    msstick_clicks[0] = msstick_clicks[0] + 1;
+  if (flags & MOUSE_FLAG_RIGHT_DOWN)
+    msstick_clicks[1] = msstick_clicks[1] + 1;
+  if (flags & MOUSE_FLAG_MIDDLE_DOWN)
+    msstick_clicks[2] = msstick_clicks[2] + 1;
+  if (chained_mouse_callback)
+    chained_mouse_callback(flags);
+}
+END_OF_FUNCTION(msstick_callback)
+
+static bool msstick_button(int i, int held)
+{
+  int clicks = msstick_clicks[i];
+  bool fresh = clicks != msstick_taken[i];
+  msstick_taken[i] = clicks;
+  return fresh || held;
+}
+
+static int msstick_init(void);
+static void msstick_exit(void);
+static int msstick_poll(void);
+
+static JOYSTICK_DRIVER mouse_stick = {
+  JOY_TYPE_MOUSE_STICK,
+  "",
+  "",
+  "Mouse stick",
+  msstick_init,
+  msstick_exit,
+  msstick_poll,
+  stick_save_data,
+  stick_load_data,
+  stick_calibrate_name,
+  stick_calibrate,
+};
+
+static int msstick_init(void)
+{
+  if (!mouse_driver && install_mouse() < 0)
+    return -1;
+  describe_stick("Mouse", msstick_button_names);
+  // The system's own arrow shows where the nose is heading.  Without it
+  // Allegro hides the pointer and keeps a position of its own, summed from
+  // the mouse's moves, that the player cannot see.
+  enable_hardware_cursor();
+  if (screen)
+    show_os_cursor(MOUSE_CURSOR_ARROW);
+  // The pointer starts at the centre, which the game takes as the rest.
+  if (SCREEN_W > 0 && SCREEN_H > 0)
+    position_mouse(SCREEN_W / 2, SCREEN_H / 2);
+  LOCK_VARIABLE(msstick_clicks);
+  LOCK_FUNCTION(msstick_callback);
+  for (int i = 0; i < 3; i++)
+    msstick_taken[i] = msstick_clicks[i];
+  if (mouse_callback != msstick_callback) {
+    chained_mouse_callback = mouse_callback;
+    mouse_callback = msstick_callback;
+  }
+  return 0;
+}
+
+static void msstick_exit(void)
+{
+  if (mouse_callback == msstick_callback)
+    mouse_callback = chained_mouse_callback;
+  chained_mouse_callback = NULL;
+  num_joysticks = 0;
+}
+
+int mouse_stick_position(int offset, int half_height)
+{
+  long p;
+
+  if (half_height <= 0)
+    return 0;
+  p = (long)offset * 128 / half_height;
+  if (p > 128)
+    p = 128;
+  if (p < -128)
+    p = -128;
+  return (int)p;
+}
+
+static int msstick_poll(void)
+{
+  int w = SCREEN_W > 0 ? SCREEN_W : 640;
+  int hgt = SCREEN_H > 0 ? SCREEN_H : 480;
+  int buttons;
+
+  if (mouse_needs_poll())
+    poll_mouse();
+  buttons = mouse_b;
+  // Pointer above the centre: the stick pulled back (a positive position),
+  // which lifts the nose.
+  set_axes(mouse_stick_position(mouse_x - w / 2, hgt / 2),
+           mouse_stick_position(hgt / 2 - mouse_y, hgt / 2));
+
+  joy[0].button[0].b = msstick_button(0, buttons & 1);
+  joy[0].button[1].b = msstick_button(1, buttons & 2);
+  joy[0].button[2].b = 0;
+  joy[0].button[3].b = msstick_button(2, buttons & 4);
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Registering our stick with Allegro
+
+// The system's own drivers first, then our stick, then "none".
 #define MAX_STICK_DRIVERS 16
 static _DRIVER_INFO stick_driver_list[MAX_STICK_DRIVERS];
 static _DRIVER_INFO* (*system_joystick_drivers)(void);
 static SYSTEM_DRIVER* stick_system;
 
-static _DRIVER_INFO* keyboard_stick_drivers(void)
+static _DRIVER_INFO* own_stick_drivers(void)
 {
   return stick_driver_list;
 }
 
-void install_keyboard_stick(void)
+static void install_own_stick(int id, JOYSTICK_DRIVER* driver)
 {
   _DRIVER_INFO* system_list;
   int i, n;
@@ -228,11 +405,13 @@ void install_keyboard_stick(void)
   // Without a running Allegro there is nothing to register with.
   if (!system_driver)
     return;
-  if (system_driver->joystick_drivers == keyboard_stick_drivers)
-    return;
+  if (system_driver->joystick_drivers != own_stick_drivers) {
+    system_joystick_drivers = system_driver->joystick_drivers;
+    stick_system = system_driver;
+  }
 
-  if (system_driver->joystick_drivers)
-    system_list = system_driver->joystick_drivers();
+  if (system_joystick_drivers)
+    system_list = system_joystick_drivers();
   else
     system_list = _joystick_driver_list;
 
@@ -242,18 +421,27 @@ void install_keyboard_stick(void)
       continue;
     stick_driver_list[n++] = system_list[i];
   }
-  stick_driver_list[n++] = { JOY_TYPE_KEYBOARD_STICK, &keyboard_stick, TRUE };
+  stick_driver_list[n++] = { id, driver, TRUE };
   stick_driver_list[n++] = { JOY_TYPE_NONE, &joystick_none, TRUE };
   stick_driver_list[n] = { 0, NULL, 0 };
 
-  system_joystick_drivers = system_driver->joystick_drivers;
-  stick_system = system_driver;
-  system_driver->joystick_drivers = keyboard_stick_drivers;
+  system_driver->joystick_drivers = own_stick_drivers;
+}
+
+void install_keyboard_stick(void)
+{
+  install_own_stick(JOY_TYPE_KEYBOARD_STICK, &keyboard_stick);
+}
+
+void install_mouse_stick(void)
+{
+  install_own_stick(JOY_TYPE_MOUSE_STICK, &mouse_stick);
 }
 
 void remove_keyboard_stick(void)
 {
-  if (stick_system && stick_system->joystick_drivers == keyboard_stick_drivers)
+  if (stick_system && stick_system->joystick_drivers == own_stick_drivers)
     stick_system->joystick_drivers = system_joystick_drivers;
   stick_system = NULL;
+  system_joystick_drivers = NULL;
 }

@@ -35,6 +35,20 @@ static bool take_lockout(int ms)
   return true;
 }
 
+// Keys of the key table; every other key in the buffer (the arrow keys of
+// the keyboard stick, their auto-repeat, Escape) is passed over.
+static bool command_key(int scancode)
+{
+  switch (scancode) {
+  case KEY_R: case KEY_T: case KEY_Y: case KEY_O: case KEY_X: case KEY_J:
+  case KEY_0: case KEY_BACKSPACE: case KEY_ENTER:
+  case KEY_PLUS_PAD: case KEY_MINUS_PAD: case KEY_E:
+    return true;
+  default:
+    return false;
+  }
+}
+
 static void handle_key(int scancode)
 {
   struct unit* p = &unit[0];
@@ -213,10 +227,17 @@ void user_input(void)
 {
   input_delay += 1;
 
-  if (keypressed())
-    dat.Key = readkey();
-  else
-    dat.Key = 0;
+  // One command key per pass, taken from Allegro's key buffer, which keeps
+  // every press however short.  Other keys are dropped on the way, so a
+  // held arrow key's auto-repeat can neither delay nor push out a command.
+  dat.Key = 0;
+  while (keypressed()) {
+    int k = readkey();
+    if (command_key(k >> 8)) {
+      dat.Key = k;
+      break;
+    }
+  }
   if (dat.Key != 0)
     handle_key(dat.Key >> 8);
 

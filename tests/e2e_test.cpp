@@ -91,10 +91,21 @@ class Game : public testing::Test {
     send_keys(&run, "keyup", keys);
   }
 
+  // A 20 ms tap, timed by one xdotool run (a second run would add its own
+  // start-up to the hold).
+  void tap(const std::string& keys)
+  {
+    send_keys(&run, "keydown", keys + " sleep 0.02 keyup --window " + run.window + " " + keys);
+  }
+
   void quit_with_escape()
   {
-    // Held, not tapped: the game looks at the key once per pass.
-    send_keys(&run, "keydown", "Escape");
+    // A 20 ms tap: the game latches Escape between its looks.  The game may
+    // be gone before the key is let go, so xdotool's answer is not asked.
+    std::string cmd = "DISPLAY=" + run.display + " xdotool keydown --window " + run.window +
+                      " Escape sleep 0.02 keyup --window " + run.window + " Escape >/dev/null 2>&1";
+    if (system(cmd.c_str()) < 0)
+      ADD_FAILURE() << "could not run xdotool";
     int status = wait_game(&run, kPatience);
     EXPECT_EQ(status, 0) << read_log(run);
     std::string log = read_log(run);
@@ -341,13 +352,218 @@ TEST_F(Game, MissileCanBeLaunched)
   sleep_ms(1500);
   Picture before = look("before");
   EXPECT_EQ(count(before, 0, 0, 640, 367, entry0), 0);
-  hold("Control_L", 150);
+  tap("Control_L");
   int seen = 0;
   for (int i = 0; i < 6 && seen == 0; i++) {
     sleep_ms(150);
     seen = count(look("launched" + std::to_string(i)), 0, 0, 640, 367, entry0);
   }
   EXPECT_GT(seen, 0) << "no missile in the view";
+  quit_with_escape();
+}
+
+// The HUD text lines inside a rectangle of the panel, top to bottom, each as
+// its pattern of lit pixels (lines are separated by empty rows).
+std::vector<std::string> text_lines(const Picture& p, int x0, int y0, int x1, int y1)
+{
+  std::vector<std::string> lines;
+  std::string cur;
+  for (int y = y0; y <= y1; y++) {
+    std::string row;
+    bool ink = false;
+    for (int x = x0; x < x1 && y < y1; x++) {
+      bool h = hud_colour(p.at(x, y));
+      ink = ink || h;
+      row += h ? '#' : '.';
+    }
+    if (ink) {
+      cur += row;
+    } else if (!cur.empty()) {
+      lines.push_back(cur);
+      cur.clear();
+    }
+  }
+  return lines;
+}
+
+// Own-ship block: spd, trst, shld, hull, missiles.  Status block: joy, fps,
+// eye separation.
+std::string trst_line(const Picture& p)
+{
+  auto l = text_lines(p, 505, 367, 600, 480);
+  return l.size() > 1 ? l[1] : "";
+}
+std::string status_line(const Picture& p, size_t i)
+{
+  auto l = text_lines(p, 120, 420, 300, 480);
+  return l.size() > i ? l[i] : "";
+}
+
+// Every command key, tapped for 20 ms, does its work once; Escape tapped
+// for 20 ms ends the game.
+TEST_F(Game, EveryCommandKeyTakesA20msTap)
+{
+  start_playing("taps");
+  sleep_ms(2500);
+  auto settle = [&]() { sleep_ms(700); };
+  auto monitor_reticle = [](const Picture& p) { return count(p, 330, 400, 375, 450, reticle_colour); };
+
+  // Targets: O clears (the front view's reticle shows), R picks the nearest
+  // enemy, T and Y step from none to a target, Left Alt picks by the reticle.
+  tap("o");
+  settle();
+  const int front_view = monitor_reticle(look("front-view"));
+  ASSERT_GT(front_view, 6) << "o: the front view's reticle";
+  const struct { const char* key; bool target; } targets[] = {
+    {"r", true}, {"o", false}, {"t", true}, {"o", false}, {"y", true}, {"o", false}, {"Alt_L", true},
+  };
+  for (const auto& c : targets) {
+    tap(c.key);
+    settle();
+    Picture p = look(std::string("target-") + c.key);
+    // The target view shows ladders, not the reticle.
+    if (c.target)
+      EXPECT_LT(monitor_reticle(p), front_view / 2 + 1) << c.key << ": no target chosen";
+    else
+      EXPECT_GT(monitor_reticle(p), front_view / 2) << c.key << ": the target stays";
+  }
+
+  // Speed: pad +/- step the commanded speed by one, 0 stops, Backspace is
+  // full thrust, Enter matches the target's speed.
+  tap("0");
+  settle();
+  std::string zero = trst_line(look("zero"));
+  ASSERT_FALSE(zero.empty());
+  tap("KP_Add");
+  settle();
+  std::string one = trst_line(look("one"));
+  EXPECT_NE(one, zero) << "KP_Add";
+  tap("KP_Subtract");
+  settle();
+  EXPECT_EQ(trst_line(look("zero-again")), zero) << "KP_Subtract";
+  tap("BackSpace");
+  settle();
+  std::string full = trst_line(look("full"));
+  EXPECT_NE(full, zero) << "BackSpace";
+  EXPECT_NE(full, one);
+  tap("0");
+  settle();
+  EXPECT_EQ(trst_line(look("stop")), zero) << "0";
+  tap("r");
+  settle();
+  tap("Return");
+  settle();
+  EXPECT_NE(trst_line(look("matched")), zero) << "Return: the enemy flies";
+
+  // J steps the stick's curve, E and Shift+E the eye separation.
+  std::string joy = status_line(look("joy"), 0);
+  ASSERT_FALSE(joy.empty());
+  tap("j");
+  settle();
+  EXPECT_NE(status_line(look("joy-next"), 0), joy) << "j";
+  std::string eye = status_line(look("eye"), 2);
+  ASSERT_FALSE(eye.empty());
+  tap("e");
+  settle();
+  EXPECT_NE(status_line(look("eye-wider"), 2), eye) << "e";
+  tap("shift+e");
+  settle();
+  EXPECT_EQ(status_line(look("eye-back"), 2), eye) << "Shift+e";
+
+  quit_with_escape();
+}
+
+// The player's bolts of one Space tap: left of the view's centre from the
+// left gun, right of it from the right gun.
+struct Bolts {
+  int left = 0, right = 0;
+};
+
+TEST_F(Game, SpaceTapFiresOneGunXLinksBoth)
+{
+  prepare("guns");
+  write_marker_model(run.dir + "/3do/shot.3do", 0, 1.5f, false);
+  launch();
+  ASSERT_TRUE(find_window(&run, kPatience)) << read_log(run);
+  sleep_ms(1500);
+  // Nose up into the open sky, so that nothing ahead swallows the bolts.
+  hold("Down", 900);
+  sleep_ms(1500);
+  auto halves = [&](const Picture& p, Bolts* b) {
+    b->left = std::max(b->left, count(p, 0, 0, 320, 367, entry0));
+    b->right = std::max(b->right, count(p, 320, 0, 640, 367, entry0));
+  };
+  auto fire = [&](const std::string& tag) {
+    Bolts b;
+    tap("space");
+    for (int i = 0; i < 8; i++) {
+      halves(look(tag + std::to_string(i)), &b);
+      sleep_ms(30);
+    }
+    return b;
+  };
+  Bolts quiet;
+  for (int i = 0; i < 3; i++)
+    halves(look("quiet" + std::to_string(i)), &quiet);
+
+  Bolts single = fire("single");
+  EXPECT_GT(single.left, quiet.left + 300) << "the left gun fires first";
+  EXPECT_LT(single.right, quiet.right + 300) << "one gun only";
+  sleep_ms(3600);  // the bolt is gone
+  tap("x");
+  sleep_ms(300);
+  for (int i = 0; i < 3; i++)
+    halves(look("quiet-again" + std::to_string(i)), &quiet);
+  Bolts linked = fire("linked");
+  EXPECT_GT(linked.left, quiet.left + 300) << "linked: left gun";
+  EXPECT_GT(linked.right, quiet.right + 300) << "linked: right gun";
+  quit_with_escape();
+}
+
+// The mouse stick: the game says so at start-up; the pointer right of the
+// window centre turns the view, at the centre the view holds still; the
+// left button fires.
+TEST_F(Game, MouseStickTurnsAndFires)
+{
+  prepare("mouse", "sed -i 's/^mousestick = 0/mousestick = 1/' init.ini");
+  write_marker_model(run.dir + "/3do/shot.3do", 0, 1.5f, false);
+  launch();
+  ASSERT_TRUE(find_window(&run, kPatience)) << read_log(run);
+  // The controls are printed once the stick is found, after the window opened.
+  for (int i = 0; i < kPatience * 10 && read_log(run).find("Esc  quit") == std::string::npos; i++)
+    sleep_ms(100);
+  EXPECT_NE(read_log(run).find("mouse stick"), std::string::npos) << read_log(run);
+  send_keys(&run, "mousemove", "320 240");
+  sleep_ms(1500);
+  Picture a = look("centre-a");
+  sleep_ms(500);
+  Picture b = look("centre-b");
+  ASSERT_GT(stars(a).size(), 20u) << "no sky to compare";
+  EXPECT_GT(stars_kept(stars(a), stars(b)), 0.35) << "the pointer at the centre turns the ship";
+
+  // The pointer above the centre lifts the nose towards the open sky.
+  Picture before = look("before-turn");
+  send_keys(&run, "mousemove", "320 60");
+  sleep_ms(1200);
+  send_keys(&run, "mousemove", "320 240");
+  sleep_ms(1500);  // the turn dies down
+  Picture c = look("turned");
+  ASSERT_GT(stars(c).size(), 20u) << "no sky after the turn";
+  EXPECT_LT(stars_kept(stars(before), stars(c)), 0.1) << "the pointer off the centre did not turn the ship";
+  sleep_ms(500);
+  EXPECT_GT(stars_kept(stars(c), stars(look("still"))), 0.35) << "back at the centre the ship still turns";
+  // Into the open sky, so that nothing ahead swallows the bolt.
+  int quiet = 0;
+  for (int i = 0; i < 3; i++)
+    quiet = std::max(quiet, count(look("quiet" + std::to_string(i)), 0, 0, 640, 367, entry0));
+  send_keys(&run, "click", "1");
+  int seen = 0;
+  for (int i = 0; i < 8; i++) {
+    seen = std::max(seen, count(look("fire" + std::to_string(i)), 0, 0, 640, 367, entry0));
+    sleep_ms(30);
+  }
+  EXPECT_GT(seen, quiet + 300) << "no laser bolt after a left click";
+
   quit_with_escape();
 }
 

@@ -12,6 +12,7 @@
 #include "variablen.h"
 #include "gameloop.h"
 #include "joystick.h"
+#include "keylatch.h"
 #include "motion.h"
 
 namespace {
@@ -20,8 +21,12 @@ namespace {
 // would: the key towards it while it is off, neither once it is there.
 void servo(int minus_key, int plus_key, float now, float want)
 {
-  key[minus_key] = now > want + 0.02f;
-  key[plus_key] = now < want - 0.02f;
+  const int keys[2] = { minus_key, plus_key };
+  const bool down[2] = { now > want + 0.02f, now < want - 0.02f };
+  // Pressed and let go as the keyboard reports it to the key latch.
+  for (int i = 0; i < 2; i++)
+    if (key_is_down(keys[i]) != down[i])
+      key_latch_event(down[i] ? keys[i] : keys[i] | 0x80);
 }
 
 float clampf(float v, float lo, float hi) { return fminf(hi, fmaxf(lo, v)); }

@@ -14,6 +14,7 @@
 
 #include "variablen.h"
 #include "joystick.h"
+#include "keylatch.h"
 #include "teststick.h"
 #include "testwin.h"
 
@@ -199,40 +200,47 @@ TEST_F(StickTest, KeyboardStickTakesOverWhenNoJoystickIsPlugged)
   EXPECT_EQ(stick.cy, 0);
 }
 
-// The ramp of the keyboard stick, with the keys set as the keyboard driver
-// sets them and the clock stepped by hand.
-TEST_F(StickTest, KeyboardStickGlidesAndCentres)
+// The keyboard stick's deflection by hold time, with key events fed to the
+// latch as Allegro's keyboard callback feeds them and the clock stepped by
+// hand.  JOY_1 shows the deflection as the raw position (128 = full).
+TEST_F(StickTest, KeyboardStickDeflectsByHoldTimeAndCentresAtOnce)
 {
   test_stick_plugged = false;
   install_keyboard_stick();
+  clear_key_latch();
   chrono = 1000;
   init_stick();
   ASSERT_TRUE(stick.present);
+  stick.state = JOY_1;
   JOYSTICK_AXIS_INFO* ax = joy[0].stick[0].axis;
 
   struct Step {
     int t;
-    int left, right, up, down;
-    int h, v;  // expected joy positions
+    int event;   // key event at t (0: none; bit 7: let go)
+    int h, v;    // positions read at t
   };
+  // A key event at t happens in the millisecond that ends at t; the poll at
+  // t reads the mean since the previous poll.
   const Step steps[] = {
-    { 1000, 0, 1, 0, 0, 0, 0 },       // pressed now: no time has passed yet
-    { 1125, 0, 1, 0, 0, 64, 0 },      // 125 ms of right
-    { 1250, 0, 1, 1, 0, 128, -64 },   // and 125 ms of up
-    { 1400, 0, 1, 1, 0, 128, -128 },  // stays at full deflection
-    { 1525, 1, 1, 1, 0, 64, -128 },   // both horizontal keys: back to centre
-    { 1650, 1, 0, 0, 0, -0, -64 },    // up released: glides back
-    { 1775, 1, 0, 0, 1, -64, 0 },
-    { 5000, 1, 0, 0, 1, -128, 128 },  // a long pass still stops at full
-    { 5250, 0, 0, 0, 0, 0, 0 },
+    { 1000, KEY_RIGHT, 19, 0 },          // pressed now: the first step, 0.15
+    { 1100, 0, 19, 0 },                  // still the first step
+    { 2149, 0, 0, 0 },                   // (the mean of a long poll is not checked)
+    { 2150, KEY_UP, 70, 0 },             // 1150 ms of Right: 0.55; Up not yet held
+    { 2151, KEY_RIGHT | 0x80, 70, -19 }, // Right held to the end of this ms; Up 0.15
+    { 2152, KEY_LEFT, 0, -19 },          // Right let go: centred at once
+    { 2153, KEY_RIGHT, -19, -19 },
+    { 2154, 0, 0, -19 },                 // both horizontal keys: centre
+    { 6000, 0, 0, -128 },                // a long hold reaches full deflection
+    { 6001, KEY_UP | 0x80, 0, -128 },
+    { 6002, 0, 0, 0 },
   };
   for (const Step& s : steps) {
     chrono = s.t;
-    key[KEY_LEFT] = s.left;
-    key[KEY_RIGHT] = s.right;
-    key[KEY_UP] = s.up;
-    key[KEY_DOWN] = s.down;
+    if (s.event)
+      key_latch_event(s.event);
     poll_joystick();
+    if (s.t == 2149)
+      continue;
     EXPECT_EQ(ax[0].pos, s.h) << "at " << s.t;
     EXPECT_EQ(ax[1].pos, s.v) << "at " << s.t;
     EXPECT_EQ(ax[2].pos, 0);
@@ -241,41 +249,47 @@ TEST_F(StickTest, KeyboardStickGlidesAndCentres)
     EXPECT_EQ(ax[1].d1, s.v < -64);
     EXPECT_EQ(ax[1].d2, s.v > 64);
   }
+  key_latch_event(KEY_LEFT | 0x80);
+  key_latch_event(KEY_RIGHT | 0x80);
 
   // A clock set back does not throw the stick around.
-  key[KEY_RIGHT] = 1;
   chrono = 100;
+  key_latch_event(KEY_RIGHT);
   poll_joystick();
-  EXPECT_EQ(ax[0].pos, 0);
+  EXPECT_EQ(ax[0].pos, 19);
   chrono = 225;
   poll_joystick();
-  EXPECT_EQ(ax[0].pos, 64);
-  key[KEY_RIGHT] = 0;
+  EXPECT_EQ(ax[0].pos, 19);
+  key_latch_event(KEY_RIGHT | 0x80);
 }
 
 TEST_F(StickTest, KeyboardStickButtons)
 {
   test_stick_plugged = false;
   install_keyboard_stick();
+  clear_key_latch();
   init_stick();
   ASSERT_TRUE(stick.present);
 
   struct { int k; int button; } map[] = { { KEY_SPACE, 0 }, { KEY_LCONTROL, 1 }, { KEY_ALT, 3 } };
   for (auto& m : map) {
-    key[m.k] = 1;
+    key_latch_event(m.k);
     refresh_stick();
     for (int b = 0; b < 4; b++)
       EXPECT_EQ(stick.b[b], b == m.button) << "key " << m.k << " button " << b + 1;
-    key[m.k] = 0;
+    key_latch_event(m.k | 0x80);
   }
+  refresh_stick();
   // Keys the game uses elsewhere press no button.
-  key[KEY_RCONTROL] = key[KEY_ALTGR] = key[KEY_ENTER] = key[KEY_LSHIFT] = 1;
+  const int others[] = { KEY_RCONTROL, KEY_ALTGR, KEY_ENTER, KEY_LSHIFT };
+  for (int k : others)
+    key_latch_event(k);
   refresh_stick();
   for (int b = 0; b < 4; b++)
     EXPECT_FALSE(stick.b[b]);
-  key[KEY_RCONTROL] = key[KEY_ALTGR] = key[KEY_ENTER] = key[KEY_LSHIFT] = 0;
+  for (int k : others)
+    key_latch_event(k | 0x80);
 }
-
 
 // ---------------------------------------------------------------------------
 // The keyboard stick in the game's window, driven by real X key events.
@@ -330,11 +344,11 @@ protected:
     ASSERT_EQ(system(cmd.c_str()), 0) << cmd;
   }
 
-  // The X event thread sets key[] a moment after the event is sent.
+  // The X event thread reaches the latch a moment after the event is sent.
   static bool wait_key(int k, bool down)
   {
     for (int i = 0; i < 400; i++) {
-      if ((key[k] != 0) == down)
+      if (key_is_down(k) == down)
         return true;
       rest(5);
     }
@@ -365,40 +379,57 @@ TEST_F(WindowStickTest, ArrowKeysRampTheStickAndSpaceFires)
     GTEST_SKIP() << "a real joystick is plugged in and wins, as it should";
   stick.state = JOY_1;
 
+  // The X events reach the latch, stamped with the clock of their arrival.
   xdotool("keydown", "Right");
   ASSERT_TRUE(wait_key(KEY_RIGHT, true));
   xdotool("keydown", "Up");
   ASSERT_TRUE(wait_key(KEY_UP, true));
+  EXPECT_EQ(key_down_time(KEY_RIGHT), 0);
   chrono = 125;
   refresh_stick();
-  EXPECT_EQ(joy[0].stick[0].axis[0].pos, 64);
-  EXPECT_EQ(joy[0].stick[0].axis[1].pos, -64);
-  EXPECT_FLOAT_EQ(stick.axis[1], 0.5f);  // right
-  EXPECT_FLOAT_EQ(stick.axis[0], 0.5f);  // up: pushed away
-  chrono = 400;
+  EXPECT_EQ(joy[0].stick[0].axis[0].pos, 19);
+  EXPECT_EQ(joy[0].stick[0].axis[1].pos, -19);
+  EXPECT_FLOAT_EQ(stick.axis[1], 19 / 128.0f);  // right: the first step
+  EXPECT_FLOAT_EQ(stick.axis[0], 19 / 128.0f);  // up: pushed away
+  chrono = 1149;
   refresh_stick();
-  EXPECT_FLOAT_EQ(stick.axis[1], 1.0f);
-  EXPECT_FLOAT_EQ(stick.axis[0], 1.0f);
+  chrono = 1150;
+  refresh_stick();
+  EXPECT_FLOAT_EQ(stick.axis[1], 70 / 128.0f);  // 1150 ms held: 0.55
+  EXPECT_FLOAT_EQ(stick.axis[0], 70 / 128.0f);
 
   xdotool("keyup", "Right Up");
   ASSERT_TRUE(wait_key(KEY_RIGHT, false));
   ASSERT_TRUE(wait_key(KEY_UP, false));
-  chrono = 525;
+  chrono = 1151;
   refresh_stick();
-  EXPECT_FLOAT_EQ(stick.axis[1], 0.5f);
-  chrono = 650;
-  refresh_stick();
-  EXPECT_EQ(stick.axis[1], 0.0f);
+  EXPECT_EQ(stick.axis[1], 0.0f);  // centred at once
   EXPECT_EQ(stick.axis[0], 0.0f);
 
   xdotool("keydown", "Left Down");
   ASSERT_TRUE(wait_key(KEY_LEFT, true));
   ASSERT_TRUE(wait_key(KEY_DOWN, true));
-  chrono = 1650;
+  chrono = 5000;
+  refresh_stick();
+  chrono = 5001;
   refresh_stick();
   EXPECT_FLOAT_EQ(stick.axis[1], -1.0f);
   EXPECT_FLOAT_EQ(stick.axis[0], -1.0f);
   xdotool("keyup", "Left Down");
+  ASSERT_TRUE(wait_key(KEY_LEFT, false));
+
+  // A quick tap of Space between two polls still presses button 1 once.
+  refresh_stick();
+  for (int b = 0; b < 4; b++)
+    EXPECT_FALSE(stick.b[b]);
+  chrono = 6000;
+  xdotool("key", "space");
+  for (int i = 0; i < 400 && key_up_time(KEY_SPACE) != 6000; i++)
+    rest(5);
+  refresh_stick();
+  EXPECT_TRUE(stick.b[0]);
+  refresh_stick();
+  EXPECT_FALSE(stick.b[0]);
 
   for (int b = 0; b < 4; b++)
     EXPECT_FALSE(stick.b[b]);
@@ -422,6 +453,81 @@ TEST_F(WindowStickTest, ArrowKeysRampTheStickAndSpaceFires)
   ASSERT_TRUE(wait_key(KEY_ALT, false));
   refresh_stick();
   EXPECT_FALSE(stick.b[3]);
+}
+
+// The mouse stick through Allegro's mouse: the pointer's offset from the
+// window centre is the deflection (half the height away: full), clicks are
+// the buttons and are latched like key presses.
+TEST_F(WindowStickTest, MouseStickFollowsThePointerAndClicks)
+{
+  install_mouse_stick();
+  _DRIVER_INFO* list = system_driver->joystick_drivers();
+  int n = 0;
+  while (list[n].driver && list[n].id != JOY_TYPE_MOUSE_STICK)
+    n++;
+  ASSERT_EQ(list[n].id, JOY_TYPE_MOUSE_STICK);
+  EXPECT_EQ(list[n + 1].id, JOY_TYPE_NONE);
+  for (int i = 0; i < n; i++)
+    EXPECT_NE(list[i].id, JOY_TYPE_KEYBOARD_STICK) << "one stick of ours at a time";
+
+  position_mouse(160, 120);
+  init_stick();
+  ASSERT_TRUE(stick.present);
+  if (joystick_driver->id != JOY_TYPE_MOUSE_STICK)
+    GTEST_SKIP() << "a real joystick is plugged in and wins, as it should";
+  EXPECT_EQ(stick.cx, 0);
+  EXPECT_EQ(stick.cy, 0);
+  stick.state = JOY_1;
+
+  // The window is 320 x 240: centre (160, 120), full deflection 120 away.
+  struct Case {
+    int x, y;
+    float yaw, pitch;  // stick.axis[1], stick.axis[0]
+  };
+  const Case cases[] = {
+    { 160, 120, 0, 0 },
+    { 165, 116, 0, 0 },            // inside the dead zone
+    { 220, 120, 0.5f, 0 },         // right of the centre: yaw right
+    { 100, 120, -0.5f, 0 },
+    { 160, 60, 0, -0.5f },         // above: pulled back, the nose rises
+    { 160, 180, 0, 0.5f },         // below: pushed away, the nose dips
+    { 319, 0, 1, -1 },             // beyond full deflection: held there
+    { 0, 239, -1, 126 / 128.0f },  // the last row is 119 below the centre
+  };
+  for (const Case& c : cases) {
+    position_mouse(c.x, c.y);
+    refresh_stick();
+    EXPECT_NEAR(stick.axis[1], c.yaw, 0.01f) << c.x << "," << c.y;
+    EXPECT_NEAR(stick.axis[0], c.pitch, 0.01f) << c.x << "," << c.y;
+  }
+
+  // Clicks from X: left = 1, right = 2, middle = 4; each seen once.
+  const struct { const char* button; int b; } clicks[] = { { "1", 0 }, { "3", 1 }, { "2", 3 } };
+  xdotool("mousemove", "160 120");
+  for (const auto& c : clicks) {
+    refresh_stick();
+    int before = 0;
+    for (int b = 0; b < 4; b++)
+      before += stick.b[b];
+    EXPECT_EQ(before, 0);
+    xdotool("click", c.button);
+    bool seen = false;
+    for (int i = 0; i < 400 && !seen; i++) {
+      refresh_stick();
+      seen = stick.b[c.b];
+      if (!seen)
+        rest(5);
+    }
+    EXPECT_TRUE(seen) << "mouse button " << c.button;
+    for (int b = 0; b < 4; b++) {
+      if (b != c.b) {
+        EXPECT_FALSE(stick.b[b]) << "mouse button " << c.button << " pressed stick button " << b + 1;
+      }
+    }
+    rest(50);
+    refresh_stick();
+    EXPECT_FALSE(stick.b[c.b]) << "a click is one press";
+  }
 }
 
 // With keyboardstick=0 the game has no stick at all unless one is plugged in.

@@ -309,6 +309,35 @@ TEST_F(PlayerTest, GunModeAndCurveKeys)
   }
 }
 
+// Keys without a command (arrow-key auto-repeat, Escape) are passed over on
+// the way to the next command key, which then acts in this pass; a second
+// command key waits for the next pass.
+TEST_F(PlayerTest, KeysWithoutACommandNeitherDelayNorPushOutCommands)
+{
+  chrono = 1000;
+  for (int i = 0; i < 40; i++)
+    simulate_keypress(KEY_LEFT << 8);
+  simulate_keypress((KEY_ESC << 8) | 27);
+  simulate_keypress((KEY_R << 8) | 'r');
+  simulate_keypress((KEY_O << 8) | 'o');
+  user_input();
+  EXPECT_EQ(dat.Key >> 8, KEY_R);
+  EXPECT_EQ(unit[0].target, 5);
+  pass_at(1200);
+  EXPECT_EQ(dat.Key >> 8, KEY_O);
+  EXPECT_EQ(unit[0].target, 0);
+  pass_at(1400);
+  EXPECT_EQ(dat.Key, 0);
+  EXPECT_FALSE(keypressed());
+
+  // Only keys without a command: nothing is taken, the buffer is emptied.
+  simulate_keypress(KEY_UP << 8);
+  simulate_keypress(KEY_SPACE << 8 | ' ');
+  pass_at(1600);
+  EXPECT_EQ(dat.Key, 0);
+  EXPECT_FALSE(keypressed());
+}
+
 TEST_F(PlayerTest, SpeedKeys)
 {
   press(KEY_BACKSPACE, 8, 1000);

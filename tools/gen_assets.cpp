@@ -38,7 +38,9 @@ static const char INI_TEXT[] =
     "resolution800x600 = 0 ;\n"
     "resolution1024x768 = 0 ;\n"
     "rem = keyboardstick: 1 lets the arrow keys fly the ship when no joystick is found, 0 turns this off ;\n"
-    "keyboardstick = 1 ;\n";
+    "keyboardstick = 1 ;\n"
+    "rem = mousestick: 1 flies the ship with the mouse instead (pointer off the window centre turns, buttons fire) ;\n"
+    "mousestick = 0 ;\n";
 
 bool write_ini(const std::string& dir) {
   std::vector<uint8_t> b(INI_TEXT, INI_TEXT + sizeof INI_TEXT - 1);

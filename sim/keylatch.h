@@ -1,0 +1,29 @@
+// Key presses seen between passes.
+//
+// The game looks at the keyboard once per pass; a key pressed and let go in
+// between would be missed by a look at Allegro's key[] table.  The latch
+// listens to every key event as it arrives (Allegro's low-level keyboard
+// callback) and keeps, per key, whether it is down, when it went down and
+// up, and how many presses the game has not yet taken.
+#ifndef KEYLATCH_H
+#define KEYLATCH_H
+
+// Hooks the latch into Allegro's keyboard; a second call does nothing.
+void install_key_latch(void);
+void remove_key_latch(void);
+// One key event as Allegro reports it: the scancode, bit 7 set when the key
+// is let go.  Stamped with chrono.  Auto-repeated presses of a key that is
+// already down change nothing.
+void key_latch_event(int scancode);
+// Forgets every key (all up, nothing pending).
+void clear_key_latch(void);
+
+// The key is down, or was pressed since the last call for it: each press is
+// taken once.
+bool key_latched(int scancode);
+bool key_is_down(int scancode);
+// chrono of the key's last press and last release (0 before the first).
+int key_down_time(int scancode);
+int key_up_time(int scancode);
+
+#endif
