@@ -99,7 +99,7 @@ static unsigned char* checked_file(const char* file, bool (*check)(const unsigne
   return data;
 }
 
-static SAMPLE* load_sound(const char* file)
+SAMPLE* load_sound(const char* file)
 {
   const char* why = "unreadable";
   long size = 0;
@@ -172,7 +172,7 @@ void destroy_samples(void)
   }
 }
 
-static BITMAP* load_picture(const char* file)
+BITMAP* load_picture(const char* file)
 {
   const char* why = "unreadable";
   long size = 0;

@@ -160,16 +160,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(IniBroken, ValueWithoutSemicolonRunsToTheLineEnd)
 {
-  INIT ini = parse(std::string(kBase) + "farclip=1234\r\n");
-  EXPECT_FLOAT_EQ(ini.far_clip, 1234.0f);
+  INIT ini = parse(std::string(kBase) + "farclip=3456\r\n");
+  EXPECT_FLOAT_EQ(ini.far_clip, 3456.0f);
 }
 
 TEST(IniBroken, OverlongLineDoesNotLeakIntoTheNext)
 {
   // The remainder of a 300-character line must not be read as a line of its own.
   std::string out;
-  INIT ini = parse(std::string(kBase) + std::string(290, 'a') + "farclip=1;\nfarclip=777;\n", &out);
-  EXPECT_FLOAT_EQ(ini.far_clip, 777.0f);
+  INIT ini = parse(std::string(kBase) + std::string(290, 'a') + "farclip=2500;\nfarclip=7777;\n", &out);
+  EXPECT_FLOAT_EQ(ini.far_clip, 7777.0f);
   EXPECT_EQ(out.find("unbekannt"), std::string::npos) << out;
 }
 
