@@ -8,6 +8,8 @@
 // The loader needs no graphics library; it is also built into the fuzzer.
 #include "input3DO.h"
 
+#include "datafile.h"
+
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
@@ -573,10 +575,19 @@ static int fail(FILE* in, const char* datei) {
 int lese_3do(MODEL* model, const char* datei) {
   reset_state();
   clear_model(model);
-  FILE* in = fopen(datei, "rb");
+  // A FIFO or a device in place of a model would block or never end, and
+  // a file larger than the whole model may use is no model of ours.
+  DataFault fault;
+  FILE* in = open_data_file(datei, MAX_MODEL_BYTES, NULL, &fault);
   if (!in) {
-    fprintf(stderr, " Konnte Quelldatei nicht finden \n");
-    return -1;
+    if (fault == DATA_MISSING) {
+      fprintf(stderr, " Konnte Quelldatei nicht finden \n");
+      return -1;
+    }
+    printf("\n !!! %s IS %s !!!", datei,
+           fault == DATA_TOO_LARGE ? "LARGER THAN THE 64 MIB A MODEL MAY USE" :
+           fault == DATA_NOT_A_FILE ? "NOT A REGULAR FILE" : "UNREADABLE");
+    return fail(NULL, datei);
   }
   long size = size_of(in);
   if (size < HEADER_SIZE || size > 0x7fffffffL) {

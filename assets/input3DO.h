@@ -2,8 +2,10 @@
 // polygons, edge lists, normals and the parts the game looks up by name.
 //
 // lese_3do returns 0 when the model was loaded.  It returns -1 when the
-// file cannot be opened (" Konnte Quelldatei nicht finden " on stderr) or
-// when the file is broken beyond repair (an array or a polygon that does
+// file cannot be opened (" Konnte Quelldatei nicht finden " on stderr),
+// when it is no regular file of at most 64 MiB (a FIFO, a device, a
+// directory: never opened in a way that could block), or when the file is
+// broken beyond repair (an array or a polygon that does
 // not fit in the file, a negative or oversized count, polygons without
 // vertices, a polygon of more than 127 corners, an unreadable root header,
 // parts whose overlapping arrays add up to more than 64 MiB).

@@ -2,6 +2,9 @@
 // stereo cameras and the monitors derive from them.
 #include "inputINI.h"
 
+#include "datafile.h"
+
+#include <float.h>
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -52,22 +55,45 @@ static bool blank_line(const char* line)
   return true;
 }
 
+// A value as a number; what cannot be read is 0.  Read in double and turned
+// into float by hand: a number beyond float's range becomes infinite instead
+// of an undefined conversion, so the range checks see it.
+static float number(const char* value)
+{
+  double d = strtod(value, NULL);
+  if (d > FLT_MAX)
+    return INFINITY;
+  if (d < -FLT_MAX)
+    return -INFINITY;
+  return (float)d;
+}
+
+// Bit counts are 16, 24 or 32; anything else (also 1e40 or 24.5) becomes -1
+// and is reported with the ranges.
+static short bits(const char* value)
+{
+  double d = strtod(value, NULL);
+  if (d == 16.0 || d == 24.0 || d == 32.0)
+    return (short)d;
+  return d == 0.0 ? 0 : -1;
+}
+
 static void apply_key(const char* key, const char* value, INIT* init)
 {
   if (checkstr("eyeseperation", key))
-    init->aa = (float)atof(value);
+    init->aa = number(value);
   else if (checkstr("monitorwidth", key))
-    init->mb = (float)atof(value);
+    init->mb = number(value);
   else if (checkstr("monitordistance", key))
-    init->db = (float)atof(value);
+    init->db = number(value);
   else if (checkstr("colordepth", key))
-    init->farbtiefe = (short)atoi(value);
+    init->farbtiefe = bits(value);
   else if (checkstr("z-buffer", key))
-    init->z_puffer = (short)atoi(value);
+    init->z_puffer = bits(value);
   else if (checkstr("nearclip", key))
-    init->near_clip = (float)atof(value);
+    init->near_clip = number(value);
   else if (checkstr("farclip", key))
-    init->far_clip = (float)atof(value);
+    init->far_clip = number(value);
   else if (checkstr("resolution640x480", key)) {
     if (value[0] == '1') { init->aufl_w = 640; init->aufl_h = 480; }
   } else if (checkstr("resolution800x600", key)) {
@@ -75,42 +101,64 @@ static void apply_key(const char* key, const char* value, INIT* init)
   } else if (checkstr("resolution1024x768", key)) {
     if (value[0] == '1') { init->aufl_w = 1024; init->aufl_h = 768; }
   } else if (checkstr("keyboardstick", key))
-    init->keyboard_stick = atoi(value) != 0;
+    init->keyboard_stick = number(value) != 0.0f;
   else if (checkstr("mousestick", key))
-    init->mouse_stick = atoi(value) != 0;
+    init->mouse_stick = number(value) != 0.0f;
   else if (checkstr("rem", key))
     ;
   else
     printf("!!! '%s' unbekannt !!!\n", key);
 }
 
-static void default_float(float* v, float fallback, bool positive, const char* name)
+// The set-ups the game accepts.  The clip ranges do not overlap and the far
+// plane lies beyond the farthest monitor (the stereo cameras' near plane) and
+// beyond the station at the start, so every view shows the scenario.
+#define EYES_MIN 0.03f
+#define EYES_MAX 0.09f
+#define MONITOR_WIDTH_MIN 0.1f
+#define MONITOR_WIDTH_MAX 10.0f
+#define MONITOR_DISTANCE_MIN 0.2f
+#define MONITOR_DISTANCE_MAX 20.0f
+#define NEAR_CLIP_MIN 0.01f
+#define NEAR_CLIP_MAX 10.0f
+#define FAR_CLIP_MIN 2000.0f
+#define FAR_CLIP_MAX 100000.0f
+
+// Zero is what a missing key or an unreadable number leaves.
+static void keep_in_range(float* v, float lo, float hi, float fallback, const char* name)
 {
-  if (!isfinite(*v) || (positive && *v <= 0.0f)) {
+  if (*v == 0.0f || isnan(*v)) {
     printf("init.ini: '%s' is missing or unusable, using %g\n", name, fallback);
     *v = fallback;
-  }
-}
-
-static void default_short(short* v, short fallback, const char* name)
-{
-  if (*v <= 0) {
-    printf("init.ini: '%s' is missing or unusable, using %d\n", name, fallback);
+  } else if (!(*v >= lo && *v <= hi)) {
+    printf("init.ini: '%s' = %g is outside %g to %g, using %g\n", name, *v, lo, hi, fallback);
     *v = fallback;
   }
 }
 
-// Values the projections divide by, and the screen mode, must be usable;
-// a missing or broken key falls back to a common desktop set-up.
+static void keep_bits(short* v, short fallback, const char* name)
+{
+  if (*v == 0) {
+    printf("init.ini: '%s' is missing or unusable, using %d\n", name, fallback);
+    *v = fallback;
+  } else if (*v != 16 && *v != 24 && *v != 32) {
+    printf("init.ini: '%s' is not 16, 24 or 32, using %d\n", name, fallback);
+    *v = fallback;
+  }
+}
+
+// Every value within a plausible range; whatever is missing or outside is
+// reported by name and replaced by the default set-up's value.  The range
+// also keeps the derived values finite: aap stays below a thousand pixels.
 static void sane_values(INIT* init)
 {
-  default_float(&init->aa, 0.065f, false, "eyeseperation");
-  default_float(&init->mb, 0.32f, true, "monitorwidth");
-  default_float(&init->db, 0.55f, true, "monitordistance");
-  default_float(&init->near_clip, 0.5f, true, "nearclip");
-  default_float(&init->far_clip, 5000.0f, true, "farclip");
-  default_short(&init->farbtiefe, 32, "colordepth");
-  default_short(&init->z_puffer, 24, "z-buffer");
+  keep_in_range(&init->aa, EYES_MIN, EYES_MAX, 0.065f, "eyeseperation");
+  keep_in_range(&init->mb, MONITOR_WIDTH_MIN, MONITOR_WIDTH_MAX, 0.32f, "monitorwidth");
+  keep_in_range(&init->db, MONITOR_DISTANCE_MIN, MONITOR_DISTANCE_MAX, 0.55f, "monitordistance");
+  keep_in_range(&init->near_clip, NEAR_CLIP_MIN, NEAR_CLIP_MAX, 0.5f, "nearclip");
+  keep_in_range(&init->far_clip, FAR_CLIP_MIN, FAR_CLIP_MAX, 5000.0f, "farclip");
+  keep_bits(&init->farbtiefe, 32, "colordepth");
+  keep_bits(&init->z_puffer, 24, "z-buffer");
 }
 
 static void derive(INIT* init)
@@ -171,24 +219,37 @@ void read_ini(FILE* in, INIT* init)
   derive(init);
 }
 
+static void default_setup(INIT* init)
+{
+  init->aufl_w = 640;
+  init->aufl_h = 480;
+  init->keyboard_stick = true;
+  init->mouse_stick = false;
+  init->aa = 0.065f;
+  init->mb = 0.32f;
+  init->db = 0.55f;
+  init->near_clip = 0.5f;
+  init->far_clip = 5000.0f;
+  init->farbtiefe = 32;
+  init->z_puffer = 24;
+  derive(init);
+}
+
 void lese_ini(const char* datei, INIT* init)
 {
-  FILE* in = fopen(datei, "r");
+  // Only a regular file of at most 64 KiB: a FIFO would block the start and
+  // /dev/zero would be read as blank lines for ever.
+  DataFault fault;
+  FILE* in = open_data_file(datei, MAX_INI_BYTES, NULL, &fault);
   if (!in) {
-    fprintf(stderr, " Konnte Quelldatei nicht finden \n");
-    printf("init.ini: '%s' not found, using the default viewing set-up\n", datei);
-    init->aufl_w = 640;
-    init->aufl_h = 480;
-    init->keyboard_stick = true;
-    init->mouse_stick = false;
-    init->aa = 0.065f;
-    init->mb = 0.32f;
-    init->db = 0.55f;
-    init->near_clip = 0.5f;
-    init->far_clip = 5000.0f;
-    init->farbtiefe = 32;
-    init->z_puffer = 24;
-    derive(init);
+    if (fault == DATA_MISSING) {
+      fprintf(stderr, " Konnte Quelldatei nicht finden \n");
+      printf("init.ini: '%s' not found, using the default viewing set-up\n", datei);
+    } else {
+      printf("init.ini: '%s' is %s, using the default viewing set-up\n", datei,
+             fault == DATA_TOO_LARGE ? "larger than 64 KiB" : data_fault_text(fault));
+    }
+    default_setup(init);
     return;
   }
   read_ini(in, init);

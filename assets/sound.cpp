@@ -3,13 +3,121 @@
 // A sample or picture that cannot be loaded is reported once, when it is
 // loaded, and its table entry stays NULL: play_sound and play_3D_sound skip
 // it, and the cockpit leaves a missing picture out.
+//
+// The graphics library's readers trust the file, so a file is first read
+// whole into memory (a regular file of at most a few MiB), checked by our
+// own header check, and only then handed to the library, from memory: what
+// was checked is exactly what the library reads.
 #include "sound.h"
 
 #include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
 #include <allegro.h>
 
+#include "datafile.h"
+#include "headercheck.h"
 #include "variablen.h"
 #include "motion.h"
+
+// A file's bytes as a read-only PACKFILE for the library's readers.
+struct MemoryFile {
+  const unsigned char* data;
+  long size;
+  long at;
+};
+
+static int mem_fclose(void*) { return 0; }
+
+static int mem_getc(void* u)
+{
+  MemoryFile* m = (MemoryFile*)u;
+  return m->at < m->size ? m->data[m->at++] : EOF;
+}
+
+static int mem_ungetc(int c, void* u)
+{
+  MemoryFile* m = (MemoryFile*)u;
+  if (m->at <= 0 || c == EOF)
+    return EOF;
+  m->at--;
+  return c;
+}
+
+static long mem_fread(void* p, long n, void* u)
+{
+  MemoryFile* m = (MemoryFile*)u;
+  long left = m->size - m->at;
+  if (n > left)
+    n = left;
+  if (n <= 0)
+    return 0;
+  memcpy(p, m->data + m->at, (size_t)n);
+  m->at += n;
+  return n;
+}
+
+static int mem_putc(int, void*) { return EOF; }
+static long mem_fwrite(const void*, long, void*) { return 0; }
+
+static int mem_fseek(void* u, int offset)
+{
+  MemoryFile* m = (MemoryFile*)u;
+  if (offset < 0 || offset > m->size - m->at)
+    return -1;
+  m->at += offset;
+  return 0;
+}
+
+static int mem_feof(void* u)
+{
+  MemoryFile* m = (MemoryFile*)u;
+  return m->at >= m->size;
+}
+
+static int mem_ferror(void*) { return 0; }
+
+static const PACKFILE_VTABLE memory_vtable = {
+  mem_fclose, mem_getc, mem_ungetc, mem_fread, mem_putc, mem_fwrite, mem_fseek, mem_feof, mem_ferror,
+};
+
+// Reads a sound or picture file and checks it; NULL with *why when it is
+// refused (the caller names the file).
+static unsigned char* checked_file(const char* file, bool (*check)(const unsigned char*, size_t, const char**),
+                                   long* size, const char** why)
+{
+  DataFault fault;
+  unsigned char* data = read_data_file(file, MAX_MEDIA_BYTES, size, &fault);
+  if (!data) {
+    *why = fault == DATA_TOO_LARGE ? "larger than 4 MiB" : data_fault_text(fault);
+    return NULL;
+  }
+  if (!check(data, (size_t)*size, why)) {
+    free(data);
+    return NULL;
+  }
+  return data;
+}
+
+SAMPLE* load_sound(const char* file)
+{
+  const char* why = "unreadable";
+  long size = 0;
+  SAMPLE* s = NULL;
+  unsigned char* data = checked_file(file, wav_ok, &size, &why);
+  if (data) {
+    MemoryFile m = { data, size, 0 };
+    PACKFILE* pf = pack_fopen_vtable(&memory_vtable, &m);
+    if (pf) {
+      s = load_wav_pf(pf);
+      pack_fclose(pf);
+    }
+    free(data);
+  }
+  if (!s)
+    printf("Konnte Sound %s nicht laden: %s\n", file, why);
+  return s;
+}
 
 static const char* sound_files[8] = {
   "sounds/hum.wav",
@@ -48,9 +156,7 @@ void init_sound(void)
   }
 
   for (i = 0; i < 8; i++) {
-    sound[i] = load_wav(sound_files[i]);
-    if (!sound[i])
-      printf("Konnte Sound %s nicht laden\n", sound_files[i]);
+    sound[i] = load_sound(sound_files[i]);
   }
   fflush(stdout);
 }
@@ -66,11 +172,23 @@ void destroy_samples(void)
   }
 }
 
-static BITMAP* load_picture(const char* file)
+BITMAP* load_picture(const char* file)
 {
-  BITMAP* b = load_bitmap(file, NULL);
+  const char* why = "unreadable";
+  long size = 0;
+  BITMAP* b = NULL;
+  unsigned char* data = checked_file(file, bmp_ok, &size, &why);
+  if (data) {
+    MemoryFile m = { data, size, 0 };
+    PACKFILE* pf = pack_fopen_vtable(&memory_vtable, &m);
+    if (pf) {
+      b = load_bmp_pf(pf, NULL);
+      pack_fclose(pf);
+    }
+    free(data);
+  }
   if (!b)
-    printf("Konnte Bild %s nicht laden\n", file);
+    printf("Konnte Bild %s nicht laden: %s\n", file, why);
   return b;
 }
 

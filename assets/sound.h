@@ -8,6 +8,11 @@
 void init_sound(void);
 void destroy_samples(void);
 void load_bitmaps(void);
+// One sample or picture, read whole, checked by our own header check and then
+// handed to the library; NULL, reported once with the file's name and the
+// reason, when it is missing, no regular file of at most 4 MiB, or refused.
+SAMPLE* load_sound(const char* file);
+BITMAP* load_picture(const char* file);
 void destroy_bitmaps(void);
 void play_3D_sound(VECTOR* pos, SAMPLE* sample);
 // play_sample that skips a sample which failed to load.

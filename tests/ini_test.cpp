@@ -158,18 +158,99 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"OnlyBlanks", "   \n\n  \n", "'monitordistance' is missing"}),
     [](const testing::TestParamInfo<BrokenCase>& i) { return std::string(i.param.name); });
 
+// Every key has a plausible range; a value outside it is reported by name and
+// the default set-up's value used, so no number makes the view blind or the
+// derived values undefined.
+struct RangeCase {
+  const char* name;
+  const char* lines;
+  float INIT::*ffield;
+  short INIT::*sfield;
+  float expect;         // the value the field ends with
+  const char* message;  // part of what the player is told, "" for nothing
+};
+
+class IniRange : public testing::TestWithParam<RangeCase> {};
+
+TEST_P(IniRange, OutsideIsReportedByNameAndTheDefaultUsed)
+{
+  const RangeCase& c = GetParam();
+  std::string out;
+  INIT ini = parse(std::string(kBase) + c.lines, &out);
+  if (c.ffield)
+    EXPECT_FLOAT_EQ(ini.*(c.ffield), c.expect) << c.lines;
+  else
+    EXPECT_EQ(ini.*(c.sfield), (short)c.expect) << c.lines;
+  if (*c.message)
+    EXPECT_NE(out.find(c.message), std::string::npos) << c.name << " printed:\n" << out;
+  else
+    EXPECT_EQ(out, "") << c.name;
+  EXPECT_TRUE(isfinite(ini.zoom) && ini.zoom > 0.0f && ini.zoom < 180.0f) << ini.zoom;
+  EXPECT_GT(ini.aap, 0);
+  EXPECT_LT(ini.aap, ini.aufl_w);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, IniRange,
+    testing::Values(
+        RangeCase{"EyesHuge", "eyeseperation=1e7;\n", &INIT::aa, nullptr, 0.065f, "'eyeseperation' = 1e+07 is outside"},
+        RangeCase{"EyesNegative", "eyeseperation=-1;\n", &INIT::aa, nullptr, 0.065f, "'eyeseperation' = -1 is outside"},
+        RangeCase{"EyesJustBelow", "eyeseperation=0.0299;\n", &INIT::aa, nullptr, 0.065f, "'eyeseperation'"},
+        RangeCase{"EyesLowest", "eyeseperation=0.03;\n", &INIT::aa, nullptr, 0.03f, ""},
+        RangeCase{"EyesHighest", "eyeseperation=0.09;\n", &INIT::aa, nullptr, 0.09f, ""},
+        RangeCase{"EyesBeyondFloat", "eyeseperation=1e40;\n", &INIT::aa, nullptr, 0.065f, "'eyeseperation' = inf"},
+        RangeCase{"MonitorTiny", "monitorwidth=1e-45;\n", &INIT::mb, nullptr, 0.32f, "'monitorwidth'"},
+        RangeCase{"MonitorSmall", "monitorwidth=1e-10;\n", &INIT::mb, nullptr, 0.32f, "'monitorwidth' = 1e-10 is outside"},
+        RangeCase{"MonitorWall", "monitorwidth=10;\n", &INIT::mb, nullptr, 10.0f, ""},
+        RangeCase{"MonitorHuge", "monitorwidth=1e38;\n", &INIT::mb, nullptr, 0.32f, "'monitorwidth'"},
+        RangeCase{"DistanceClose", "monitordistance=0.19;\n", &INIT::db, nullptr, 0.55f, "'monitordistance'"},
+        RangeCase{"DistanceFar", "monitordistance=20;\n", &INIT::db, nullptr, 20.0f, ""},
+        RangeCase{"DistanceInfinite", "monitordistance=inf;\n", &INIT::db, nullptr, 0.55f, "'monitordistance'"},
+        RangeCase{"ColourDepth1e40", "colordepth=1e40;\n", nullptr, &INIT::farbtiefe, 32, "'colordepth' is not 16, 24 or 32"},
+        RangeCase{"ColourDepth8", "colordepth=8;\n", nullptr, &INIT::farbtiefe, 32, "'colordepth'"},
+        RangeCase{"ColourDepthFraction", "colordepth=24.5;\n", nullptr, &INIT::farbtiefe, 32, "'colordepth'"},
+        RangeCase{"ColourDepth24", "colordepth=24;\n", nullptr, &INIT::farbtiefe, 24, ""},
+        RangeCase{"ColourDepthWraps", "colordepth=65560;\n", nullptr, &INIT::farbtiefe, 32, "'colordepth'"},
+        RangeCase{"DepthBits12", "z-buffer=12;\n", nullptr, &INIT::z_puffer, 24, "'z-buffer'"},
+        RangeCase{"DepthBits16", "z-buffer=16;\n", nullptr, &INIT::z_puffer, 16, ""},
+        RangeCase{"NearBeyondFar", "nearclip=9000;\nfarclip=1e-30;\n", &INIT::near_clip, nullptr, 0.5f, "'nearclip' = 9000"},
+        RangeCase{"FarBeforeNear", "nearclip=9000;\nfarclip=1e-30;\n", &INIT::far_clip, nullptr, 5000.0f, "'farclip' = 1e-30"},
+        RangeCase{"FarCutsTheStation", "farclip=1000;\n", &INIT::far_clip, nullptr, 5000.0f, "'farclip'"},
+        RangeCase{"NearNegative", "nearclip=-0.5;\n", &INIT::near_clip, nullptr, 0.5f, "'nearclip'"},
+        RangeCase{"NearSmallest", "nearclip=0.01;\n", &INIT::near_clip, nullptr, 0.01f, ""},
+        RangeCase{"FarLargest", "farclip=100000;\n", &INIT::far_clip, nullptr, 100000.0f, ""}),
+    [](const testing::TestParamInfo<RangeCase>& i) { return std::string(i.param.name); });
+
+TEST(IniRange, HugeNumbersEverywhereGiveTheDefaultSetUp)
+{
+  std::string out;
+  INIT ini = parse("eyeseperation=1e38;\nmonitorwidth=1e38;\nmonitordistance=1e38;\ncolordepth=1e38;\n"
+                   "z-buffer=1e38;\nnearclip=1e38;\nfarclip=1e38;\nresolution1024x768=1;\n", &out);
+  EXPECT_FLOAT_EQ(ini.aa, 0.065f);
+  EXPECT_FLOAT_EQ(ini.mb, 0.32f);
+  EXPECT_FLOAT_EQ(ini.db, 0.55f);
+  EXPECT_FLOAT_EQ(ini.near_clip, 0.5f);
+  EXPECT_FLOAT_EQ(ini.far_clip, 5000.0f);
+  EXPECT_EQ(ini.farbtiefe, 32);
+  EXPECT_EQ(ini.z_puffer, 24);
+  for (const char* key : {"eyeseperation", "monitorwidth", "monitordistance", "colordepth", "z-buffer",
+                          "nearclip", "farclip"})
+    EXPECT_NE(out.find(std::string("'") + key + "'"), std::string::npos) << key << " in:\n" << out;
+  EXPECT_EQ(ini.aap, (int)(0.065f * (1024.0f / 0.32f)));
+}
+
 TEST(IniBroken, ValueWithoutSemicolonRunsToTheLineEnd)
 {
-  INIT ini = parse(std::string(kBase) + "farclip=1234\r\n");
-  EXPECT_FLOAT_EQ(ini.far_clip, 1234.0f);
+  INIT ini = parse(std::string(kBase) + "farclip=3456\r\n");
+  EXPECT_FLOAT_EQ(ini.far_clip, 3456.0f);
 }
 
 TEST(IniBroken, OverlongLineDoesNotLeakIntoTheNext)
 {
   // The remainder of a 300-character line must not be read as a line of its own.
   std::string out;
-  INIT ini = parse(std::string(kBase) + std::string(290, 'a') + "farclip=1;\nfarclip=777;\n", &out);
-  EXPECT_FLOAT_EQ(ini.far_clip, 777.0f);
+  INIT ini = parse(std::string(kBase) + std::string(290, 'a') + "farclip=2500;\nfarclip=7777;\n", &out);
+  EXPECT_FLOAT_EQ(ini.far_clip, 7777.0f);
   EXPECT_EQ(out.find("unbekannt"), std::string::npos) << out;
 }
 
@@ -189,6 +270,37 @@ TEST(IniFile, MissingFileSaysSoAndFallsBack)
   EXPECT_GT(ini.db, 0.0f);
   EXPECT_TRUE(isfinite(ini.zoom));
   EXPECT_TRUE(ini.keyboard_stick);
+}
+
+// A FIFO would block the start, /dev/zero would never end: what is not a
+// regular file of at most 64 KiB is named and the default set-up used.
+TEST(IniFile, NoRegularFileOfPlausibleSizeGivesTheDefaultSetUp)
+{
+  struct Case {
+    const char* how;  // makes "init.ini" in an empty directory
+    const char* reason;
+  };
+  const Case cases[] = {{"mkfifo init.ini", "is not a regular file"},
+                        {"ln -s /dev/zero init.ini", "is not a regular file"},
+                        {"mkdir init.ini", "is not a regular file"},
+                        {"yes 'eyeseperation=0.07;' | head -c 70000 > init.ini", "is larger than 64 KiB"}};
+  for (const Case& c : cases) {
+    char dir[] = "/tmp/parallax-ini-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    ASSERT_EQ(system((std::string("cd ") + dir + " && " + c.how).c_str()), 0);
+    std::string path = std::string(dir) + "/init.ini";
+    INIT ini;
+    memset(&ini, 0, sizeof(ini));
+    testing::internal::CaptureStdout();
+    lese_ini(path.c_str(), &ini);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("'" + path + "' " + c.reason), std::string::npos) << c.how << ":\n" << out;
+    EXPECT_FLOAT_EQ(ini.aa, 0.065f) << c.how;
+    EXPECT_EQ(ini.aufl_w, 640);
+    EXPECT_EQ(ini.farbtiefe, 32);
+    EXPECT_TRUE(isfinite(ini.zoom));
+    EXPECT_EQ(system((std::string("rm -rf ") + dir).c_str()), 0);
+  }
 }
 
 TEST(IniFile, ShippedFileIsReadWithoutComplaint)

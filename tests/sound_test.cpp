@@ -11,6 +11,12 @@
 #include <allegro.h>
 #include <allegro/internal/aintern.h>
 
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "datafile.h"
+#include "headercheck.h"
 #include "variablen.h"
 #include "sound.h"
 #include "testwin.h"
@@ -296,6 +302,104 @@ TEST_F(SoundTest, NoSoundCardGameGoesOn)
   play_sound(sound[1], 32, 32, 1000, 0);
   VECTOR at = { camera.pos.x, camera.pos.y, camera.pos.z - 10 };
   play_3D_sound(&at, sound[5]);
+}
+
+static std::vector<unsigned char> file_bytes(const std::string& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+static void write_bytes(const std::string& path, const std::vector<unsigned char>& b)
+{
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write((const char*)b.data(), (std::streamsize)b.size());
+}
+
+// Every single-bit flip of a real picture's and a real sound's header, loaded
+// the way the game loads them: what our check lets through, the library
+// reads into exactly what the header says (under the sanitizers: without a
+// bad access); what it refuses is reported once, by name, and left out.
+TEST_F(SoundTest, EveryHeaderBitFlipIsLoadedWholeOrRefusedByName)
+{
+  char dir[] = "/tmp/parallax-flip-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string pic = std::string(dir) + "/logo1.bmp", snd = std::string(dir) + "/Katakis12.wav";
+  const std::vector<unsigned char> logo = file_bytes("logo1.bmp");
+  const std::vector<unsigned char> click = file_bytes("sounds/Katakis12.wav");
+  ASSERT_GT(logo.size(), 54u);
+  ASSERT_GT(click.size(), 44u);
+  int loaded = 0, refused = 0;
+  for (size_t bit = 0; bit < 54 * 8; bit++) {
+    std::vector<unsigned char> b = logo;
+    b[bit / 8] ^= (unsigned char)(1 << (bit % 8));
+    write_bytes(pic, b);
+    bool ok = bmp_ok(b.data(), b.size(), NULL);
+    testing::internal::CaptureStdout();
+    BITMAP* got = load_picture(pic.c_str());
+    std::string out = testing::internal::GetCapturedStdout();
+    if (ok) {
+      loaded++;
+      ASSERT_NE(got, nullptr) << "bit " << bit << ": " << out;
+      EXPECT_EQ(got->w, (int)(b[18] | b[19] << 8 | b[20] << 16 | b[21] << 24)) << "bit " << bit;
+      EXPECT_EQ(got->h, (int)(b[22] | b[23] << 8 | b[24] << 16 | b[25] << 24)) << "bit " << bit;
+      EXPECT_EQ(out, "") << "bit " << bit;
+      destroy_bitmap(got);
+    } else {
+      refused++;
+      EXPECT_EQ(got, nullptr) << "bit " << bit;
+      EXPECT_EQ(count_of(out, pic), 1) << "bit " << bit << ": " << out;
+    }
+  }
+  // Flips in unused fields (resolution, colours used, reserved) load.
+  EXPECT_GT(loaded, 100);
+  EXPECT_GT(refused, 100);
+  for (size_t bit = 0; bit < 44 * 8; bit++) {
+    std::vector<unsigned char> b = click;
+    b[bit / 8] ^= (unsigned char)(1 << (bit % 8));
+    write_bytes(snd, b);
+    bool ok = wav_ok(b.data(), b.size(), NULL);
+    testing::internal::CaptureStdout();
+    SAMPLE* got = load_sound(snd.c_str());
+    std::string out = testing::internal::GetCapturedStdout();
+    if (ok) {
+      ASSERT_NE(got, nullptr) << "bit " << bit << ": " << out;
+      EXPECT_EQ(got->freq, (int)(b[24] | b[25] << 8 | b[26] << 16 | b[27] << 24)) << "bit " << bit;
+      EXPECT_GT(got->len, 0u);
+      destroy_sample(got);
+    } else {
+      EXPECT_EQ(got, nullptr) << "bit " << bit;
+      EXPECT_EQ(count_of(out, snd), 1) << "bit " << bit << ": " << out;
+    }
+  }
+  EXPECT_EQ(system((std::string("rm -rf '") + dir + "'").c_str()), 0);
+}
+
+// Whatever is not a regular file of at most 4 MiB in place of a sound or a
+// picture is reported once, by name, and skipped, without blocking.
+TEST_F(SoundTest, NoRegularFileOfPlausibleSizeIsSkippedByName)
+{
+  struct Case {
+    const char* how;  // makes "x" in an empty directory
+    const char* reason;
+  };
+  const Case cases[] = {{"mkfifo x", "not a regular file"},
+                        {"mkdir x", "not a regular file"},
+                        {"ln -s /dev/zero x", "not a regular file"},
+                        {"truncate -s 5M x", "larger than 4 MiB"}};
+  for (const Case& c : cases) {
+    char dir[] = "/tmp/parallax-kind-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    ASSERT_EQ(system((std::string("cd ") + dir + " && " + c.how).c_str()), 0);
+    std::string x = std::string(dir) + "/x";
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(load_picture(x.c_str()), nullptr) << c.how;
+    EXPECT_EQ(load_sound(x.c_str()), nullptr) << c.how;
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(count_of(out, "Konnte Bild " + x + " nicht laden: " + c.reason), 1) << out;
+    EXPECT_EQ(count_of(out, "Konnte Sound " + x + " nicht laden: " + c.reason), 1) << out;
+    EXPECT_EQ(system((std::string("rm -rf ") + dir).c_str()), 0);
+  }
 }
 
 // Without a running Allegro (no display) nothing is loaded and nothing fails.

@@ -1,0 +1,155 @@
+// Damaged and hostile data directories, met by the real game binary as a
+// player would start it: pictures with impossible headers, FIFOs, devices and
+// directories in place of data files, init.ini numbers far outside any
+// set-up.  Each case must end as designed -- a model refused: exit 1; a
+// sound, a picture or init.ini refused: the game runs, draws both eyes'
+// views and quits 0 on Escape -- with a message naming the file or the key,
+// never a signal, a hang or a finding of the sanitizers.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "gameproc.h"
+
+namespace {
+
+struct HostileCase {
+  const char* name;
+  const char* damage;   // shell command run in the copied data directory
+  bool runs;            // the game runs on (else it refuses to start)
+  const char* message;  // what the console must say
+};
+
+// Writes four bytes (given as printf escapes) at a byte offset of a file.
+std::string poke(const char* file, int offset, const char* bytes)
+{
+  return std::string("printf '") + bytes + "' | dd of=" + file + " bs=1 seek=" + std::to_string(offset) +
+         " conv=notrunc status=none";
+}
+
+// Sets one init.ini key (the generated file has every key on its own line).
+std::string ini_key(const char* key, const char* value)
+{
+  return std::string("sed -i -E 's/^") + key + " = .*/" + key + " = " + value + " ;/' init.ini && grep -q '^" +
+         key + " = " + value + " ;' init.ini";
+}
+
+class HostileData : public testing::TestWithParam<HostileCase> {
+ protected:
+  GameRun run;
+  void TearDown() override { stop_all(&run); }
+};
+
+// Pixels of the 3D view (above the panel) where one eye's colour dominates.
+void eye_pixels(const std::vector<unsigned char>& rgb, int w, int h, int* red, int* blue)
+{
+  *red = *blue = 0;
+  for (int y = 0; y < 367 && y < h; y++)
+    for (int x = 0; x < w; x++) {
+      const unsigned char* c = &rgb[((size_t)y * w + x) * 3];
+      if (c[0] > 60 && c[0] > c[2])
+        (*red)++;
+      if (c[2] > 60 && c[2] > c[0])
+        (*blue)++;
+    }
+}
+
+TEST_P(HostileData, NamedAndEndsAsDesigned)
+{
+  const HostileCase& c = GetParam();
+  run.check_leaks = c.runs;
+  run.dir = copy_data_dir(c.name);
+  ASSERT_FALSE(run.dir.empty());
+  ASSERT_EQ(system(("cd '" + run.dir + "' && " + c.damage).c_str()), 0) << c.damage;
+  ASSERT_TRUE(start_display(&run));
+  ASSERT_TRUE(start_game(&run, PARALLAX_BIN));
+
+  if (c.runs) {
+    ASSERT_TRUE(find_window(&run, kPatience)) << "no window; status " << wait_game(&run, 0) << "\n" << read_log(run);
+    // Both eyes' views drawn: the set-up is never blind.  A busy machine may
+    // take a while to draw the first frames: look again until it has.
+    std::string png = run.dir + "/view.png";
+    int red = 0, blue = 0;
+    for (int attempt = 0; attempt < 60 && (red <= 50 || blue <= 50); attempt++) {
+      usleep(500000);
+      std::vector<unsigned char> rgb;
+      int w = 0, h = 0;
+      if (screenshot(&run, png) && load_png(png, &rgb, &w, &h))
+        eye_pixels(rgb, w, h, &red, &blue);
+      ASSERT_EQ(wait_game(&run, 0), -1) << "the game ended by itself\n" << read_log(run);
+    }
+    EXPECT_GT(red, 50) << "left eye's view missing";
+    EXPECT_GT(blue, 50) << "right eye's view missing";
+    send_keys(&run, "keydown", "Escape");
+    int status = wait_game(&run, kPatience);
+    EXPECT_NE(status, -1) << "the game does not end on Escape";
+    EXPECT_EQ(status, 0) << read_log(run);
+  } else {
+    int status = wait_game(&run, kPatience);
+    EXPECT_NE(status, -1) << "the game hangs\n" << read_log(run);
+    EXPECT_EQ(status, 1) << read_log(run);
+  }
+  std::string log = read_log(run);
+  EXPECT_NE(log.find(c.message), std::string::npos) << "expected \"" << c.message << "\" in:\n" << log;
+  EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;
+  EXPECT_EQ(sanitizer_findings(run), "");
+}
+
+const std::string kHeight2To27 = poke("cockpit.bmp", 22, "\\000\\000\\000\\010");
+const std::string kWidth2To27 = poke("logo1.bmp", 18, "\\000\\000\\000\\010");
+const std::string kHeightMinus2To31 = poke("logo2.bmp", 22, "\\000\\000\\000\\200");
+const std::string kRle8 = poke("cockpit.bmp", 30, "\\001\\000\\000\\000");
+// rauschen.bmp is 256 rows high; bit 27 flipped gives 134,217,984.
+const std::string kFlippedHeight = poke("rauschen.bmp", 22, "\\000\\001\\000\\010");
+const std::string kEyes1e7 = ini_key("eyeseperation", "1e7");
+const std::string kEyesMinus1 = ini_key("eyeseperation", "-1");
+const std::string kMonitorTiny = ini_key("monitorwidth", "1e-45");
+const std::string kDepth1e40 = ini_key("colordepth", "1e40");
+const std::string kClipsCrossed = ini_key("nearclip", "9000") + " && " + ini_key("farclip", "1e-30");
+const std::string kAll1e38 = ini_key("eyeseperation", "1e38") + " && " + ini_key("monitorwidth", "1e38") + " && " +
+                             ini_key("monitordistance", "1e38") + " && " + ini_key("colordepth", "1e38") +
+                             " && " + ini_key("z-buffer", "1e38") + " && " + ini_key("nearclip", "1e38") +
+                             " && " + ini_key("farclip", "1e38");
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostileData,
+    testing::Values(
+        HostileCase{"BmpHeight2To27", kHeight2To27.c_str(), true, "Konnte Bild cockpit.bmp nicht laden: height"},
+        HostileCase{"BmpWidth2To27", kWidth2To27.c_str(), true, "Konnte Bild logo1.bmp nicht laden: width"},
+        HostileCase{"BmpHeightMinus2To31", kHeightMinus2To31.c_str(), true,
+                    "Konnte Bild logo2.bmp nicht laden: height"},
+        HostileCase{"BmpRle8On24Bits", kRle8.c_str(), true, "Konnte Bild cockpit.bmp nicht laden: compressed"},
+        HostileCase{"BmpFlippedHeightBit", kFlippedHeight.c_str(), true,
+                    "Konnte Bild rauschen.bmp nicht laden: height"},
+        HostileCase{"FifoModel", "rm 3do/asteroid02.3do && mkfifo 3do/asteroid02.3do", false,
+                    "3do/asteroid02.3do IS NOT A REGULAR FILE"},
+        HostileCase{"DirectoryModel", "rm 3do/kelpa1.3do && mkdir 3do/kelpa1.3do", false,
+                    "3do/kelpa1.3do IS NOT A REGULAR FILE"},
+        HostileCase{"HugeModel", "truncate -s 65M 3do/shot.3do", false, "3do/shot.3do IS LARGER THAN"},
+        HostileCase{"FifoSound", "rm sounds/fusion.wav && mkfifo sounds/fusion.wav", true,
+                    "Konnte Sound sounds/fusion.wav nicht laden: not a regular file"},
+        HostileCase{"FifoPicture", "rm cockpit.bmp && mkfifo cockpit.bmp", true,
+                    "Konnte Bild cockpit.bmp nicht laden: not a regular file"},
+        HostileCase{"DirectoryPicture", "rm rauschen.bmp && mkdir rauschen.bmp", true,
+                    "Konnte Bild rauschen.bmp nicht laden: not a regular file"},
+        HostileCase{"FifoIni", "rm init.ini && mkfifo init.ini", true, "'init.ini' is not a regular file"},
+        HostileCase{"DevZeroIni", "ln -sf /dev/zero init.ini", true, "'init.ini' is not a regular file"},
+        HostileCase{"IniEyes1e7", kEyes1e7.c_str(), true, "'eyeseperation' = 1e+07 is outside"},
+        HostileCase{"IniEyesMinus1", kEyesMinus1.c_str(), true, "'eyeseperation' = -1 is outside"},
+        HostileCase{"IniMonitor1e-45", kMonitorTiny.c_str(), true, "'monitorwidth' = 1.4013e-45 is outside"},
+        HostileCase{"IniColourDepth1e40", kDepth1e40.c_str(), true, "'colordepth' is not 16, 24 or 32"},
+        HostileCase{"IniClipsCrossed", kClipsCrossed.c_str(), true, "'farclip' = 1e-30 is outside"},
+        HostileCase{"Ini1e38Everywhere", kAll1e38.c_str(), true, "'monitordistance' = 1e+38 is outside"}),
+    [](const testing::TestParamInfo<HostileCase>& i) {
+      std::string n = i.param.name;
+      for (char& ch : n)
+        if (ch == '-')
+          ch = 'm';
+      return n;
+    });
+
+}  // namespace
