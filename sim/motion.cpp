@@ -249,7 +249,7 @@ void proceed_movements(void)
       remove_movement(i);
       continue;
     }
-    if (chrono - mv->t < 0) {
+    if (chrono_since(mv->t) < 0) {
       i++;
       continue;
     }
@@ -260,5 +260,17 @@ void proceed_movements(void)
       continue;
     }
     i++;
+  }
+}
+
+void drop_movements(short u)
+{
+  int i = 0;
+
+  while (i < movements_anz) {
+    if (movements[i].u == u)
+      remove_movement(i);
+    else
+      i++;
   }
 }
