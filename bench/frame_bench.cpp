@@ -131,6 +131,11 @@ int main(int argc, char** argv)
     printf("frame_bench: DISPLAY is not set; start Xvfb and set DISPLAY to measure frames.\n");
     return 0;
   }
+  // Mesa's software renderer rasterises on the drawing thread: the frame's
+  // CPU time is then the whole of its work, and it does not depend on how
+  // busy the other cores are (its helper threads made it scatter).  Set
+  // LP_NUM_THREADS yourself to measure otherwise.
+  setenv("LP_NUM_THREADS", "0", 0);
   benchmark::Initialize(&argc, argv);
   if (!start_game())
     return 1;
