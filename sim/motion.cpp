@@ -232,7 +232,8 @@ void add_movement(short u, char o, char axis, float trans, float speed, int dela
   movements[i].axis = axis;
   movements[i].trans = trans;
   movements[i].speed = speed;
-  movements[i].t = chrono + delay;
+  // In unsigned arithmetic, like the clock itself: no overflow at its wrap.
+  movements[i].t = (int)((uint32_t)chrono + (uint32_t)delay);
 }
 
 void proceed_movements(void)
