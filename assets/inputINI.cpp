@@ -180,7 +180,10 @@ static bool read_line(FILE* in, char* buf, int* line_no)
   (*line_no)++;
   len = strlen(buf);
   if (len == INI_LINE - 1 && buf[len - 1] != '\n') {
-    int ch;
+    int ch = fgetc(in);
+    // Exactly 255 characters: only the line end was left unread.
+    if (ch == '\n' || ch == EOF)
+      return true;
     printf("init.ini: line %d is longer than %d characters; the rest is ignored\n",
            *line_no, INI_LINE - 1);
     while ((ch = fgetc(in)) != EOF && ch != '\n')

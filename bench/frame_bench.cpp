@@ -1,8 +1,12 @@
-// Frame time of the full stereo frame of the start scenario against an
-// empty frame (clear and flip only) in the same window and the same run.
+// Frame time of the full stereo frame of the start scenario, beside two
+// floors measured in the same window and run: the same stereo frame with
+// everything but the units' models (sky and stars in both eyes, shots,
+// explosions, panel, scanner, monitor, HUD), and an empty frame (clear and
+// flip only).  The scene is the same on every run: the warm-up passes step
+// the clock by 16 ms each instead of reading the real timer, and the clock
+// stands still while frames are timed.
 // Needs an X display (Xvfb is fine); without one it says so and stops.
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -41,17 +45,21 @@ bool start_game(void)
     fprintf(stderr, "frame_bench: the models did not load\n");
     return false;
   }
-  install_int(the_timer, 1);
+  // No timer: the clock below is stepped by hand, so every run sees the
+  // same world.
   load_bitmaps();
   init_explode();
   init_sinus10();
   init_lighting();
   init_stars();
+  chrono = 1000;
   fcount = chrono;
-  // A few passes give the camera, the lists and the headings; then the
-  // player picks the enemy fighter so the target view is drawn too.
-  for (int i = 0; i < 5; i++)
+  // A few passes of 16 ms give the camera, the lists and the headings; then
+  // the player picks the enemy fighter so the target view is drawn too.
+  for (int i = 0; i < 5; i++) {
+    chrono += 16;
     game_pass();
+  }
   unit[0].target = 1;
   calc_vorhalt(1);
   return true;
@@ -75,40 +83,44 @@ void empty_frame(void)
   allegro_gl_flip();
 }
 
-double seconds_per_frame(void (*frame)(void), int n)
+// The stereo frame with an empty visibility list: no unit's model is drawn
+// in the view or in the front-view monitor; everything else is.
+void frame_without_models(void)
 {
-  auto t0 = std::chrono::steady_clock::now();
-  for (int i = 0; i < n; i++)
-    frame();
-  glFinish();
-  auto t1 = std::chrono::steady_clock::now();
-  return std::chrono::duration<double>(t1 - t0).count() / n;
+  int visible = RL.u.anz;
+  RL.u.anz = 0;
+  render();
+  RL.u.anz = visible;
 }
 
-void BM_EmptyFrame(benchmark::State& state)
+// Frames are timed with the process's CPU time too: the software renderer
+// draws on threads of its own.
+void time_frames(benchmark::State& state, void (*frame)(void))
 {
   for (auto _ : state)
-    empty_frame();
+    frame();
   glFinish();
+  state.counters["units_drawn"] = frame == render ? RL.u.anz : 0;
+  state.counters["polys_per_eye"] = frame == render ? polygons_per_eye() : 0;
 }
-BENCHMARK(BM_EmptyFrame)->Iterations(300)->Unit(benchmark::kMillisecond);
+
+void BM_ClearAndFlip(benchmark::State& state)
+{
+  time_frames(state, empty_frame);
+}
+BENCHMARK(BM_ClearAndFlip)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
+void BM_StereoFrameWithoutModels(benchmark::State& state)
+{
+  time_frames(state, frame_without_models);
+}
+BENCHMARK(BM_StereoFrameWithoutModels)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 void BM_StereoFrame(benchmark::State& state)
 {
-  // Reference measured right here, so both numbers share the machine state.
-  double empty = seconds_per_frame(empty_frame, 100);
-  for (auto _ : state)
-    render();
-  glFinish();
-  double full = seconds_per_frame(render, 100);
-  state.counters["empty_ms"] = empty * 1000.0;
-  state.counters["frame_ms"] = full * 1000.0;
-  state.counters["ratio"] = full / empty;
-  state.counters["fps"] = 1.0 / full;
-  state.counters["units_drawn"] = RL.u.anz;
-  state.counters["polys_per_eye"] = polygons_per_eye();
+  time_frames(state, render);
 }
-BENCHMARK(BM_StereoFrame)->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StereoFrame)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -119,6 +131,11 @@ int main(int argc, char** argv)
     printf("frame_bench: DISPLAY is not set; start Xvfb and set DISPLAY to measure frames.\n");
     return 0;
   }
+  // Mesa's software renderer rasterises on the drawing thread: the frame's
+  // CPU time is then the whole of its work, and it does not depend on how
+  // busy the other cores are (its helper threads made it scatter).  Set
+  // LP_NUM_THREADS yourself to measure otherwise.
+  setenv("LP_NUM_THREADS", "0", 0);
   benchmark::Initialize(&argc, argv);
   if (!start_game())
     return 1;

@@ -1,6 +1,9 @@
 // One simulation pass of the main loop (collision check through the lead
 // point, no input and no drawing) on the start scenario and on a world with
-// every table full.
+// every table full.  The passes are timed as a running loop, 16 ms of game
+// time apart; every kBatch passes the world is put back to its starting
+// state with the clock stopped, so the figure is the mean pass over the
+// first kBatch passes of that state and the pause costs almost nothing.
 #include <benchmark/benchmark.h>
 
 #include <math.h>
@@ -178,6 +181,9 @@ void full_world(void)
   make_RL();
 }
 
+// Passes between two restores: about one second of play.
+const int kBatch = 64;
+
 void run(benchmark::State& state, void (*build)(void))
 {
   if (!load_world()) {
@@ -187,13 +193,19 @@ void run(benchmark::State& state, void (*build)(void))
   build();
   take_snapshot();
   int units = AL.u.anz, shots = AL.shot.anz, explosions = AL.explosion.anz;
+  int left = kBatch;
   for (auto _ : state) {
-    state.PauseTiming();
-    restore_snapshot();
-    state.ResumeTiming();
+    if (left == 0) {
+      state.PauseTiming();
+      restore_snapshot();
+      left = kBatch;
+      state.ResumeTiming();
+    }
+    left--;
     chrono += 16;
     sim_pass();
   }
+  restore_snapshot();
   state.counters["units"] = units;
   state.counters["shots"] = shots;
   state.counters["explosions"] = explosions;

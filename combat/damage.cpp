@@ -4,7 +4,9 @@
 #include <stdlib.h>
 
 #include "variablen.h"
+#include "engine.h"
 #include "explode.h"
+#include "motion.h"
 #include "sound.h"
 #include "world.h"
 
@@ -54,6 +56,11 @@ void kill_unit(short u)
   n->active = false;
   free(n->om);
   n->om = NULL;
+  // Nothing of the dead unit may pass to whoever takes the slot next, often
+  // in this same pass: no gun movements, engine outlines or hit flash.
+  drop_movements(u);
+  clear_engine_outlines(u);
+  n->justhit = 0;
 
   // The player's target is gone: the monitor shows noise for a second.
   if (u != 0 && unit[0].target == u) {

@@ -35,9 +35,17 @@ void proceed_engine_outline(short u)
 
   for (i = 0; i < ENGINE_OUTLINES; i++) {
     EL* e = &unit[u].engine[i];
-    if (e->active && chrono - e->t > ENGINE_LIFE)
+    if (e->active && chrono_since(e->t) > ENGINE_LIFE)
       e->active = false;
   }
+}
+
+void clear_engine_outlines(short u)
+{
+  int i;
+
+  for (i = 0; i < ENGINE_OUTLINES; i++)
+    unit[u].engine[i].active = false;
 }
 
 int engine_outline_colour(int age)
@@ -66,7 +74,7 @@ void draw_engine_outline(short u, bool c)
     EL* e = &n->engine[i];
     if (!e->active)
       continue;
-    glColor3ubv(col[c ? 1 : 0][engine_outline_colour(chrono - e->t)]);
+    glColor3ubv(col[c ? 1 : 0][engine_outline_colour(chrono_since(e->t))]);
     glPushMatrix();
     glTranslatef(e->pos.x, e->pos.y, e->pos.z);
     glMultMatrix_allegro(&e->m);

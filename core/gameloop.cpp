@@ -21,7 +21,9 @@
 
 void the_timer(void)
 {
-  chrono = chrono + 1;
+  // Counted in unsigned arithmetic: at 2^31 ms the clock wraps instead of
+  // overflowing a signed integer.
+  chrono = (int)((uint32_t)chrono + 1u);
 }
 END_OF_FUNCTION(the_timer)
 
@@ -97,24 +99,25 @@ int check_col(VECTOR* pos0, VECTOR* pos1, float bounding)
 }
 
 // The frame time of the previous pass and, every 15th pass, the frame rate.
+// Both are differences of whole 32-bit millisecond counts, taken unsigned:
+// exact for a session of any length, and right across the clock's wrap.
 void measure_time(void)
 {
-  int now;
+  uint32_t now = (uint32_t)chrono;
 
   frame_count++;
-  now = chrono;
-  fmult = ((float)now - fcount) / 1000.0f;
+  fmult = (float)(now - fcount) / 1000.0f;
   fcount = now;
 
   if (frame_count > 14) {
-    int elapsed = chrono - frame_count_time;
+    uint32_t elapsed = now - (uint32_t)frame_count_time;
     // Fifteen passes inside one millisecond would divide by zero; count
     // them as one millisecond so the display stays a finite number.
     if (elapsed < 1)
       elapsed = 1;
-    fps_rate = frame_count * 1000.0f / elapsed;
+    fps_rate = frame_count * 1000.0f / (float)elapsed;
     frame_count -= 15;
-    frame_count_time = chrono;
+    frame_count_time = (int)now;
   }
 }
 

@@ -22,7 +22,7 @@ BITMAP* rauschen;
 BITMAP* logo[4];
 
 volatile int chrono;
-float fcount;
+uint32_t fcount;
 float fmult;
 int frame_count;
 int frame_count_time;

@@ -4,6 +4,7 @@
 #ifndef VARIABLEN_H
 #define VARIABLEN_H
 
+#include <stdint.h>
 #include <allegro.h>
 #include "input3DO.h"
 #include "inputINI.h"
@@ -158,12 +159,23 @@ extern BITMAP* bmp;
 extern BITMAP* rauschen;
 extern BITMAP* logo[4];
 
+// The millisecond clock.  The timer counts it on in unsigned arithmetic, so
+// after 2^31 ms it wraps to negative values instead of overflowing.
 extern volatile int chrono;
-extern float fcount;
+// chrono at the start of the previous pass, kept as a whole 32-bit count:
+// a float would lose single milliseconds after about 4.7 hours.
+extern uint32_t fcount;
 extern float fmult;
 extern int frame_count;
 extern int frame_count_time;
 extern float fps_rate;
+
+// Milliseconds from the clock value `since` to now.  The difference is taken
+// in unsigned arithmetic, so it stays right (and defined) across the wrap.
+static inline int chrono_since(int since)
+{
+  return (int)((uint32_t)chrono - (uint32_t)since);
+}
 
 extern int mrauschen;
 extern int q;

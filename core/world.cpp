@@ -84,7 +84,9 @@ void alloc_unit_matrices(short u)
   int n = model[unit[u].model].obj_anz;
   int i;
 
-  // A slot that is filled again must not leak its previous occupant's array.
+  // A slot that is filled again must not leak its previous occupant's array,
+  // nor hand on its part movements.
+  drop_movements(u);
   free(unit[u].om);
   unit[u].om = NULL;
   if (n < 1)

@@ -232,7 +232,8 @@ void add_movement(short u, char o, char axis, float trans, float speed, int dela
   movements[i].axis = axis;
   movements[i].trans = trans;
   movements[i].speed = speed;
-  movements[i].t = chrono + delay;
+  // In unsigned arithmetic, like the clock itself: no overflow at its wrap.
+  movements[i].t = (int)((uint32_t)chrono + (uint32_t)delay);
 }
 
 void proceed_movements(void)
@@ -249,7 +250,7 @@ void proceed_movements(void)
       remove_movement(i);
       continue;
     }
-    if (chrono - mv->t < 0) {
+    if (chrono_since(mv->t) < 0) {
       i++;
       continue;
     }
@@ -260,5 +261,17 @@ void proceed_movements(void)
       continue;
     }
     i++;
+  }
+}
+
+void drop_movements(short u)
+{
+  int i = 0;
+
+  while (i < movements_anz) {
+    if (movements[i].u == u)
+      remove_movement(i);
+    else
+      i++;
   }
 }

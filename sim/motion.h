@@ -31,5 +31,9 @@ void add_movement(short u, char o, char axis, float trans, float speed, int dela
 // Once per pass after the unit update; drops arrived entries and those of
 // units that are gone or lack the part.
 void proceed_movements(void);
+// Drops every movement of unit slot u.  Called when the unit is killed and
+// when the slot is filled anew: a replacement that takes the slot in the
+// same pass must not inherit the dead unit's gun movements.
+void drop_movements(short u);
 
 #endif

@@ -8,7 +8,10 @@
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
+#include <functional>
+#include <string>
 #include <allegro.h>
+#include <allegro/internal/aintern.h>
 
 #include "testwin.h"
 #include "variablen.h"
@@ -610,6 +613,248 @@ TEST_F(HandWorld, AUnitWithoutAMeshIsNeverStruck)
   collision_check();
   EXPECT_TRUE(shot[0].active);
   EXPECT_TRUE(unit[3].active);
+}
+
+// --- collision meshes -------------------------------------------------------
+
+// A mesh is made of the root part alone, one triangle per polygon from its
+// first three corners, in model coordinates without the part's offset.
+TEST_F(HandWorld, CollisionMeshTakesTheFirstTriangleOfEachRootPolygon)
+{
+  static VECTOR root_vert[] = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0},
+                               {0, 0, 5}, {-10, 0, 5}, {0, -10, 5}, {-10, -10, 5}};
+  static short quad[4] = {0, 1, 2, 3};
+  static short tri[4] = {4, 6, 5, 0};
+  static short two[4] = {7, 4, 0, 0};
+  static POLY root_poly[3];
+  root_poly[0].ind_anz = 4; root_poly[0].i = quad;
+  root_poly[1].ind_anz = 2; root_poly[1].i = two;  // no triangle to give
+  root_poly[2].ind_anz = 3; root_poly[2].i = tri;
+  static VECTOR child_vert[] = {{40, 40, 0}, {60, 40, 0}, {50, 60, 0}};
+  static short child_tri[4] = {0, 1, 2, 0};
+  static POLY child_poly[1];
+  child_poly[0].ind_anz = 3; child_poly[0].i = child_tri;
+
+  static O3D parts[2];
+  memset(parts, 0, sizeof(parts));
+  parts[0].pos = vec(100, 0, 0);  // the offset the mesh must leave out
+  parts[0].vert = root_vert; parts[0].vert_anz = 8;
+  parts[0].poly = root_poly; parts[0].poly_anz = 3;
+  parts[0].child_o = 1;
+  parts[1].vert = child_vert; parts[1].vert_anz = 3;
+  parts[1].poly = child_poly; parts[1].poly_anz = 1;
+  memset(&model[9], 0, sizeof(MODEL));
+  model[9].obj_anz = 2;
+  model[9].o3d = parts;
+
+  init_collision_model(9, 8);
+  ASSERT_NE(colmodel[8], nullptr);
+
+  struct { const char* name; float x, y; bool hit; float z; } rays[] = {
+      {"first triangle of the quad", 7, 3, true, 0},
+      {"second half of the quad", 3, 7, false, 0},
+      {"the triangle polygon", -3, -3, true, 5},
+      {"where the part offset would put it", 107, 3, false, 0},
+      {"the child part", 50, 45, false, 0},
+  };
+  for (const auto& r : rays) {
+    float origin[3] = {r.x, r.y, 100};
+    float dir[3] = {0, 0, -1};
+    EXPECT_EQ(colmodel[8]->rayCollision(origin, dir, true, 0, 3.4e38f), r.hit) << r.name;
+    float p[3] = {0, 0, -99};
+    if (r.hit) {
+      EXPECT_TRUE(colmodel[8]->getCollisionPoint(p, false)) << r.name;
+      EXPECT_NEAR(p[2], r.z, 1e-4) << r.name;
+    }
+  }
+}
+
+// --- a slot given to a replacement -----------------------------------------
+
+// A fighter destroyed in the collision check is replaced in the same pass,
+// in the slot it frees: nothing of the dead ship may carry over.
+TEST_F(HandWorld, AReplacementInheritsNoMovementsOutlinesOrFlash)
+{
+  struct unit& f = fighter(1, vec(0, 0, 0), 1);
+  f.shield = 0;
+  f.hull = 10;
+  // The dead ship's gun moving and its trail behind it, a hit flash due.
+  add_movement(1, 0, Z_AXIS, -1.6f, 1, 0);
+  fighter(3, vec(0, 900, 0), 1);
+  add_movement(3, 0, Z_AXIS, -1.0f, 1, 0);  // another unit's, which stays
+  for (int i = 0; i < 3; i++) {
+    f.engine[i].active = true;
+    f.engine[i].t = chrono - 50 * i;
+    f.engine[i].pos = vec(0, 0, 10.0f * i);
+  }
+  laser(0, vec(1, 0, 0), 0);
+  make_AL();
+  collision_check();
+
+  // The replacement took slot 1 in this pass.
+  ASSERT_TRUE(unit[1].active);
+  ASSERT_FLOAT_EQ(unit[1].pos.z, -1680);
+  for (int i = 0; i < movements_anz; i++)
+    EXPECT_NE(movements[i].u, 1) << "entry " << i;
+  EXPECT_EQ(movements_anz, 1);
+  for (int i = 0; i < 10; i++)
+    EXPECT_FALSE(unit[1].engine[i].active) << "outline " << i;
+  EXPECT_EQ(unit[1].justhit, 0);
+
+  // A second of passes: the new ship's part stays where its model puts it.
+  float z0 = unit[1].om[0].t[2];
+  fmult = 0.1f;
+  for (int k = 0; k < 10; k++) {
+    chrono += 100;
+    proceed_movements();
+  }
+  EXPECT_FLOAT_EQ(unit[1].om[0].t[2], z0);
+  EXPECT_FLOAT_EQ(unit[3].om[0].t[2], -1.0f);  // the other unit's did move
+}
+
+TEST_F(HandWorld, KillingClearsTheSlotsMovementsOutlinesAndFlash)
+{
+  struct unit& f = fighter(4, vec(0, 0, 0), 1);
+  add_movement(4, 0, Z_AXIS, -1.0f, 200, 0);
+  f.engine[9].active = true;
+  f.engine[9].t = chrono;
+  f.justhit = chrono;
+  kill_unit(4);
+  EXPECT_EQ(movements_anz, 0);
+  EXPECT_FALSE(unit[4].engine[9].active);
+  EXPECT_EQ(unit[4].justhit, 0);
+
+  // Filling a slot anew drops whatever movements still name it.
+  fighter(5, vec(0, 0, 0), 1);
+  add_movement(5, 0, Z_AXIS, -1.0f, 200, 0);
+  unit[5].active = false;
+  fighter(5, vec(0, 0, 0), 1);
+  EXPECT_EQ(movements_anz, 0);
+}
+
+// --- sounds ---------------------------------------------------------------
+
+// The real mixer on ALSA's null device, with eight distinct samples in the
+// game's sound table: every test asks which of them a collision started.
+class HandWorldSound : public HandWorld {
+public:
+  // The scenes of the table below build with these.
+  using HandWorld::fighter;
+  using HandWorld::laser;
+  using HandWorld::missile;
+  using HandWorld::object;
+
+protected:
+  void SetUp() override
+  {
+    if (!getenv("DISPLAY"))
+      GTEST_SKIP() << "needs an X display";
+    ASSERT_TRUE(open_game_window(320, 240));
+    static const char cfg[] = "[sound]\ndigi_card = ALSA\nalsa_device = null\n";
+    override_config_data(cfg, (int)sizeof(cfg) - 1);
+    ASSERT_EQ(install_sound(DIGI_AUTODETECT, MIDI_NONE, NULL), 0) << allegro_error;
+    ASSERT_TRUE(digi_driver && digi_driver->id != DIGI_NONE) << "ALSA null device not available";
+    HandWorld::SetUp();
+    for (int i = 0; i < 8; i++)
+      samples[i] = sound[i] = create_sample(8, 0, 11025, 11025 * 5);
+  }
+
+  void TearDown() override
+  {
+    HandWorld::TearDown();
+    pin_loaded_libraries();
+    for (int i = 0; i < 8; i++) {
+      if (samples[i]) {
+        stop_sample(samples[i]);
+        destroy_sample(samples[i]);
+      }
+      sound[i] = samples[i] = NULL;
+    }
+    allegro_exit();
+  }
+
+  // The samples now playing, as a string of their table indices.
+  std::string playing(void)
+  {
+    std::string s;
+    for (int i = 0; i < 8; i++)
+      for (int v = 0; v < VIRTUAL_VOICES; v++)
+        if (voice_check(v) == sound[i])
+          s += (char)('0' + i);
+    return s;
+  }
+
+  void silence(void)
+  {
+    for (int i = 0; i < 8; i++)
+      stop_sample(sound[i]);
+  }
+
+  SAMPLE* samples[8] = {};
+};
+
+struct SoundCase {
+  const char* name;
+  std::function<void(HandWorldSound&)> scene;
+  const char* heard;
+};
+
+TEST_F(HandWorldSound, EachCollisionPlaysItsOwnSampleAndOnlyEnemiesDieLoudly)
+{
+  const SoundCase cases[] = {
+      {"shot on an enemy fighter",
+       [](HandWorldSound& w) { w.fighter(1, vec(0, 0, 0), 1); w.laser(0, vec(1, 0, 0), 3); }, "2"},
+      {"shot destroying an enemy fighter",
+       [](HandWorldSound& w) {
+         struct unit& f = w.fighter(1, vec(0, 0, 0), 1);
+         f.shield = 0;
+         f.hull = 10;
+         w.laser(0, vec(1, 0, 0), 3);
+       }, "27"},
+      {"shot on the player",
+       [](HandWorldSound& w) { w.fighter(0, vec(0, 0, 0), 0).status = AI_PLAYER; w.laser(0, vec(1, 0, 0), 3); },
+       "3"},
+      {"shot on an object",
+       [](HandWorldSound& w) { w.object(2, vec(0, 0, -30)); w.laser(0, vec(0, 0, -10.5f), 0); }, "2"},
+      {"shot on a missile",
+       [](HandWorldSound& w) { w.missile(3, vec(0, 0, 0), 1, 0); w.laser(0, vec(0, 0, -0.5f), 0); }, "5"},
+      {"two missiles meeting",
+       [](HandWorldSound& w) { w.missile(3, vec(0, 0, 0), 1, 100); w.missile(4, vec(0, 0, -3.5f), 1, 50); }, "5"},
+      {"missile on a fighter",
+       [](HandWorldSound& w) { w.missile(1, vec(1, 0, 0), 0, 0); w.fighter(2, vec(0, 0, 0), 1); }, "5"},
+      {"missile destroying a fighter",
+       [](HandWorldSound& w) {
+         w.missile(1, vec(1, 0, 0), 0, 0);
+         struct unit& f = w.fighter(2, vec(0, 0, 0), 1);
+         f.shield = 0;
+         f.hull = 40;
+       }, "57"},
+      {"missile on an object",
+       [](HandWorldSound& w) {
+         w.object(4, vec(0, 0, -30));
+         w.missile(3, vec(1, 1, -8), 0, 100);
+         fmult = 0.03f;
+       }, "5"},
+      {"the player's ship destroyed",
+       [](HandWorldSound& w) {
+         struct unit& p = w.fighter(0, vec(0, 0, 0), 0);
+         p.status = AI_PLAYER;
+         p.vulnerable = true;
+         p.shield = 0;
+         p.hull = 10;
+         w.laser(0, vec(1, 0, 0), 3);
+       }, "3"},
+  };
+  for (const SoundCase& c : cases) {
+    fresh();
+    for (int i = 0; i < 8; i++)
+      sound[i] = samples[i];
+    silence();
+    c.scene(*this);
+    make_AL();
+    collision_check();
+    EXPECT_EQ(playing(), c.heard) << c.name;
+  }
 }
 
 // ---------------------------------------------------------------------------

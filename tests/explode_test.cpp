@@ -175,6 +175,40 @@ TEST_F(Explosions, GrowsOncePerParticleLeftAndThinsOut)
   EXPECT_TRUE(explosion[i].active);
 }
 
+TEST_F(Explosions, GrowthPerPassFallsOffWithAge)
+{
+  // Each pass adds 2 / (age + 400) once per particle still drawn, the age
+  // being the milliseconds since the start.
+  int i = start(vec(0, 0, 0), 0);
+  const int steps[] = {100, 250, 1, 649, 300, 499};  // ages 100 .. 1799
+  for (int ms : steps) {
+    float before = explosion[i].mult;
+    pass(ms);
+    int age = chrono - explosion[i].t;
+    int drawn = explosion[i].anz > 0 ? explosion[i].anz : 0;
+    float expected = before + drawn * (2.0f / (float)(age + 400));
+    EXPECT_NEAR(explosion[i].mult, expected, 1e-5f * expected) << "age " << age;
+    EXPECT_GT(explosion[i].mult - before, 0.0f) << "age " << age;
+  }
+}
+
+TEST_F(Explosions, DriftFollowsTheThirdRowOfAnyMatrix)
+{
+  const float turns[][3] = {{20, 50, -30}, {64, 0, 0}, {0, -100, 7}};
+  for (const auto& r : turns) {
+    SetUp();
+    MATRIX_f m;
+    get_rotation_matrix_f(&m, r[0], r[1], r[2]);
+    VECTOR pos = vec(1, 2, 3);
+    float speed = 60;
+    start_explode(&pos, &m, &speed, 3, false, NULL);
+    pass(100);  // slows to 57 first, then moves 5.7 along -row 2
+    EXPECT_NEAR(explosion[0].pos.x, 1 - m.v[2][0] * 5.7f, 1e-4) << r[0] << " " << r[1] << " " << r[2];
+    EXPECT_NEAR(explosion[0].pos.y, 2 - m.v[2][1] * 5.7f, 1e-4) << r[0] << " " << r[1] << " " << r[2];
+    EXPECT_NEAR(explosion[0].pos.z, 3 - m.v[2][2] * 5.7f, 1e-4) << r[0] << " " << r[1] << " " << r[2];
+  }
+}
+
 // --- engine outlines -----------------------------------------------------
 
 class Outlines : public Explosions {

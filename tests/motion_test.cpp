@@ -316,6 +316,33 @@ TEST_F(MotionTest, SpinIsPerPassWhateverThePassTime)
   }
 }
 
+TEST_F(MotionTest, SpinAppliesTheSpinFirstThenTheAttitude)
+{
+  // Attitude and spin about different axes do not commute: the step must
+  // give m.S (S applied first), pass after pass.
+  MATRIX_f start, spin;
+  get_rotation_matrix_f(&start, 10, -30, 50);
+  get_x_rotate_matrix_f(&spin, 20);
+  unit[3].m = start;
+  unit[3].selfrotate = spin;
+
+  MATRIX_f expect = start, other;
+  for (int pass = 1; pass <= 3; pass++) {
+    spin_unit(3);
+    matrix_mul_f(&spin, &expect, &expect);  // expect.spin
+    expect_matrix_near(unit[3].m, expect, EPS);
+  }
+  // The other order lands far away, so the check above tells them apart.
+  matrix_mul_f(&start, &spin, &other);  // spin.start
+  float apart = 0;
+  MATRIX_f one_pass;
+  matrix_mul_f(&spin, &start, &one_pass);
+  for (int i = 0; i < 3; i++)
+    for (int j = 0; j < 3; j++)
+      apart += fabsf(one_pass.v[i][j] - other.v[i][j]);
+  EXPECT_GT(apart, 0.3f);
+}
+
 // -------------------------------------------------------------- headings
 
 struct HeadingCase {
@@ -408,6 +435,49 @@ TEST_F(MotionTest, GetHeadingsFillsListedUnitsAndShotsButNotThePlayer)
   EXPECT_NEAR(unit[4].heading.z, 1, EPS);
   EXPECT_NEAR(shot[7].heading.x, -1, EPS);
   EXPECT_FLOAT_EQ(unit[0].heading.x, 9);
+}
+
+TEST_F(MotionTest, GetHeadingsUseThePlayersAttitudeWhenTurned)
+{
+  // In play camera.m holds the transpose of the player's attitude; the
+  // headings are taken in the ship's own frame, unit[0].m.
+  MATRIX_f att;
+  get_rotation_matrix_f(&att, 30, 64, 10);
+  unit[0].active = true;
+  unit[0].m = att;
+  camera.m = transpose(att);
+  camera.pos = vec(5, -7, 11);
+
+  struct Seen { VECTOR local, expected; } seen[] = {
+      {{30, 0, -40}, {-0.6f, 0, 0.8f}},   // ahead and to the right
+      {{0, 0, 25}, {0, 0, -1}},           // behind
+      {{0, -12, 0}, {0, 1, 0}},           // below
+  };
+  MATRIX_f l2w = transpose(att);
+  AL.u.anz = 1;
+  AL.u.i[0] = 0;
+  AL.shot.anz = 0;
+  for (int k = 0; k < 3; k++) {
+    VECTOR w;
+    apply_matrix_f(&l2w, seen[k].local.x, seen[k].local.y, seen[k].local.z, &w.x, &w.y, &w.z);
+    VECTOR p = vec(camera.pos.x + w.x, camera.pos.y + w.y, camera.pos.z + w.z);
+    unit[k + 1].active = true;
+    unit[k + 1].pos = p;
+    AL.u.i[AL.u.anz++] = (short)(k + 1);
+    shot[k].active = true;
+    shot[k].pos = p;
+    AL.shot.i[AL.shot.anz++] = (short)k;
+  }
+  get_headings();
+  for (int k = 0; k < 3; k++) {
+    SCOPED_TRACE(k);
+    EXPECT_NEAR(unit[k + 1].heading.x, seen[k].expected.x, EPS);
+    EXPECT_NEAR(unit[k + 1].heading.y, seen[k].expected.y, EPS);
+    EXPECT_NEAR(unit[k + 1].heading.z, seen[k].expected.z, EPS);
+    EXPECT_NEAR(shot[k].heading.x, seen[k].expected.x, EPS);
+    EXPECT_NEAR(shot[k].heading.y, seen[k].expected.y, EPS);
+    EXPECT_NEAR(shot[k].heading.z, seen[k].expected.z, EPS);
+  }
 }
 
 // ------------------------------------------------------ part frames
