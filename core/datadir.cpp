@@ -66,11 +66,21 @@ bool player_ini_path(const char* xdg_config_home, const char* home, char* out, s
   return copy_path(std::filesystem::path(base + "parallax/init.ini").lexically_normal().string(), out, n);
 }
 
+// The working directory is a data directory when it holds init.ini, of
+// whatever kind (a damaged one is the reader's to report), or the models'
+// folder: a data directory whose init.ini is missing still runs on the
+// default set-up, as it always has.
+static bool workdir_holds_data(void)
+{
+  struct stat st;
+  return lstat("init.ini", &st) == 0 || (stat("3do", &st) == 0 && S_ISDIR(st.st_mode));
+}
+
 void find_data(const char* exe, const char* xdg_config_home, const char* home, DATA_PLACE* place)
 {
   memset(place, 0, sizeof(*place));
   player_ini_path(xdg_config_home, home, place->player_ini, sizeof(place->player_ini));
-  if (is_file("init.ini")) {
+  if (workdir_holds_data()) {
     place->from = DATA_FROM_WORKDIR;
     copy_path("init.ini", place->ini_file, sizeof(place->ini_file));
     return;
@@ -113,13 +123,13 @@ bool enter_data_place(DATA_PLACE* place)
     case DATA_MISSING:
       if (place->data_dir[0])
         fprintf(stderr,
-                "Parallax cannot start: there is no init.ini in the working directory and no game data in\n"
+                "Parallax cannot start: there is no init.ini or 3do/ in the working directory and no game data in\n"
                 "%s (the installed data directory beside the game's binary).\n"
                 "Start the game in its data directory, or install it again.\n",
                 place->data_dir);
       else
         fprintf(stderr,
-                "Parallax cannot start: there is no init.ini in the working directory, and the game's\n"
+                "Parallax cannot start: there is no init.ini or 3do/ in the working directory, and the game's\n"
                 "installed data cannot be found (the place of its binary is unknown).\n");
       return false;
     case DATA_FROM_INSTALLED:

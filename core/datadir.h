@@ -10,7 +10,7 @@
 enum { DATA_PATH_MAX = 4096 };
 
 enum DATA_FROM {
-  DATA_FROM_WORKDIR = 0,    // init.ini in the working directory: everything from there
+  DATA_FROM_WORKDIR = 0,    // init.ini or 3do/ in the working directory: everything from there
   DATA_FROM_INSTALLED = 1,  // the installed data directory
   DATA_MISSING = 2,         // neither: the game cannot start
 };

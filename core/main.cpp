@@ -76,7 +76,7 @@ static int answer_arguments(int argc, char** argv)
          "Parallax: first-person space combat in red/blue stereoscopic 3D. Wear red/blue\n"
          "glasses (red over the left eye); fly with a joystick or the arrow keys; Escape quits.\n"
          "\n"
-         "Files: when the working directory holds init.ini, every file is read from there.\n"
+         "Files: when the working directory holds init.ini or 3do/, every file is read from there.\n"
          "Otherwise the game data comes from\n"
          "  %s\n"
          "and the viewer set-up from your own\n"

@@ -119,26 +119,38 @@ TEST_F(Place, ChoosesTheFilesByWhatIsThere)
 {
   struct Case {
     const char* what;
-    bool in_workdir, installed, players, players_is_folder;
+    const char* workdir;  // "" nothing, "ini" init.ini, "fifo" a FIFO named init.ini, "3do" the models only
+    bool installed, players, players_is_folder;
     DATA_FROM from;
     const char* ini;  // "work", "data", "player"
   };
   const Case cases[] = {
-      {"init.ini in the working directory wins over everything", true, true, true, false, DATA_FROM_WORKDIR, "work"},
-      {"the working directory alone is enough", true, false, false, false, DATA_FROM_WORKDIR, "work"},
-      {"installed, no own file: the installed init.ini", false, true, false, false, DATA_FROM_INSTALLED, "data"},
-      {"installed and an own file: the player's", false, true, true, false, DATA_FROM_INSTALLED, "player"},
-      {"a folder named init.ini is not a file", false, true, false, true, DATA_FROM_INSTALLED, "data"},
-      {"an own file without installed data does not start the game", false, false, true, false, DATA_MISSING, ""},
-      {"nothing at all", false, false, false, false, DATA_MISSING, ""},
+      {"init.ini in the working directory wins over everything", "ini", true, true, false, DATA_FROM_WORKDIR, "work"},
+      {"the working directory alone is enough", "ini", false, false, false, DATA_FROM_WORKDIR, "work"},
+      {"a data directory without init.ini is still the data directory", "3do", true, true, false,
+       DATA_FROM_WORKDIR, "work"},
+      {"a damaged init.ini is the reader's to refuse", "fifo", true, true, false, DATA_FROM_WORKDIR, "work"},
+      {"installed, no own file: the installed init.ini", "", true, false, false, DATA_FROM_INSTALLED, "data"},
+      {"installed and an own file: the player's", "", true, true, false, DATA_FROM_INSTALLED, "player"},
+      {"a folder named init.ini is not a file", "", true, false, true, DATA_FROM_INSTALLED, "data"},
+      {"an own file without installed data does not start the game", "", false, true, false, DATA_MISSING, ""},
+      {"nothing at all", "", false, false, false, DATA_MISSING, ""},
   };
   std::string player = config + "/parallax/init.ini";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_EQ(system(("rm -rf '" + work + "/init.ini' '" + data + "/init.ini' '" + config + "/parallax'").c_str()), 0);
+    ASSERT_EQ(system(("rm -rf '" + work + "/init.ini' '" + work + "/3do' '" + data + "/init.ini' '" + config +
+                      "/parallax'").c_str()),
+              0);
     ASSERT_EQ(mkdir((config + "/parallax").c_str(), 0755), 0);
-    if (c.in_workdir)
+    if (strcmp(c.workdir, "ini") == 0)
       put(work + "/init.ini");
+    if (strcmp(c.workdir, "fifo") == 0) {
+      ASSERT_EQ(mkfifo((work + "/init.ini").c_str(), 0644), 0);
+    }
+    if (strcmp(c.workdir, "3do") == 0) {
+      ASSERT_EQ(mkdir((work + "/3do").c_str(), 0755), 0);
+    }
     if (c.installed)
       put(data + "/init.ini");
     if (c.players)
