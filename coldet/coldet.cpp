@@ -139,13 +139,27 @@ inline bool boxes_apart(const Relative& x, const Node& a, const Node& b) {
   return false;
 }
 
+// A ray in model space, ready for the box tests.
+struct BoxRay {
+  double o[3], inv[3];
+  bool zero[3];  // direction component exactly zero
+};
+
 // Parameter stretch [lo, hi] of the ray inside the box, clipped to [s0, s1].
-inline bool ray_box(const Node& n, const float* o, const float* inv, float s0, float s1,
-                    float* lo, float* hi) {
-  float l = s0, h = s1;
+// The box grows by a hair more than the rounding of these few operations,
+// so a ray that touches a triangle never misses the boxes around it.
+inline bool ray_box(const Node& n, const BoxRay& r, double s0, double s1, double* lo,
+                    double* hi) {
+  double l = s0, h = s1;
   for (int k = 0; k < 3; k++) {
-    float mid = (n.c[k] - o[k]) * inv[k];
-    float half = n.e[k] * std::fabs(inv[k]);
+    double rel = n.c[k] - r.o[k];
+    double ext = n.e[k] + 1e-14 * (std::fabs(rel) + n.e[k]);
+    if (r.zero[k]) {
+      if (std::fabs(rel) > ext) return false;
+      continue;
+    }
+    double mid = rel * r.inv[k];
+    double half = ext * std::fabs(r.inv[k]);
     l = std::max(l, mid - half);
     h = std::min(h, mid + half);
   }
@@ -155,8 +169,8 @@ inline bool ray_box(const Node& n, const float* o, const float* inv, float s0, f
 }
 
 // The smallest |s| within [lo, hi].
-inline float nearest_abs(float lo, float hi) {
-  if (lo <= 0.0f && hi >= 0.0f) return 0.0f;
+inline double nearest_abs(double lo, double hi) {
+  if (lo <= 0.0 && hi >= 0.0) return 0.0;
   return std::min(std::fabs(lo), std::fabs(hi));
 }
 
@@ -197,9 +211,7 @@ class Mesh : public CollisionModel3D {
 
   std::vector<float> tris_;  // nine floats a triangle; tree order after finalize
   std::vector<Node> nodes_;
-  std::vector<float> edges_;            // per triangle: first point, two edges
   std::vector<double> tris_d_;          // tris_ in double, tree order
-  std::vector<coldet::Plane> planes_;   // one per triangle, tree order
   // Scratch for the mesh-against-mesh walk when this mesh is the other one:
   // its triangles carried into the asking mesh's space, each done once per
   // query (marked with the query's stamp).
@@ -223,12 +235,9 @@ void Mesh::finalize() {
     const float* v = &tris_[t];
     bool finite = true;
     for (int k = 0; k < 9; k++) finite = finite && std::isfinite(v[k]);
-    double e1[3] = {(double)v[3] - v[0], (double)v[4] - v[1], (double)v[5] - v[2]};
-    double e2[3] = {(double)v[6] - v[0], (double)v[7] - v[1], (double)v[8] - v[2]};
-    double n0 = e1[1] * e2[2] - e1[2] * e2[1];
-    double n1 = e1[2] * e2[0] - e1[0] * e2[2];
-    double n2 = e1[0] * e2[1] - e1[1] * e2[0];
-    if (!finite || (n0 == 0 && n1 == 0 && n2 == 0)) continue;
+    double vd[9];
+    for (int k = 0; k < 9; k++) vd[k] = v[k];
+    if (!finite || !coldet::triangle_has_area(vd)) continue;
     kept.insert(kept.end(), v, v + 9);
   }
   tris_.swap(kept);
@@ -264,17 +273,8 @@ void Mesh::finalize() {
     std::copy(&tris_[9 * idx[t]], &tris_[9 * idx[t]] + 9, &sorted[9 * t]);
   tris_.swap(sorted);
   // The mesh-against-mesh walk tests in double; keep this side's triangles
-  // and planes ready in that form.
+  // ready in that form.
   tris_d_.assign(tris_.begin(), tris_.end());
-  edges_.resize(tris_.size());
-  for (size_t t = 0; t < tris_.size(); t += 9)
-    for (int k = 0; k < 3; k++) {
-      edges_[t + k] = tris_[t + k];
-      edges_[t + 3 + k] = tris_[t + 3 + k] - tris_[t + k];
-      edges_[t + 6 + k] = tris_[t + 6 + k] - tris_[t + k];
-    }
-  planes_.resize(n);
-  for (int t = 0; t < n; t++) coldet::triangle_plane(&tris_d_[9 * t], &planes_[t]);
   moved_.assign(9 * (size_t)n, 0.0);
   moved_stamp_.assign(n, 0);
   stamp_ = 0;
@@ -365,7 +365,7 @@ bool Mesh::collide(Mesh& b, const Relative& x) {
         }
         for (int i = 0; i < a.count; i++) {
           const double* pa = &tris_d_[9 * (a.right + i)];
-          if (coldet::triangles_overlap_plane(pa, planes_[a.right + i], pb)) {
+          if (coldet::triangles_overlap(pa, pb)) {
             double p[3];
             coldet::triangles_common_point(pa, pb, p);
             set_point_from_model(p);
@@ -409,8 +409,7 @@ bool Mesh::rayCollision(const float* origin, const float* direction, bool closes
                         float segmax) {
   have_point_ = false;
   if (nodes_.empty() || !place_.valid) return false;
-  float s0 = std::min(segmin, segmax), s1 = std::max(segmin, segmax);
-  if (!(s0 <= s1)) return false;  // a NaN bound
+  if (!(segmin <= segmax || segmax <= segmin)) return false;  // a NaN bound
   double om[3], dm[3];
   double rel[3] = {origin[0] - place_.t[0], origin[1] - place_.t[1], origin[2] - place_.t[2]};
   for (int i = 0; i < 3; i++) {
@@ -418,26 +417,27 @@ bool Mesh::rayCollision(const float* origin, const float* direction, bool closes
     dm[i] = place_.inv[i][0] * direction[0] + place_.inv[i][1] * direction[1] +
             place_.inv[i][2] * direction[2];
   }
-  float o[3], d[3], inv[3];
+  BoxRay br;
   bool moving = false;
   for (int i = 0; i < 3; i++) {
-    o[i] = (float)om[i];
-    d[i] = (float)dm[i];
-    if (!std::isfinite(o[i]) || !std::isfinite(d[i])) return false;
-    moving = moving || d[i] != 0.0f;
-    // A zero component gets a huge finite inverse: the slab test then needs
-    // no special case and never sees 0 * inf.
-    inv[i] = std::fabs(d[i]) > 1e-30f ? 1.0f / d[i] : 1e30f;
+    if (!std::isfinite(om[i]) || !std::isfinite(dm[i])) return false;
+    moving = moving || dm[i] != 0.0;
+    br.o[i] = om[i];
+    br.zero[i] = dm[i] == 0.0;
+    br.inv[i] = br.zero[i] ? 0.0 : 1.0 / dm[i];
   }
   if (!moving) return false;
+  coldet::Ray ray;
+  coldet::ray_prepare(om, dm, &ray);
+  const double s0 = std::min(segmin, segmax), s1 = std::max(segmin, segmax);
 
   const Node* nodes = nodes_.data();
-  float lo, hi;
-  if (!ray_box(nodes[0], o, inv, s0, s1, &lo, &hi)) return false;
+  double lo, hi;
+  if (!ray_box(nodes[0], br, s0, s1, &lo, &hi)) return false;
   bool found = false;
-  float best_s = 0.0f, best_abs = 3.4e38f;
+  double best_s = 0.0, best_abs = 3.4e38;
   int stack[kMaxDepth + 2];
-  float near[kMaxDepth + 2];
+  double near[kMaxDepth + 2];
   int sp = 0;
   stack[sp] = 0;
   near[sp++] = nearest_abs(lo, hi);
@@ -447,10 +447,8 @@ bool Mesh::rayCollision(const float* origin, const float* direction, bool closes
     const Node& n = nodes[stack[sp]];
     if (n.count > 0) {
       for (int i = 0; i < n.count; i++) {
-        float s;
-        const float* t = &edges_[9 * (n.right + i)];
-        if (!coldet::ray_triangle_edges(o, d, t, t + 3, t + 6, &s)) continue;
-        if (s < s0 || s > s1) continue;
+        double s;
+        if (!coldet::ray_triangle(ray, &tris_[9 * (n.right + i)], s0, s1, &s)) continue;
         if (!found || std::fabs(s) < best_abs) {
           found = true;
           best_s = s;
@@ -463,10 +461,10 @@ bool Mesh::rayCollision(const float* origin, const float* direction, bool closes
     }
     // Push the farther child first so the nearer one is searched first.
     int child[2] = {stack[sp] + 1, n.right};
-    float cn[2];
+    double cn[2];
     bool hit[2];
     for (int k = 0; k < 2; k++) {
-      hit[k] = ray_box(nodes[child[k]], o, inv, s0, s1, &lo, &hi);
+      hit[k] = ray_box(nodes[child[k]], br, s0, s1, &lo, &hi);
       cn[k] = nearest_abs(lo, hi);
       if (found && cn[k] > best_abs) hit[k] = false;
     }
