@@ -22,6 +22,9 @@ namespace {
 
 // Triangles per leaf.
 const int kLeafSize = 2;
+// Two triangles get a leaf each when their boxes' surfaces add up to less
+// than this share of their common box's surface.
+const float kSplitShare = 1.0f;
 // Deepest tree the fixed query stacks allow. A median split halves the
 // triangle count per level, so even 2^31 triangles stay far below this.
 const int kMaxDepth = 48;
@@ -205,6 +208,8 @@ class Mesh : public CollisionModel3D {
   }
 
  private:
+  bool worth_splitting(int lo, int hi, const std::vector<int>& idx, const float* bmin,
+                       const float* bmax) const;
   int build(std::vector<int>& idx, const std::vector<float>& centre, int lo, int hi, int depth);
   void set_point_from_model(const double* p);
   bool collide(Mesh& b, const Relative& x);
@@ -212,10 +217,12 @@ class Mesh : public CollisionModel3D {
   std::vector<float> tris_;  // nine floats a triangle; tree order after finalize
   std::vector<Node> nodes_;
   std::vector<double> tris_d_;          // tris_ in double, tree order
+  std::vector<coldet::TriFacts> facts_;  // one per triangle, tree order
   // Scratch for the mesh-against-mesh walk when this mesh is the other one:
   // its triangles carried into the asking mesh's space, each done once per
   // query (marked with the query's stamp).
   std::vector<double> moved_;
+  std::vector<coldet::TriFacts> moved_facts_;
   std::vector<uint32_t> moved_stamp_;
   uint32_t stamp_ = 0;
   int tree_tris_ = 0;        // triangles the tree covers
@@ -275,7 +282,10 @@ void Mesh::finalize() {
   // The mesh-against-mesh walk tests in double; keep this side's triangles
   // ready in that form.
   tris_d_.assign(tris_.begin(), tris_.end());
+  facts_.resize(n);
+  for (int t = 0; t < n; t++) coldet::triangle_facts(&tris_d_[9 * t], &facts_[t]);
   moved_.assign(9 * (size_t)n, 0.0);
+  moved_facts_.resize(n);
   moved_stamp_.assign(n, 0);
   stamp_ = 0;
 }
@@ -305,7 +315,8 @@ int Mesh::build(std::vector<int>& idx, const std::vector<float>& centre, int lo,
     node.c[k] = 0.5f * (bmin[k] + bmax[k]);
     node.e[k] = 0.5f * (bmax[k] - bmin[k]) + slack_;
   }
-  if (hi - lo <= kLeafSize || depth >= kMaxDepth) {
+  if ((hi - lo <= kLeafSize && !worth_splitting(lo, hi, idx, bmin, bmax)) || hi - lo == 1 ||
+      depth >= kMaxDepth) {
     node.right = lo;
     node.count = hi - lo;
     return me;
@@ -321,6 +332,29 @@ int Mesh::build(std::vector<int>& idx, const std::vector<float>& centre, int lo,
   nodes_[me].right = right;  // nodes_ may have moved: index again
   nodes_[me].count = 0;
   return me;
+}
+
+// A pair of triangles stays one leaf unless their own boxes are much
+// smaller than the box around both (big triangles meeting at an angle, as
+// in the station): then two leaves let the walk skip most of the pair.
+bool Mesh::worth_splitting(int lo, int hi, const std::vector<int>& idx, const float* bmin,
+                           const float* bmax) const {
+  if (hi - lo != 2) return false;
+  auto area = [](const float* a, const float* b) {
+    float x = b[0] - a[0], y = b[1] - a[1], z = b[2] - a[2];
+    return x * y + y * z + z * x;
+  };
+  float sum = 0;
+  for (int i = lo; i < hi; i++) {
+    const float* v = &tris_[9 * idx[i]];
+    float mn[3], mx[3];
+    for (int k = 0; k < 3; k++) {
+      mn[k] = std::min(v[k], std::min(v[3 + k], v[6 + k]));
+      mx[k] = std::max(v[k], std::max(v[3 + k], v[6 + k]));
+    }
+    sum += area(mn, mx);
+  }
+  return sum < kSplitShare * area(bmin, bmax);
 }
 
 void Mesh::set_point_from_model(const double* p) {
@@ -361,11 +395,12 @@ bool Mesh::collide(Mesh& b, const Relative& x) {
             for (int i = 0; i < 3; i++)
               pb[3 * p + i] = x.Rd[i][0] * tb[3 * p] + x.Rd[i][1] * tb[3 * p + 1] +
                               x.Rd[i][2] * tb[3 * p + 2] + x.Td[i];
+          coldet::triangle_box(pb, &b.moved_facts_[tj]);
           b.moved_stamp_[tj] = stamp;
         }
         for (int i = 0; i < a.count; i++) {
           const double* pa = &tris_d_[9 * (a.right + i)];
-          if (coldet::triangles_overlap(pa, pb)) {
+          if (coldet::triangles_overlap_facts(pa, facts_[a.right + i], pb, b.moved_facts_[tj])) {
             double p[3];
             coldet::triangles_common_point(pa, pb, p);
             set_point_from_model(p);

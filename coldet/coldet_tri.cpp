@@ -319,18 +319,14 @@ bool triangle_has_area(const double* t) { return flat_axis(t) >= 0; }
 // The orientation-sign method of Guigue and Devillers: each triangle must
 // have points on both sides of (or on) the other's plane; then, with the
 // points relabelled so one stands alone, two signs compare the stretches
-// the triangles cut from the planes' common line.
-bool triangles_overlap(const double* a, const double* b) {
+// the triangles cut from the planes' common line. dp1.. are the sides of
+// a's points against b's plane, dp2.. those of b's points against a's.
+namespace {
+
+bool overlap_with_sides(const double* a, const double* b, int dp1, int dq1, int dr1, int dp2,
+                        int dq2, int dr2) {
   const double *p1 = a, *q1 = a + 3, *r1 = a + 6;
   const double *p2 = b, *q2 = b + 3, *r2 = b + 6;
-  int dp1 = orient3d(p2, q2, p1, r2);
-  int dq1 = orient3d(p2, q2, q1, r2);
-  int dr1 = orient3d(p2, q2, r1, r2);
-  if (dp1 * dq1 > 0 && dp1 * dr1 > 0) return false;
-  int dp2 = orient3d(p1, q1, p2, r1);
-  int dq2 = orient3d(p1, q1, q2, r1);
-  int dr2 = orient3d(p1, q1, r2, r1);
-  if (dp2 * dq2 > 0 && dp2 * dr2 > 0) return false;
   if (dp1 > 0) {
     if (dq1 > 0) return tri_tri_3d(r1, p1, q1, p2, r2, q2, dp2, dr2, dq2, a, b);
     if (dr1 > 0) return tri_tri_3d(q1, r1, p1, p2, r2, q2, dp2, dr2, dq2, a, b);
@@ -352,6 +348,75 @@ bool triangles_overlap(const double* a, const double* b) {
   if (dr1 > 0) return tri_tri_3d(r1, p1, q1, p2, q2, r2, dp2, dq2, dr2, a, b);
   if (dr1 < 0) return tri_tri_3d(r1, p1, q1, p2, r2, q2, dp2, dr2, dq2, a, b);
   return coplanar_overlap(a, b);
+}
+
+inline bool one_side(int x, int y, int z) { return x * y > 0 && x * z > 0; }
+
+// Side of x against the plane of t, the sign of det(q - p, r - p, x - p).
+// The normal's components are each within 4.01 eps of their term sizes pn,
+// so the double value is within 8.1 eps of sum pn |x - p| (12 taken).
+inline int plane_side(const double* t, const TriFacts& f, const double* x) {
+  double w0 = x[0] - t[0], w1 = x[1] - t[1], w2 = x[2] - t[2];
+  double v = f.n[0] * w0 + f.n[1] * w1 + f.n[2] * w2;
+  double e = 12 * kEps * (f.pn[0] * std::fabs(w0) + f.pn[1] * std::fabs(w1) +
+                          f.pn[2] * std::fabs(w2)) + 1e-290;
+  if (v > e) return 1;
+  if (v < -e) return -1;
+  return orient3d(t + 3, t + 6, x, t);
+}
+
+}  // namespace
+
+bool triangles_overlap(const double* a, const double* b) {
+  // orient3d(p, q, x, r) has the sign of det(q - p, r - p, x - p).
+  int dp1 = orient3d(b, b + 3, a, b + 6);
+  int dq1 = orient3d(b, b + 3, a + 3, b + 6);
+  int dr1 = orient3d(b, b + 3, a + 6, b + 6);
+  if (one_side(dp1, dq1, dr1)) return false;
+  int dp2 = orient3d(a, a + 3, b, a + 6);
+  int dq2 = orient3d(a, a + 3, b + 3, a + 6);
+  int dr2 = orient3d(a, a + 3, b + 6, a + 6);
+  if (one_side(dp2, dq2, dr2)) return false;
+  return overlap_with_sides(a, b, dp1, dq1, dr1, dp2, dq2, dr2);
+}
+
+void triangle_box(const double* t, TriFacts* f) {
+  for (int k = 0; k < 3; k++) {
+    double a = t[k], b = t[3 + k], c = t[6 + k];
+    double lo = a < b ? a : b, hi = a < b ? b : a;
+    f->lo[k] = c < lo ? c : lo;
+    f->hi[k] = c > hi ? c : hi;
+  }
+  f->pn[0] = -1.0;  // the plane is still to be made
+}
+
+void triangle_plane(const double* t, TriFacts* f) {
+  double e1[3], e2[3];
+  for (int k = 0; k < 3; k++) {
+    e1[k] = t[3 + k] - t[k];
+    e2[k] = t[6 + k] - t[k];
+  }
+  for (int c = 0; c < 3; c++) {
+    int i = (c + 1) % 3, j = (c + 2) % 3;
+    double p = e1[i] * e2[j], q = e1[j] * e2[i];
+    f->n[c] = p - q;
+    f->pn[c] = std::fabs(p) + std::fabs(q);
+  }
+}
+
+void triangle_facts(const double* t, TriFacts* f) {
+  triangle_box(t, f);
+  triangle_plane(t, f);
+}
+
+bool triangles_overlap_planes(const double* a, const TriFacts& fa, const double* b,
+                              TriFacts& fb) {
+  if (fb.pn[0] < 0) triangle_plane(b, &fb);
+  int dp2 = plane_side(a, fa, b), dq2 = plane_side(a, fa, b + 3), dr2 = plane_side(a, fa, b + 6);
+  if (one_side(dp2, dq2, dr2)) return false;
+  int dp1 = plane_side(b, fb, a), dq1 = plane_side(b, fb, a + 3), dr1 = plane_side(b, fb, a + 6);
+  if (one_side(dp1, dq1, dr1)) return false;
+  return overlap_with_sides(a, b, dp1, dq1, dr1, dp2, dq2, dr2);
 }
 
 // ---- a common point (constructed, so only as good as double rounding) -----
@@ -387,6 +452,29 @@ bool segment_triangle(const double* p0, const double* p1, const double* t, doubl
   double den = dot(n, d);
   double s = den != 0 ? dot(n, w) / den : 0.0;
   s = s < 0 ? 0 : (s > 1 ? 1 : s);
+  for (int c = 0; c < 3; c++) out[c] = p0[c] + s * d[c];
+  return true;
+}
+
+// The same in plain double with a small tolerance: quick, and it finds the
+// point for nearly every pair; the exact version above catches the rest.
+bool segment_triangle_quick(const double* p0, const double* p1, const double* t, double* out) {
+  double d[3], e1[3], e2[3], p[3], q[3], tv[3];
+  sub(p1, p0, d);
+  sub(t + 3, t, e1);
+  sub(t + 6, t, e2);
+  cross(d, e2, p);
+  double det = dot(e1, p);
+  if (det == 0.0) return false;
+  double inv = 1.0 / det;
+  sub(p0, t, tv);
+  double u = dot(tv, p) * inv;
+  if (u < -1e-9 || u > 1 + 1e-9) return false;
+  cross(tv, e1, q);
+  double v = dot(d, q) * inv;
+  if (v < -1e-9 || u + v > 1 + 1e-9) return false;
+  double s = dot(e2, q) * inv;
+  if (s < -1e-9 || s > 1 + 1e-9) return false;
   for (int c = 0; c < 3; c++) out[c] = p0[c] + s * d[c];
   return true;
 }
@@ -433,6 +521,10 @@ void coplanar_point(const double* a, const double* b, double* out) {
 void triangles_common_point(const double* a, const double* b, double* out) {
   // Two triangles that meet and are not in one plane: an edge of one
   // passes through the other.
+  for (int i = 0; i < 3; i++) {
+    if (segment_triangle_quick(a + 3 * i, a + 3 * ((i + 1) % 3), b, out)) return;
+    if (segment_triangle_quick(b + 3 * i, b + 3 * ((i + 1) % 3), a, out)) return;
+  }
   for (int i = 0; i < 3; i++) {
     if (segment_triangle(a + 3 * i, a + 3 * ((i + 1) % 3), b, out)) return;
     if (segment_triangle(b + 3 * i, b + 3 * ((i + 1) % 3), a, out)) return;

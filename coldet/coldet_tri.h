@@ -24,6 +24,30 @@ bool triangle_has_area(const double* t);
 // least one point, exactly; touching counts. Both must have an area.
 bool triangles_overlap(const double* a, const double* b);
 
+// What the mesh walk keeps per triangle so each pair test need not build
+// it again: the plane normal (q - p) x (r - p) in double with the sizes of
+// the terms that made it (for the rounding bound), and the bounding box.
+struct TriFacts {
+  double n[3], pn[3];
+  double lo[3], hi[3];
+};
+void triangle_facts(const double* t, TriFacts* f);
+// Only the box; the plane is then made by the first pair test that needs it.
+void triangle_box(const double* t, TriFacts* f);
+
+// triangles_overlap with both triangles' facts given: the same exact
+// answer, found sooner. fb may be one made by triangle_box.
+bool triangles_overlap_planes(const double* a, const TriFacts& fa, const double* b,
+                              TriFacts& fb);
+inline bool triangles_overlap_facts(const double* a, const TriFacts& fa, const double* b,
+                                    TriFacts& fb) {
+  // Boxes of the exact coordinates: apart boxes, apart triangles. One
+  // branch for all six sides: most pairs at the leaves end here.
+  bool apart = (fa.hi[0] < fb.lo[0]) | (fb.hi[0] < fa.lo[0]) | (fa.hi[1] < fb.lo[1]) |
+               (fb.hi[1] < fa.lo[1]) | (fa.hi[2] < fb.lo[2]) | (fb.hi[2] < fa.lo[2]);
+  return !apart && triangles_overlap_planes(a, fa, b, fb);
+}
+
 // Writes into out[3] one point common to both triangles (to within rounding
 // of the construction); meant to be called after triangles_overlap answered
 // true.
