@@ -142,27 +142,32 @@ inline bool boxes_apart(const Relative& x, const Node& a, const Node& b) {
   return false;
 }
 
-// A ray in model space, ready for the box tests.
+// A ray in model space, ready for the box tests, in float when its numbers
+// allow (the common case, and the faster one) or in double.
+template <typename T>
 struct BoxRay {
-  double o[3], inv[3];
-  bool zero[3];  // direction component exactly zero
+  T o[3], inv[3], ainv[3];
+  T grow[3];  // added to every box's half size, see ray_box
 };
 
 // Parameter stretch [lo, hi] of the ray inside the box, clipped to [s0, s1].
-// The box grows by a hair more than the rounding of these few operations,
-// so a ray that touches a triangle never misses the boxes around it.
-inline bool ray_box(const Node& n, const BoxRay& r, double s0, double s1, double* lo,
-                    double* hi) {
-  double l = s0, h = s1;
+// The rounding of the ray's origin and inverse direction in T and of these
+// few operations stays below 8 units in the last place of T of (|o| + the
+// mesh's largest coordinate) per axis, in units of the box's coordinates;
+// the boxes grow by twice that (grow), so a ray that touches a triangle
+// never misses the boxes around it. A zero direction component gets a huge
+// inverse: the box's stretch on that axis then lies beyond any reachable s
+// unless the origin lies within the box's extent there, and covers all of
+// them when it does; where that product overflows, the max/min below
+// ignore the NaN, which only keeps a box. (Boxes are larger than their
+// triangles by the slack, so an origin exactly on a box face, the one case
+// in between, cannot touch a triangle.)
+template <typename T>
+inline bool ray_box(const Node& n, const BoxRay<T>& r, T s0, T s1, T* lo, T* hi) {
+  T l = s0, h = s1;
   for (int k = 0; k < 3; k++) {
-    double rel = n.c[k] - r.o[k];
-    double ext = n.e[k] + 1e-14 * (std::fabs(rel) + n.e[k]);
-    if (r.zero[k]) {
-      if (std::fabs(rel) > ext) return false;
-      continue;
-    }
-    double mid = rel * r.inv[k];
-    double half = ext * std::fabs(r.inv[k]);
+    T mid = (n.c[k] - r.o[k]) * r.inv[k];
+    T half = (n.e[k] + r.grow[k]) * r.ainv[k];
     l = std::max(l, mid - half);
     h = std::min(h, mid + half);
   }
@@ -171,9 +176,22 @@ inline bool ray_box(const Node& n, const BoxRay& r, double s0, double s1, double
   return l <= h;
 }
 
+template <typename T>
+void make_box_ray(const double* om, const double* dm, double far, BoxRay<T>* r) {
+  const double ulp = sizeof(T) == sizeof(float) ? 5.96e-8 : 1.12e-16;
+  const double huge = sizeof(T) == sizeof(float) ? 1e30 : 1e200;
+  for (int i = 0; i < 3; i++) {
+    r->o[i] = (T)om[i];
+    r->inv[i] = (T)(dm[i] == 0.0 ? huge : 1.0 / dm[i]);
+    r->ainv[i] = std::fabs(r->inv[i]);
+    r->grow[i] = (T)(16 * ulp * (std::fabs(om[i]) + far) + 1e-30);
+  }
+}
+
 // The smallest |s| within [lo, hi].
-inline double nearest_abs(double lo, double hi) {
-  if (lo <= 0.0 && hi >= 0.0) return 0.0;
+template <typename T>
+inline T nearest_abs(T lo, T hi) {
+  if (lo <= 0 && hi >= 0) return 0;
   return std::min(std::fabs(lo), std::fabs(hi));
 }
 
@@ -213,6 +231,9 @@ class Mesh : public CollisionModel3D {
   int build(std::vector<int>& idx, const std::vector<float>& centre, int lo, int hi, int depth);
   void set_point_from_model(const double* p);
   bool collide(Mesh& b, const Relative& x);
+  template <typename T>
+  bool walk_ray(const BoxRay<T>& br, const coldet::Ray& ray, double s0, double s1, bool closest,
+                double* best_s) const;
 
   std::vector<float> tris_;  // nine floats a triangle; tree order after finalize
   std::vector<Node> nodes_;
@@ -227,6 +248,7 @@ class Mesh : public CollisionModel3D {
   uint32_t stamp_ = 0;
   int tree_tris_ = 0;        // triangles the tree covers
   float slack_ = 0.0f;
+  double far_ = 0.0;  // largest coordinate of any point, in model space
   Placement place_;
   bool have_point_ = false;
   double point_model_[3] = {0, 0, 0};
@@ -272,6 +294,7 @@ void Mesh::finalize() {
                        std::max(std::max(std::fabs(lo[1]), std::fabs(hi[1])),
                                 std::max(std::fabs(lo[2]), std::fabs(hi[2]))));
   slack_ = kBoxSlack * std::max(size, far) + 1e-30f;
+  far_ = (double)far + 2.0 * slack_;
   nodes_.reserve(2 * n);
   build(idx, centre, 0, n, 1);
 
@@ -440,6 +463,60 @@ bool Mesh::collision(CollisionModel3D* other, int, int, const float* other_trans
   return collide(*b, x);
 }
 
+template <typename T>
+bool Mesh::walk_ray(const BoxRay<T>& br, const coldet::Ray& ray, double s0, double s1,
+                    bool closest, double* best_s) const {
+  const Node* nodes = nodes_.data();
+  T lo, hi;
+  if (!ray_box(nodes[0], br, (T)s0, (T)s1, &lo, &hi)) return false;
+  bool found = false;
+  double best_abs = 3.4e38;
+  *best_s = 0.0;
+  int stack[kMaxDepth + 2];
+  T near[kMaxDepth + 2];
+  int sp = 0;
+  stack[sp] = 0;
+  near[sp++] = nearest_abs(lo, hi);
+  while (sp > 0) {
+    --sp;
+    if (found && near[sp] > best_abs) continue;
+    const Node& n = nodes[stack[sp]];
+    if (n.count > 0) {
+      for (int i = 0; i < n.count; i++) {
+        double s;
+        if (!coldet::ray_triangle_plane(ray, &tris_[9 * (n.right + i)], facts_[n.right + i], s0, s1,
+                                        &s))
+          continue;
+        if (!found || std::fabs(s) < best_abs) {
+          found = true;
+          *best_s = s;
+          best_abs = std::fabs(s);
+        }
+        if (!closest) break;
+      }
+      if (found && !closest) break;
+      continue;
+    }
+    // Push the farther child first so the nearer one is searched first.
+    int child[2] = {stack[sp] + 1, n.right};
+    T cn[2];
+    bool hit[2];
+    for (int k = 0; k < 2; k++) {
+      hit[k] = ray_box(nodes[child[k]], br, (T)s0, (T)s1, &lo, &hi);
+      cn[k] = nearest_abs(lo, hi);
+      if (found && cn[k] > best_abs) hit[k] = false;
+    }
+    int first = cn[0] <= cn[1] ? 0 : 1;
+    int order[2] = {1 - first, first};
+    for (int k = 0; k < 2; k++) {
+      if (!hit[order[k]]) continue;
+      stack[sp] = child[order[k]];
+      near[sp++] = cn[order[k]];
+    }
+  }
+  return found;
+}
+
 bool Mesh::rayCollision(const float* origin, const float* direction, bool closest, float segmin,
                         float segmax) {
   have_point_ = false;
@@ -452,64 +529,27 @@ bool Mesh::rayCollision(const float* origin, const float* direction, bool closes
     dm[i] = place_.inv[i][0] * direction[0] + place_.inv[i][1] * direction[1] +
             place_.inv[i][2] * direction[2];
   }
-  BoxRay br;
-  bool moving = false;
+  bool moving = false, small = true;
   for (int i = 0; i < 3; i++) {
     if (!std::isfinite(om[i]) || !std::isfinite(dm[i])) return false;
     moving = moving || dm[i] != 0.0;
-    br.o[i] = om[i];
-    br.zero[i] = dm[i] == 0.0;
-    br.inv[i] = br.zero[i] ? 0.0 : 1.0 / dm[i];
+    double ad = std::fabs(dm[i]);
+    small = small && std::fabs(om[i]) < 1e30 && (ad == 0.0 || (ad > 1e-30 && ad < 1e30));
   }
   if (!moving) return false;
   coldet::Ray ray;
   coldet::ray_prepare(om, dm, &ray);
   const double s0 = std::min(segmin, segmax), s1 = std::max(segmin, segmax);
-
-  const Node* nodes = nodes_.data();
-  double lo, hi;
-  if (!ray_box(nodes[0], br, s0, s1, &lo, &hi)) return false;
-  bool found = false;
-  double best_s = 0.0, best_abs = 3.4e38;
-  int stack[kMaxDepth + 2];
-  double near[kMaxDepth + 2];
-  int sp = 0;
-  stack[sp] = 0;
-  near[sp++] = nearest_abs(lo, hi);
-  while (sp > 0) {
-    --sp;
-    if (found && near[sp] > best_abs) continue;
-    const Node& n = nodes[stack[sp]];
-    if (n.count > 0) {
-      for (int i = 0; i < n.count; i++) {
-        double s;
-        if (!coldet::ray_triangle(ray, &tris_[9 * (n.right + i)], s0, s1, &s)) continue;
-        if (!found || std::fabs(s) < best_abs) {
-          found = true;
-          best_s = s;
-          best_abs = std::fabs(s);
-        }
-        if (!closest) break;
-      }
-      if (found && !closest) break;
-      continue;
-    }
-    // Push the farther child first so the nearer one is searched first.
-    int child[2] = {stack[sp] + 1, n.right};
-    double cn[2];
-    bool hit[2];
-    for (int k = 0; k < 2; k++) {
-      hit[k] = ray_box(nodes[child[k]], br, s0, s1, &lo, &hi);
-      cn[k] = nearest_abs(lo, hi);
-      if (found && cn[k] > best_abs) hit[k] = false;
-    }
-    int first = cn[0] <= cn[1] ? 0 : 1;
-    int order[2] = {1 - first, first};
-    for (int k = 0; k < 2; k++) {
-      if (!hit[order[k]]) continue;
-      stack[sp] = child[order[k]];
-      near[sp++] = cn[order[k]];
-    }
+  double best_s;
+  bool found;
+  if (small && far_ < 1e30) {
+    BoxRay<float> br;
+    make_box_ray(om, dm, far_, &br);
+    found = walk_ray(br, ray, s0, s1, closest, &best_s);
+  } else {
+    BoxRay<double> br;
+    make_box_ray(om, dm, far_, &br);
+    found = walk_ray(br, ray, s0, s1, closest, &best_s);
   }
   if (!found) return false;
   for (int c = 0; c < 3; c++) {

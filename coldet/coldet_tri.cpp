@@ -629,6 +629,15 @@ int side_of(const Ray& r, const float* t, double num, double den, double enum_, 
 }  // namespace
 
 bool ray_triangle(const Ray& r, const float* t, double s0, double s1, double* s) {
+  double td[9];
+  for (int k = 0; k < 9; k++) td[k] = t[k];
+  TriFacts f;
+  triangle_plane(td, &f);
+  return ray_triangle_plane(r, t, f, s0, s1, s);
+}
+
+bool ray_triangle_plane(const Ray& r, const float* t, const TriFacts& f, double s0, double s1,
+                        double* s) {
   const int X = r.kx, Y = r.ky, Z = r.kz;
   // The three points relative to the origin, sheared; m* bound the sizes of
   // the terms that made each coordinate.
@@ -643,7 +652,6 @@ bool ray_triangle(const Ray& r, const float* t, double s0, double s1, double* s)
   double Cx = cx - cx_s, Cy = cy - cy_s;
   double U = Cx * By - Cy * Bx;
   double V = Ax * Cy - Ay * Cx;
-  double W = Bx * Ay - By * Ax;
   // Each sheared coordinate is within 5.2 eps of its size bound m of the
   // exact one; an edge function then within 12.6 eps of m m' (16 taken).
   double mAx = std::fabs(ax) + std::fabs(ax_s), mAy = std::fabs(ay) + std::fabs(ay_s);
@@ -652,11 +660,13 @@ bool ray_triangle(const Ray& r, const float* t, double s0, double s1, double* s)
   const double k = 16 * kEps;
   double eU = k * (mCx * mBy + mCy * mBx) + 1e-290;
   double eV = k * (mAx * mCy + mAy * mCx) + 1e-290;
-  double eW = k * (mBx * mAy + mBy * mAx) + 1e-290;
   int sU = (U > eU) - (U < -eU);
   int sV = (V > eV) - (V < -eV);
-  int sW = (W > eW) - (W < -eW);
   // Certain signs that already disagree: a miss, whatever the others are.
+  if (sU * sV < 0) return false;
+  double W = Bx * Ay - By * Ax;
+  double eW = k * (mBx * mAy + mBy * mAx) + 1e-290;
+  int sW = (W > eW) - (W < -eW);
   if ((sU < 0 || sV < 0 || sW < 0) && (sU > 0 || sV > 0 || sW > 0)) return false;
   if (sU == 0 || sV == 0 || sW == 0) {
     // The exact edge functions carry d[kz]^2 > 0 more; their signs agree.
@@ -668,18 +678,9 @@ bool ray_triangle(const Ray& r, const float* t, double s0, double s1, double* s)
     if (sU == 0 && sV == 0 && sW == 0) return false;
   }
   // The line meets the triangle; where along it: s = n.(v0 - o) / n.d.
-  double e1[3], e2[3], n[3], pn[3], w[3];
-  for (int c = 0; c < 3; c++) {
-    e1[c] = (double)t[3 + c] - t[c];
-    e2[c] = (double)t[6 + c] - t[c];
-    w[c] = t[c] - r.o[c];
-  }
-  for (int c = 0; c < 3; c++) {
-    int i = (c + 1) % 3, j = (c + 2) % 3;
-    double p = e1[i] * e2[j], q = e1[j] * e2[i];
-    n[c] = p - q;
-    pn[c] = std::fabs(p) + std::fabs(q);
-  }
+  const double* n = f.n;
+  const double* pn = f.pn;
+  double w[3] = {t[0] - r.o[0], t[1] - r.o[1], t[2] - r.o[2]};
   double num = n[0] * w[0] + n[1] * w[1] + n[2] * w[2];
   double den = n[0] * r.d[0] + n[1] * r.d[1] + n[2] * r.d[2];
   double enu = 16 * kEps * (pn[0] * std::fabs(w[0]) + pn[1] * std::fabs(w[1]) + pn[2] * std::fabs(w[2]));

@@ -71,6 +71,9 @@ void ray_prepare(const double* o, const double* d, Ray* r);
 // one lying in it) never hits it. On a hit writes s (rounded) and returns
 // true. The decision is exact for the given coordinates.
 bool ray_triangle(const Ray& r, const float* tri, double s0, double s1, double* s);
+// The same with the triangle's plane given (triangle_facts of its points).
+bool ray_triangle_plane(const Ray& r, const float* tri, const TriFacts& f, double s0, double s1,
+                        double* s);
 
 }  // namespace coldet
 
