@@ -543,15 +543,19 @@ void ray_prepare(const double* o, const double* d, Ray* r) {
   r->kz = (ax >= ay && ax >= az) ? 0 : (ay >= az ? 1 : 2);
   r->kx = (r->kz + 1) % 3;
   r->ky = (r->kz + 2) % 3;
-  r->sx = d[r->kx] / d[r->kz];
-  r->sy = d[r->ky] / d[r->kz];
+  // One division: each shear is then within 2 eps of d[kx] / d[kz].
+  double inv = 1.0 / d[r->kz];
+  r->sx = d[r->kx] * inv;
+  r->sy = d[r->ky] * inv;
 }
 
 namespace {
 
 // Exact sign of the edge function of points b, c (after the exact shear):
 // (c'x b'y - c'y b'x) times d[kz]^2, with p' = (p - o) sheared along d.
-int edge_exact(const Ray& r, const float* b, const float* c) {
+}  // namespace
+
+int ray_edge_exact(const Ray& r, const float* b, const float* c) {
   const int X = r.kx, Y = r.ky, Z = r.kz;
   Ex<2> bx = ex_diff(b[X], r.o[X]), by = ex_diff(b[Y], r.o[Y]), bz = ex_diff(b[Z], r.o[Z]);
   Ex<2> cx = ex_diff(c[X], r.o[X]), cy = ex_diff(c[Y], r.o[Y]), cz = ex_diff(c[Z], r.o[Z]);
@@ -580,7 +584,7 @@ int edge_exact(const Ray& r, const float* b, const float* c) {
 // Exact sign of n.(v0 - o) - s0 * n.d, n = (v1 - v0) x (v2 - v0): where the
 // plane crossing lies against s0, times the sign of n.d. With s0 = 0 and
 // `den_only` it gives the sign of n.d alone.
-int plane_exact(const Ray& r, const float* t, double s0, bool den_only) {
+int ray_plane_exact(const Ray& r, const float* t, double s0, bool den_only) {
   Ex<2> e1[3], e2[3], w[3];
   for (int c = 0; c < 3; c++) {
     e1[c] = ex_diff(t[3 + c], t[c]);
@@ -616,17 +620,7 @@ int plane_exact(const Ray& r, const float* t, double s0, bool den_only) {
 
 // Sign of (s - s0) for the plane crossing s = num / den, exactly. num, den
 // and their error bounds come from the double evaluation.
-int side_of(const Ray& r, const float* t, double num, double den, double enum_, double eden,
-            double s0, int den_sign) {
-  double f = num - s0 * den;
-  double ef = 1.01 * (enum_ + std::fabs(s0) * eden) +
-              3 * kEps * (std::fabs(num) + std::fabs(s0 * den)) + 1e-290;
-  int fs = (f > ef) - (f < -ef);
-  if (fs == 0) fs = plane_exact(r, t, s0, false);
-  return fs * den_sign;
-}
 
-}  // namespace
 
 bool ray_triangle(const Ray& r, const float* t, double s0, double s1, double* s) {
   double td[9];
@@ -634,66 +628,6 @@ bool ray_triangle(const Ray& r, const float* t, double s0, double s1, double* s)
   TriFacts f;
   triangle_plane(td, &f);
   return ray_triangle_plane(r, t, f, s0, s1, s);
-}
-
-bool ray_triangle_plane(const Ray& r, const float* t, const TriFacts& f, double s0, double s1,
-                        double* s) {
-  const int X = r.kx, Y = r.ky, Z = r.kz;
-  // The three points relative to the origin, sheared; m* bound the sizes of
-  // the terms that made each coordinate.
-  double ax = t[X] - r.o[X], ay = t[Y] - r.o[Y], az = t[Z] - r.o[Z];
-  double bx = t[3 + X] - r.o[X], by = t[3 + Y] - r.o[Y], bz = t[3 + Z] - r.o[Z];
-  double cx = t[6 + X] - r.o[X], cy = t[6 + Y] - r.o[Y], cz = t[6 + Z] - r.o[Z];
-  double ax_s = r.sx * az, ay_s = r.sy * az;
-  double bx_s = r.sx * bz, by_s = r.sy * bz;
-  double cx_s = r.sx * cz, cy_s = r.sy * cz;
-  double Ax = ax - ax_s, Ay = ay - ay_s;
-  double Bx = bx - bx_s, By = by - by_s;
-  double Cx = cx - cx_s, Cy = cy - cy_s;
-  double U = Cx * By - Cy * Bx;
-  double V = Ax * Cy - Ay * Cx;
-  // Each sheared coordinate is within 5.2 eps of its size bound m of the
-  // exact one; an edge function then within 12.6 eps of m m' (16 taken).
-  double mAx = std::fabs(ax) + std::fabs(ax_s), mAy = std::fabs(ay) + std::fabs(ay_s);
-  double mBx = std::fabs(bx) + std::fabs(bx_s), mBy = std::fabs(by) + std::fabs(by_s);
-  double mCx = std::fabs(cx) + std::fabs(cx_s), mCy = std::fabs(cy) + std::fabs(cy_s);
-  const double k = 16 * kEps;
-  double eU = k * (mCx * mBy + mCy * mBx) + 1e-290;
-  double eV = k * (mAx * mCy + mAy * mCx) + 1e-290;
-  int sU = (U > eU) - (U < -eU);
-  int sV = (V > eV) - (V < -eV);
-  // Certain signs that already disagree: a miss, whatever the others are.
-  if (sU * sV < 0) return false;
-  double W = Bx * Ay - By * Ax;
-  double eW = k * (mBx * mAy + mBy * mAx) + 1e-290;
-  int sW = (W > eW) - (W < -eW);
-  if ((sU < 0 || sV < 0 || sW < 0) && (sU > 0 || sV > 0 || sW > 0)) return false;
-  if (sU == 0 || sV == 0 || sW == 0) {
-    // The exact edge functions carry d[kz]^2 > 0 more; their signs agree.
-    if (sU == 0) sU = edge_exact(r, t + 3, t + 6);
-    if (sV == 0) sV = edge_exact(r, t + 6, t);
-    if (sW == 0) sW = edge_exact(r, t, t + 3);
-    if ((sU < 0 || sV < 0 || sW < 0) && (sU > 0 || sV > 0 || sW > 0)) return false;
-    // All zero: the ray lies in the triangle's plane.
-    if (sU == 0 && sV == 0 && sW == 0) return false;
-  }
-  // The line meets the triangle; where along it: s = n.(v0 - o) / n.d.
-  const double* n = f.n;
-  const double* pn = f.pn;
-  double w[3] = {t[0] - r.o[0], t[1] - r.o[1], t[2] - r.o[2]};
-  double num = n[0] * w[0] + n[1] * w[1] + n[2] * w[2];
-  double den = n[0] * r.d[0] + n[1] * r.d[1] + n[2] * r.d[2];
-  double enu = 16 * kEps * (pn[0] * std::fabs(w[0]) + pn[1] * std::fabs(w[1]) + pn[2] * std::fabs(w[2]));
-  double ede = 16 * kEps * (pn[0] * std::fabs(r.d[0]) + pn[1] * std::fabs(r.d[1]) +
-                            pn[2] * std::fabs(r.d[2]));
-  int ds = (den > ede) - (den < -ede);
-  if (ds == 0) ds = plane_exact(r, t, 0.0, true);
-  if (ds == 0) return false;  // cannot happen with agreeing, not all zero edges
-  if (side_of(r, t, num, den, enu, ede, s0, ds) < 0) return false;
-  if (side_of(r, t, num, den, enu, ede, s1, ds) > 0) return false;
-  double sv = num / den;
-  *s = sv < s0 ? s0 : (sv > s1 ? s1 : sv);
-  return true;
 }
 
 }  // namespace coldet

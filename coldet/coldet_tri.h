@@ -10,6 +10,8 @@
 #ifndef COLDET_TRI_H
 #define COLDET_TRI_H
 
+#include <cmath>
+
 namespace coldet {
 
 // Sign (-1, 0, 1) of det(a - d, b - d, c - d), exactly.
@@ -61,7 +63,7 @@ void triangles_common_point(const double* a, const double* b, double* out);
 struct Ray {
   double o[3], d[3];
   int kx, ky, kz;
-  double sx, sy;  // shear: d[kx] / d[kz], d[ky] / d[kz]
+  double sx, sy;  // shear: d[kx] / d[kz], d[ky] / d[kz] (within 2 eps)
 };
 // d must not be zero.
 void ray_prepare(const double* o, const double* d, Ray* r);
@@ -71,9 +73,87 @@ void ray_prepare(const double* o, const double* d, Ray* r);
 // one lying in it) never hits it. On a hit writes s (rounded) and returns
 // true. The decision is exact for the given coordinates.
 bool ray_triangle(const Ray& r, const float* tri, double s0, double s1, double* s);
-// The same with the triangle's plane given (triangle_facts of its points).
-bool ray_triangle_plane(const Ray& r, const float* tri, const TriFacts& f, double s0, double s1,
-                        double* s);
+// The exact evaluations behind ray_triangle_plane, for the rare rays the
+// double evaluation cannot settle: the sign of the edge function of b, c
+// (times d[kz]^2), and the sign of n.(t0 - o) - s0 * n.d (or of n.d alone).
+int ray_edge_exact(const Ray& r, const float* b, const float* c);
+int ray_plane_exact(const Ray& r, const float* t, double s0, bool den_only);
+
+// Sign of (s - s0) for the plane crossing s = num / den, exactly; num, den
+// and their error bounds come from the double evaluation.
+inline int ray_side_of(const Ray& r, const float* t, double num, double den, double enum_, double eden,
+            double s0, int den_sign) {
+  double f = num - s0 * den;
+  double ef = 1.01 * (enum_ + std::fabs(s0) * eden) +
+              3 * 1.1102230246251565e-16 * (std::fabs(num) + std::fabs(s0 * den)) + 1e-290;
+  int fs = (f > ef) - (f < -ef);
+  if (fs == 0) fs = ray_plane_exact(r, t, s0, false);
+  return fs * den_sign;
+}
+
+
+// ray_triangle with the triangle's plane given (triangle_facts of its
+// points); inline, as the tree walk calls it for every triangle it reaches.
+inline bool ray_triangle_plane(const Ray& r, const float* t, const TriFacts& f, double s0, double s1,
+                        double* s) {
+  const int X = r.kx, Y = r.ky, Z = r.kz;
+  // The three points relative to the origin, sheared; m* bound the sizes of
+  // the terms that made each coordinate.
+  double ax = t[X] - r.o[X], ay = t[Y] - r.o[Y], az = t[Z] - r.o[Z];
+  double bx = t[3 + X] - r.o[X], by = t[3 + Y] - r.o[Y], bz = t[3 + Z] - r.o[Z];
+  double cx = t[6 + X] - r.o[X], cy = t[6 + Y] - r.o[Y], cz = t[6 + Z] - r.o[Z];
+  double ax_s = r.sx * az, ay_s = r.sy * az;
+  double bx_s = r.sx * bz, by_s = r.sy * bz;
+  double cx_s = r.sx * cz, cy_s = r.sy * cz;
+  double Ax = ax - ax_s, Ay = ay - ay_s;
+  double Bx = bx - bx_s, By = by - by_s;
+  double Cx = cx - cx_s, Cy = cy - cy_s;
+  double U = Cx * By - Cy * Bx;
+  double V = Ax * Cy - Ay * Cx;
+  // With the shear within 2 eps, each sheared coordinate is within 6.2 eps
+  // of its size bound m of the exact one; an edge function then within
+  // 14.5 eps of m m' (16 taken).
+  double mAx = std::fabs(ax) + std::fabs(ax_s), mAy = std::fabs(ay) + std::fabs(ay_s);
+  double mBx = std::fabs(bx) + std::fabs(bx_s), mBy = std::fabs(by) + std::fabs(by_s);
+  double mCx = std::fabs(cx) + std::fabs(cx_s), mCy = std::fabs(cy) + std::fabs(cy_s);
+  const double k = 16 * 1.1102230246251565e-16;
+  double eU = k * (mCx * mBy + mCy * mBx) + 1e-290;
+  double eV = k * (mAx * mCy + mAy * mCx) + 1e-290;
+  int sU = (U > eU) - (U < -eU);
+  int sV = (V > eV) - (V < -eV);
+  // Certain signs that already disagree: a miss, whatever the others are.
+  if (sU * sV < 0) return false;
+  double W = Bx * Ay - By * Ax;
+  double eW = k * (mBx * mAy + mBy * mAx) + 1e-290;
+  int sW = (W > eW) - (W < -eW);
+  if ((sU < 0 || sV < 0 || sW < 0) && (sU > 0 || sV > 0 || sW > 0)) return false;
+  if (sU == 0 || sV == 0 || sW == 0) {
+    // The exact edge functions carry d[kz]^2 > 0 more; their signs agree.
+    if (sU == 0) sU = ray_edge_exact(r, t + 3, t + 6);
+    if (sV == 0) sV = ray_edge_exact(r, t + 6, t);
+    if (sW == 0) sW = ray_edge_exact(r, t, t + 3);
+    if ((sU < 0 || sV < 0 || sW < 0) && (sU > 0 || sV > 0 || sW > 0)) return false;
+    // All zero: the ray lies in the triangle's plane.
+    if (sU == 0 && sV == 0 && sW == 0) return false;
+  }
+  // The line meets the triangle; where along it: s = n.(v0 - o) / n.d.
+  const double* n = f.n;
+  const double* pn = f.pn;
+  double w[3] = {t[0] - r.o[0], t[1] - r.o[1], t[2] - r.o[2]};
+  double num = n[0] * w[0] + n[1] * w[1] + n[2] * w[2];
+  double den = n[0] * r.d[0] + n[1] * r.d[1] + n[2] * r.d[2];
+  double enu = 16 * 1.1102230246251565e-16 * (pn[0] * std::fabs(w[0]) + pn[1] * std::fabs(w[1]) + pn[2] * std::fabs(w[2]));
+  double ede = 16 * 1.1102230246251565e-16 * (pn[0] * std::fabs(r.d[0]) + pn[1] * std::fabs(r.d[1]) +
+                            pn[2] * std::fabs(r.d[2]));
+  int ds = (den > ede) - (den < -ede);
+  if (ds == 0) ds = ray_plane_exact(r, t, 0.0, true);
+  if (ds == 0) return false;  // cannot happen with agreeing, not all zero edges
+  if (ray_side_of(r, t, num, den, enu, ede, s0, ds) < 0) return false;
+  if (ray_side_of(r, t, num, den, enu, ede, s1, ds) > 0) return false;
+  double sv = num / den;
+  *s = sv < s0 ? s0 : (sv > s1 ? s1 : sv);
+  return true;
+}
 
 }  // namespace coldet
 
