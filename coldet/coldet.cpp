@@ -10,6 +10,10 @@
 // by one affine map; its boxes become parallelepipeds there, tested against
 // ours on their face normals. Rays are carried into model space as well;
 // affine maps keep the ray parameter s, so segment bounds need no scaling.
+//
+// The yes/no answer at the leaves is exact (coldet_tri); the trees only
+// cull, and their boxes carry enough slack that rounding in the culling
+// never drops a pair of touching triangles or a triangle a ray touches.
 #include "coldet.h"
 #include "coldet_tri.h"
 
