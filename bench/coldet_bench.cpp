@@ -1,21 +1,52 @@
-// Our collision meshes side by side with the Flexible Collision Library
-// (mesh against mesh, OBBRSS trees) and Bullet (rays against a
-// btBvhTriangleMeshShape), on the same shells and the same placements.
-// Each benchmark iteration runs the whole fixed set of queries; the "hits"
-// counter shows that every library gave the same answers.
+// Our collision meshes side by side with other libraries, on the game's own
+// collision meshes (read from the model files our tools write) and, as a
+// scaling row, on bigger procedural shells:
+//
+// - mesh against mesh: ours, ours as it was before the exact predicates
+//   ("before", a frozen copy built into this program so both are measured
+//   in one run), and the Flexible Collision Library (BVHModel<OBBRSS>,
+//   fcl::collide with the default request: one contact, a yes or no, the
+//   same question our collision() answers);
+// - rays with the nearest hit: ours, before, Bullet and Embree.
+//
+// Each peer is used the way its documentation recommends, trees and scenes
+// built outside the timed loop, the same queries for all:
+// - Bullet: the mesh shape's own performRaycast in the mesh's local space
+//   with a btTriangleRaycastCallback that keeps the nearest hit (the
+//   fastest form; rayTestSingle would add a world-to-local inversion per
+//   ray). The world-to-local transform is inverted once per batch, as our
+//   setTransform does, and applied per ray.
+// - Embree: a static triangle scene of the mesh in its local space,
+//   committed once; per ray rtcIntersect1 (nearest hit along [tnear, tfar]),
+//   the ray carried into local space the same way as for Bullet. Embree's
+//   default scene flags (not its slower robust mode) are used.
+// Segments that reach back against the direction (the game's moving units)
+// are handed to Bullet and Embree as the same stretch with the direction
+// turned around. Each benchmark iteration runs the whole fixed set of
+// queries; the "hits" counter shows whether the libraries gave the same
+// answers.
 #include <benchmark/benchmark.h>
 
 #include <btBulletCollisionCommon.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+#include <embree3/rtcore.h>
 #include <fcl/geometry/bvh/BVH_model.h>
 #include <fcl/math/bv/OBBRSS.h>
 #include <fcl/narrowphase/collision.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "coldet.h"
+#include "game_meshes.h"
 #include "shells.h"
+
+// The library as it was before the exact predicates, under another name.
+CollisionModel3D* newCollisionModel3D_before(bool is_static);
 
 namespace {
 
@@ -24,53 +55,90 @@ using shells::Tris;
 
 typedef fcl::BVHModel<fcl::OBBRSSd> FclMesh;
 
+RTCDevice embree_device() {
+  static RTCDevice dev = rtcNewDevice(nullptr);
+  return dev;
+}
+
 struct Shape {
+  std::string name;
   Tris tris;
   float radius;
   CollisionModel3D* ours;
+  CollisionModel3D* before;
   std::shared_ptr<FclMesh> fcl;
   btTriangleMesh* bt_tris;
   btBvhTriangleMeshShape* bt;
+  RTCScene embree;
 };
 
-// Shells like the game's collision models: an asteroid (320 triangles),
-// the station's ring (500) and a fighter (60).
-Shape make_shape(const Tris& t) {
+CollisionModel3D* build(CollisionModel3D* m, const Tris& t) {
+  for (size_t i = 0; i + 9 <= t.size(); i += 9) m->addTriangle(&t[i], &t[i + 3], &t[i + 6]);
+  m->finalize();
+  return m;
+}
+
+Shape make_shape(const std::string& name, const Tris& t) {
   Shape s;
+  s.name = name;
   s.tris = t;
   s.radius = shells::bound_radius(t);
-  s.ours = shells::make_model(t);
+  s.ours = build(newCollisionModel3D(false), t);
+  s.before = build(newCollisionModel3D_before(false), t);
   s.fcl = std::make_shared<FclMesh>();
   std::vector<fcl::Vector3d> pts;
   std::vector<fcl::Triangle> tri;
   s.bt_tris = new btTriangleMesh();
-  for (size_t i = 0; i < t.size(); i += 9) {
-    for (int k = 0; k < 3; k++) pts.emplace_back(t[i + 3 * k], t[i + 3 * k + 1], t[i + 3 * k + 2]);
-    size_t n = pts.size();
-    tri.emplace_back(n - 3, n - 2, n - 1);
-    s.bt_tris->addTriangle(btVector3(t[i], t[i + 1], t[i + 2]),
-                           btVector3(t[i + 3], t[i + 4], t[i + 5]),
-                           btVector3(t[i + 6], t[i + 7], t[i + 8]));
+  size_t n = t.size() / 9;
+  RTCGeometry geom = rtcNewGeometry(embree_device(), RTC_GEOMETRY_TYPE_TRIANGLE);
+  float* vb = (float*)rtcSetNewGeometryBuffer(geom, RTC_BUFFER_TYPE_VERTEX, 0,
+                                              RTC_FORMAT_FLOAT3, 3 * sizeof(float), 3 * n);
+  unsigned* ib = (unsigned*)rtcSetNewGeometryBuffer(geom, RTC_BUFFER_TYPE_INDEX, 0,
+                                                    RTC_FORMAT_UINT3, 3 * sizeof(unsigned), n);
+  for (size_t i = 0; i < n; i++) {
+    const float* v = &t[9 * i];
+    for (int k = 0; k < 3; k++) pts.emplace_back(v[3 * k], v[3 * k + 1], v[3 * k + 2]);
+    tri.emplace_back(3 * i, 3 * i + 1, 3 * i + 2);
+    s.bt_tris->addTriangle(btVector3(v[0], v[1], v[2]), btVector3(v[3], v[4], v[5]),
+                           btVector3(v[6], v[7], v[8]));
+    for (int k = 0; k < 9; k++) vb[9 * i + k] = v[k];
+    for (int k = 0; k < 3; k++) ib[3 * i + k] = (unsigned)(3 * i + k);
   }
   s.fcl->beginModel();
   s.fcl->addSubModel(pts, tri);
   s.fcl->endModel();
   s.bt = new btBvhTriangleMeshShape(s.bt_tris, true);
+  rtcCommitGeometry(geom);
+  s.embree = rtcNewScene(embree_device());
+  rtcSetSceneBuildQuality(s.embree, RTC_BUILD_QUALITY_HIGH);
+  rtcAttachGeometry(s.embree, geom);
+  rtcReleaseGeometry(geom);
+  rtcCommitScene(s.embree);
   return s;
 }
 
+// The game's meshes first (in game_meshes::kMeshes order), then the shells.
+enum { kAst01, kAst02, kAst03, kStation, kMissile, kFighter, kShellAst, kShellRing };
+
 std::vector<Shape>& shapes() {
-  static std::vector<Shape> all = {make_shape(shells::icosphere(2, 20.0f, 0.25f)),
-                                   make_shape(shells::ring(25, 10, 60.0f, 8.0f)),
-                                   make_shape(shells::fighter(14.0f))};
+  static std::vector<Shape> all;
+  if (all.empty()) {
+    for (const game_meshes::Named& m : game_meshes::kMeshes) {
+      Tris t = game_meshes::load(PARALLAX_DATA_DIR, m.file);
+      if (t.empty()) {
+        fprintf(stderr, "cannot read %s/%s\n", PARALLAX_DATA_DIR, m.file);
+        std::exit(1);
+      }
+      all.push_back(make_shape(m.name, t));
+    }
+    all.push_back(make_shape("shell320", shells::icosphere(2, 20.0f, 0.25f)));
+    all.push_back(make_shape("ring500", shells::ring(25, 10, 60.0f, 8.0f)));
+  }
   return all;
 }
 
-const char* const kShapeNames[] = {"asteroid320", "station500", "fighter60"};
-
-// One placement in both forms.
+// One placement in every library's form.
 struct Placed {
-  Pose pose;
   float gl[16];
   fcl::Transform3d fcl;
   btTransform bt;
@@ -78,7 +146,6 @@ struct Placed {
 
 Placed make_placed(const Pose& p) {
   Placed x;
-  x.pose = p;
   shells::to_gl(p, x.gl);
   x.fcl.setIdentity();
   btMatrix3x3 basis;
@@ -93,8 +160,11 @@ Placed make_placed(const Pose& p) {
   return x;
 }
 
-// Pairs of placements at centre distances from deep overlap to well apart:
-// about half of them touch, a good share are near misses.
+// ---- mesh against mesh ------------------------------------------------------
+
+// 64 placements per pair at centre distances from deep overlap to well
+// apart, as the game meets them once the box test let a pair through:
+// about half touch, a good share are near misses.
 struct PairSet {
   int a, b;
   std::vector<Placed> pa, pb;
@@ -122,23 +192,33 @@ PairSet make_pairs(int a, int b) {
   return s;
 }
 
-const int kPairs[][2] = {{0, 0}, {1, 0}, {2, 1}, {1, 1}};
+// The pairs the game tests mesh against mesh (objects meet objects: the
+// asteroids and the station), the missile's mesh against them (the game
+// tests missiles by rays, below; these rows show the small mesh), and the
+// shells as a scaling row.
+const int kPairs[][2] = {{kAst01, kAst01}, {kAst02, kAst01}, {kAst03, kAst01},
+                         {kAst03, kAst02}, {kAst03, kAst03}, {kStation, kAst01},
+                         {kStation, kAst02}, {kStation, kAst03}, {kMissile, kAst01},
+                         {kMissile, kStation}, {kShellRing, kShellAst}};
+const int kPairCount = sizeof kPairs / sizeof kPairs[0];
 
 PairSet& pair_set(int k) {
-  static std::vector<PairSet> all = {make_pairs(0, 0), make_pairs(1, 0), make_pairs(2, 1),
-                                     make_pairs(1, 1)};
+  static std::vector<PairSet> all;
+  if (all.empty())
+    for (int i = 0; i < kPairCount; i++) all.push_back(make_pairs(kPairs[i][0], kPairs[i][1]));
   return all[k];
 }
 
 void label_pair(benchmark::State& state, int k) {
-  state.SetLabel(std::string(kShapeNames[kPairs[k][0]]) + " vs " + kShapeNames[kPairs[k][1]]);
+  state.SetLabel(shapes()[kPairs[k][0]].name + " vs " + shapes()[kPairs[k][1]].name);
 }
 
-void BM_MeshOurs(benchmark::State& state) {
+template <bool kBefore>
+void BM_Mesh(benchmark::State& state) {
   int k = (int)state.range(0);
   PairSet& s = pair_set(k);
-  CollisionModel3D* a = shapes()[s.a].ours;
-  CollisionModel3D* b = shapes()[s.b].ours;
+  CollisionModel3D* a = kBefore ? shapes()[s.a].before : shapes()[s.a].ours;
+  CollisionModel3D* b = kBefore ? shapes()[s.b].before : shapes()[s.b].ours;
   int hits = 0;
   for (auto _ : state) {
     hits = 0;
@@ -157,6 +237,9 @@ void BM_MeshOurs(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * (int64_t)s.pa.size());
   label_pair(state, k);
 }
+
+void BM_MeshOurs(benchmark::State& state) { BM_Mesh<false>(state); }
+void BM_MeshBefore(benchmark::State& state) { BM_Mesh<true>(state); }
 
 void BM_MeshFcl(benchmark::State& state) {
   int k = (int)state.range(0);
@@ -180,9 +263,12 @@ void BM_MeshFcl(benchmark::State& state) {
   label_pair(state, k);
 }
 
-// Rays as the game casts them: from near a placed mesh, nearest hit, along
-// a finite segment (Bullet needs an end point), half of them with a
-// negative end that runs back against the direction.
+// ---- rays -------------------------------------------------------------------
+
+// 256 rays at a placed mesh, as the game casts them: from near the mesh,
+// nearest hit; even ones are shots (unbounded segment), odd ones moving
+// units (a negative end reaching back against the direction). They are
+// aimed near points of the surface, so about half of them hit.
 struct RaySet {
   int shape;
   Placed place;
@@ -200,7 +286,6 @@ RaySet make_rays(int shape) {
   float R = shapes()[shape].radius;
   const Tris& t = shapes()[shape].tris;
   for (int i = 0; i < 256; i++) {
-    // Aimed near a point of the surface, so about half of the rays hit.
     size_t corner = 3 * (rng.next() % (t.size() / 3));
     double target[3];
     shells::to_world(p, &t[corner], target);
@@ -210,11 +295,11 @@ RaySet make_rays(int shape) {
       d[c] = (float)target[c] + rng.uniform(-0.4f * R, 0.4f * R) - o[c];
     }
     float len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-    float end = 4.0f * R;
+    float end = 3.4e38f;
     for (int c = 0; c < 3; c++) d[c] /= len;
     if (i % 2) {  // point the other way and reach back
       for (int c = 0; c < 3; c++) d[c] = -d[c];
-      end = -end;
+      end = -4.0f * R;
     }
     s.origin.insert(s.origin.end(), o, o + 3);
     s.dir.insert(s.dir.end(), d, d + 3);
@@ -223,14 +308,20 @@ RaySet make_rays(int shape) {
   return s;
 }
 
-RaySet& ray_set(int shape) {
-  static std::vector<RaySet> all = {make_rays(0), make_rays(1), make_rays(2)};
-  return all[shape];
+const int kRayShapes[] = {kAst01, kAst02, kAst03, kStation, kMissile, kShellRing};
+const int kRayShapeCount = sizeof kRayShapes / sizeof kRayShapes[0];
+
+RaySet& ray_set(int k) {
+  static std::vector<RaySet> all;
+  if (all.empty())
+    for (int i = 0; i < kRayShapeCount; i++) all.push_back(make_rays(kRayShapes[i]));
+  return all[k];
 }
 
-void BM_RayOurs(benchmark::State& state) {
+template <bool kBefore>
+void BM_Ray(benchmark::State& state) {
   RaySet& s = ray_set((int)state.range(0));
-  CollisionModel3D* m = shapes()[s.shape].ours;
+  CollisionModel3D* m = kBefore ? shapes()[s.shape].before : shapes()[s.shape].ours;
   int hits = 0;
   float point[3];
   for (auto _ : state) {
@@ -247,33 +338,54 @@ void BM_RayOurs(benchmark::State& state) {
   }
   state.counters["hits"] = hits;
   state.SetItemsProcessed(state.iterations() * (int64_t)s.end.size());
-  state.SetLabel(kShapeNames[s.shape]);
+  state.SetLabel(shapes()[s.shape].name);
+}
+
+void BM_RayOurs(benchmark::State& state) { BM_Ray<false>(state); }
+void BM_RayBefore(benchmark::State& state) { BM_Ray<true>(state); }
+
+// The nearest hit of a local-space segment.
+struct NearestHit : btTriangleRaycastCallback {
+  bool hit = false;
+  NearestHit(const btVector3& from, const btVector3& to) : btTriangleRaycastCallback(from, to) {}
+  btScalar reportHit(const btVector3&, btScalar fraction, int, int) override {
+    hit = true;
+    return fraction;  // from now on only nearer hits are reported
+  }
+};
+
+// The segment from the origin to origin + dir * end, turned so that it runs
+// forward: start, unit direction and length.
+inline void forward_segment(const float* o, const float* d, float end, float* from, float* dir,
+                            float* len) {
+  float k = end < 0 ? -1.0f : 1.0f;
+  for (int c = 0; c < 3; c++) {
+    from[c] = o[c];
+    dir[c] = k * d[c];
+  }
+  *len = std::fabs(end) > 1e30f ? 1e30f : std::fabs(end);
 }
 
 void BM_RayBullet(benchmark::State& state) {
   RaySet& s = ray_set((int)state.range(0));
-  btCollisionObject object;
-  object.setCollisionShape(shapes()[s.shape].bt);
-  object.setWorldTransform(s.place.bt);
+  btBvhTriangleMeshShape* shape = shapes()[s.shape].bt;
   int hits = 0;
   btVector3 point;
   for (auto _ : state) {
     hits = 0;
+    const btTransform to_local = s.place.bt.inverse();
     for (size_t i = 0; i < s.end.size(); i++) {
-      const float* o = &s.origin[3 * i];
-      const float* d = &s.dir[3 * i];
-      btVector3 from(o[0], o[1], o[2]);
-      btVector3 to = from + btVector3(d[0], d[1], d[2]) * s.end[i];
-      btTransform tf_from, tf_to;
-      tf_from.setIdentity();
-      tf_from.setOrigin(from);
-      tf_to.setIdentity();
-      tf_to.setOrigin(to);
-      btCollisionWorld::ClosestRayResultCallback cb(from, to);
-      btCollisionWorld::rayTestSingle(tf_from, tf_to, &object, object.getCollisionShape(),
-                                      object.getWorldTransform(), cb);
-      if (cb.hasHit()) {
-        point = cb.m_hitPointWorld;
+      float from[3], dir[3], len;
+      forward_segment(&s.origin[3 * i], &s.dir[3 * i], s.end[i], from, dir, &len);
+      // Bullet needs an end point: unbounded segments end far beyond the mesh.
+      if (len > 1e6f) len = 1e6f;
+      btVector3 a = to_local(btVector3(from[0], from[1], from[2]));
+      btVector3 b = to_local(btVector3(from[0] + dir[0] * len, from[1] + dir[1] * len,
+                                       from[2] + dir[2] * len));
+      NearestHit cb(a, b);
+      shape->performRaycast(&cb, a, b);
+      if (cb.hit) {
+        point = s.place.bt(a.lerp(b, cb.m_hitFraction));
         hits++;
       }
     }
@@ -282,13 +394,60 @@ void BM_RayBullet(benchmark::State& state) {
   }
   state.counters["hits"] = hits;
   state.SetItemsProcessed(state.iterations() * (int64_t)s.end.size());
-  state.SetLabel(kShapeNames[s.shape]);
+  state.SetLabel(shapes()[s.shape].name);
 }
 
-BENCHMARK(BM_MeshOurs)->DenseRange(0, 3);
-BENCHMARK(BM_MeshFcl)->DenseRange(0, 3);
-BENCHMARK(BM_RayOurs)->DenseRange(0, 2);
-BENCHMARK(BM_RayBullet)->DenseRange(0, 2);
+void BM_RayEmbree(benchmark::State& state) {
+  RaySet& s = ray_set((int)state.range(0));
+  RTCScene scene = shapes()[s.shape].embree;
+  int hits = 0;
+  btVector3 point;
+  for (auto _ : state) {
+    hits = 0;
+    const btTransform to_local = s.place.bt.inverse();
+    const btMatrix3x3& rot = to_local.getBasis();
+    for (size_t i = 0; i < s.end.size(); i++) {
+      float from[3], dir[3], len;
+      forward_segment(&s.origin[3 * i], &s.dir[3 * i], s.end[i], from, dir, &len);
+      btVector3 a = to_local(btVector3(from[0], from[1], from[2]));
+      btVector3 d = rot * btVector3(dir[0], dir[1], dir[2]);
+      RTCIntersectContext ctx;
+      rtcInitIntersectContext(&ctx);
+      RTCRayHit rh;
+      rh.ray.org_x = a.x();
+      rh.ray.org_y = a.y();
+      rh.ray.org_z = a.z();
+      rh.ray.dir_x = d.x();
+      rh.ray.dir_y = d.y();
+      rh.ray.dir_z = d.z();
+      rh.ray.tnear = 0.0f;
+      rh.ray.tfar = len;
+      rh.ray.mask = 0xFFFFFFFFu;
+      rh.ray.flags = 0;
+      rh.ray.time = 0.0f;
+      rh.hit.geomID = RTC_INVALID_GEOMETRY_ID;
+      rh.hit.instID[0] = RTC_INVALID_GEOMETRY_ID;
+      rtcIntersect1(scene, &ctx, &rh);
+      if (rh.hit.geomID != RTC_INVALID_GEOMETRY_ID) {
+        point = s.place.bt(a + d * rh.ray.tfar);
+        hits++;
+      }
+    }
+    benchmark::DoNotOptimize(hits);
+    benchmark::DoNotOptimize(point);
+  }
+  state.counters["hits"] = hits;
+  state.SetItemsProcessed(state.iterations() * (int64_t)s.end.size());
+  state.SetLabel(shapes()[s.shape].name);
+}
+
+BENCHMARK(BM_MeshOurs)->DenseRange(0, kPairCount - 1);
+BENCHMARK(BM_MeshBefore)->DenseRange(0, kPairCount - 1);
+BENCHMARK(BM_MeshFcl)->DenseRange(0, kPairCount - 1);
+BENCHMARK(BM_RayOurs)->DenseRange(0, kRayShapeCount - 1);
+BENCHMARK(BM_RayBefore)->DenseRange(0, kRayShapeCount - 1);
+BENCHMARK(BM_RayBullet)->DenseRange(0, kRayShapeCount - 1);
+BENCHMARK(BM_RayEmbree)->DenseRange(0, kRayShapeCount - 1);
 
 }  // namespace
 

@@ -10,6 +10,10 @@
 // by one affine map; its boxes become parallelepipeds there, tested against
 // ours on their face normals. Rays are carried into model space as well;
 // affine maps keep the ray parameter s, so segment bounds need no scaling.
+//
+// The yes/no answer at the leaves is exact (coldet_tri); the trees only
+// cull, and their boxes carry enough slack that rounding in the culling
+// never drops a pair of touching triangles or a triangle a ray touches.
 #include "coldet.h"
 #include "coldet_tri.h"
 
@@ -22,6 +26,9 @@ namespace {
 
 // Triangles per leaf.
 const int kLeafSize = 2;
+// Two triangles get a leaf each when their boxes' surfaces add up to less
+// than this share of their common box's surface.
+const float kSplitShare = 1.0f;
 // Deepest tree the fixed query stacks allow. A median split halves the
 // triangle count per level, so even 2^31 triangles stay far below this.
 const int kMaxDepth = 48;
@@ -139,13 +146,32 @@ inline bool boxes_apart(const Relative& x, const Node& a, const Node& b) {
   return false;
 }
 
+// A ray in model space, ready for the box tests, in float when its numbers
+// allow (the common case, and the faster one) or in double.
+template <typename T>
+struct BoxRay {
+  T o[3], inv[3], ainv[3];
+  T grow[3];  // added to every box's half size, see ray_box
+};
+
 // Parameter stretch [lo, hi] of the ray inside the box, clipped to [s0, s1].
-inline bool ray_box(const Node& n, const float* o, const float* inv, float s0, float s1,
-                    float* lo, float* hi) {
-  float l = s0, h = s1;
+// The rounding of the ray's origin and inverse direction in T and of these
+// few operations stays below 8 units in the last place of T of (|o| + the
+// mesh's largest coordinate) per axis, in units of the box's coordinates;
+// the boxes grow by twice that (grow), so a ray that touches a triangle
+// never misses the boxes around it. A zero direction component gets a huge
+// inverse: the box's stretch on that axis then lies beyond any reachable s
+// unless the origin lies within the box's extent there, and covers all of
+// them when it does; where that product overflows, the max/min below
+// ignore the NaN, which only keeps a box. (Boxes are larger than their
+// triangles by the slack, so an origin exactly on a box face, the one case
+// in between, cannot touch a triangle.)
+template <typename T>
+inline bool ray_box(const Node& n, const BoxRay<T>& r, T s0, T s1, T* lo, T* hi) {
+  T l = s0, h = s1;
   for (int k = 0; k < 3; k++) {
-    float mid = (n.c[k] - o[k]) * inv[k];
-    float half = n.e[k] * std::fabs(inv[k]);
+    T mid = (n.c[k] - r.o[k]) * r.inv[k];
+    T half = (n.e[k] + r.grow[k]) * r.ainv[k];
     l = std::max(l, mid - half);
     h = std::min(h, mid + half);
   }
@@ -154,9 +180,22 @@ inline bool ray_box(const Node& n, const float* o, const float* inv, float s0, f
   return l <= h;
 }
 
+template <typename T>
+void make_box_ray(const double* om, const double* dm, double far, BoxRay<T>* r) {
+  const double ulp = sizeof(T) == sizeof(float) ? 5.96e-8 : 1.12e-16;
+  const double huge = sizeof(T) == sizeof(float) ? 1e30 : 1e200;
+  for (int i = 0; i < 3; i++) {
+    r->o[i] = (T)om[i];
+    r->inv[i] = (T)(dm[i] == 0.0 ? huge : 1.0 / dm[i]);
+    r->ainv[i] = std::fabs(r->inv[i]);
+    r->grow[i] = (T)(16 * ulp * (std::fabs(om[i]) + far) + 1e-30);
+  }
+}
+
 // The smallest |s| within [lo, hi].
-inline float nearest_abs(float lo, float hi) {
-  if (lo <= 0.0f && hi >= 0.0f) return 0.0f;
+template <typename T>
+inline T nearest_abs(T lo, T hi) {
+  if (lo <= 0 && hi >= 0) return 0;
   return std::min(std::fabs(lo), std::fabs(hi));
 }
 
@@ -191,23 +230,29 @@ class Mesh : public CollisionModel3D {
   }
 
  private:
+  bool worth_splitting(int lo, int hi, const std::vector<int>& idx, const float* bmin,
+                       const float* bmax) const;
   int build(std::vector<int>& idx, const std::vector<float>& centre, int lo, int hi, int depth);
   void set_point_from_model(const double* p);
   bool collide(Mesh& b, const Relative& x);
+  template <typename T>
+  bool walk_ray(const BoxRay<T>& br, const coldet::Ray& ray, double s0, double s1, bool closest,
+                double* best_s) const;
 
   std::vector<float> tris_;  // nine floats a triangle; tree order after finalize
   std::vector<Node> nodes_;
-  std::vector<float> edges_;            // per triangle: first point, two edges
   std::vector<double> tris_d_;          // tris_ in double, tree order
-  std::vector<coldet::Plane> planes_;   // one per triangle, tree order
+  std::vector<coldet::TriFacts> facts_;  // one per triangle, tree order
   // Scratch for the mesh-against-mesh walk when this mesh is the other one:
   // its triangles carried into the asking mesh's space, each done once per
   // query (marked with the query's stamp).
   std::vector<double> moved_;
+  std::vector<coldet::TriFacts> moved_facts_;
   std::vector<uint32_t> moved_stamp_;
   uint32_t stamp_ = 0;
   int tree_tris_ = 0;        // triangles the tree covers
   float slack_ = 0.0f;
+  double far_ = 0.0;  // largest coordinate of any point, in model space
   Placement place_;
   bool have_point_ = false;
   double point_model_[3] = {0, 0, 0};
@@ -223,12 +268,9 @@ void Mesh::finalize() {
     const float* v = &tris_[t];
     bool finite = true;
     for (int k = 0; k < 9; k++) finite = finite && std::isfinite(v[k]);
-    double e1[3] = {(double)v[3] - v[0], (double)v[4] - v[1], (double)v[5] - v[2]};
-    double e2[3] = {(double)v[6] - v[0], (double)v[7] - v[1], (double)v[8] - v[2]};
-    double n0 = e1[1] * e2[2] - e1[2] * e2[1];
-    double n1 = e1[2] * e2[0] - e1[0] * e2[2];
-    double n2 = e1[0] * e2[1] - e1[1] * e2[0];
-    if (!finite || (n0 == 0 && n1 == 0 && n2 == 0)) continue;
+    double vd[9];
+    for (int k = 0; k < 9; k++) vd[k] = v[k];
+    if (!finite || !coldet::triangle_has_area(vd)) continue;
     kept.insert(kept.end(), v, v + 9);
   }
   tris_.swap(kept);
@@ -256,6 +298,7 @@ void Mesh::finalize() {
                        std::max(std::max(std::fabs(lo[1]), std::fabs(hi[1])),
                                 std::max(std::fabs(lo[2]), std::fabs(hi[2]))));
   slack_ = kBoxSlack * std::max(size, far) + 1e-30f;
+  far_ = (double)far + 2.0 * slack_;
   nodes_.reserve(2 * n);
   build(idx, centre, 0, n, 1);
 
@@ -264,18 +307,12 @@ void Mesh::finalize() {
     std::copy(&tris_[9 * idx[t]], &tris_[9 * idx[t]] + 9, &sorted[9 * t]);
   tris_.swap(sorted);
   // The mesh-against-mesh walk tests in double; keep this side's triangles
-  // and planes ready in that form.
+  // ready in that form.
   tris_d_.assign(tris_.begin(), tris_.end());
-  edges_.resize(tris_.size());
-  for (size_t t = 0; t < tris_.size(); t += 9)
-    for (int k = 0; k < 3; k++) {
-      edges_[t + k] = tris_[t + k];
-      edges_[t + 3 + k] = tris_[t + 3 + k] - tris_[t + k];
-      edges_[t + 6 + k] = tris_[t + 6 + k] - tris_[t + k];
-    }
-  planes_.resize(n);
-  for (int t = 0; t < n; t++) coldet::triangle_plane(&tris_d_[9 * t], &planes_[t]);
+  facts_.resize(n);
+  for (int t = 0; t < n; t++) coldet::triangle_facts(&tris_d_[9 * t], &facts_[t]);
   moved_.assign(9 * (size_t)n, 0.0);
+  moved_facts_.resize(n);
   moved_stamp_.assign(n, 0);
   stamp_ = 0;
 }
@@ -305,7 +342,8 @@ int Mesh::build(std::vector<int>& idx, const std::vector<float>& centre, int lo,
     node.c[k] = 0.5f * (bmin[k] + bmax[k]);
     node.e[k] = 0.5f * (bmax[k] - bmin[k]) + slack_;
   }
-  if (hi - lo <= kLeafSize || depth >= kMaxDepth) {
+  if ((hi - lo <= kLeafSize && !worth_splitting(lo, hi, idx, bmin, bmax)) || hi - lo == 1 ||
+      depth >= kMaxDepth) {
     node.right = lo;
     node.count = hi - lo;
     return me;
@@ -321,6 +359,29 @@ int Mesh::build(std::vector<int>& idx, const std::vector<float>& centre, int lo,
   nodes_[me].right = right;  // nodes_ may have moved: index again
   nodes_[me].count = 0;
   return me;
+}
+
+// A pair of triangles stays one leaf unless their own boxes are much
+// smaller than the box around both (big triangles meeting at an angle, as
+// in the station): then two leaves let the walk skip most of the pair.
+bool Mesh::worth_splitting(int lo, int hi, const std::vector<int>& idx, const float* bmin,
+                           const float* bmax) const {
+  if (hi - lo != 2) return false;
+  auto area = [](const float* a, const float* b) {
+    float x = b[0] - a[0], y = b[1] - a[1], z = b[2] - a[2];
+    return x * y + y * z + z * x;
+  };
+  float sum = 0;
+  for (int i = lo; i < hi; i++) {
+    const float* v = &tris_[9 * idx[i]];
+    float mn[3], mx[3];
+    for (int k = 0; k < 3; k++) {
+      mn[k] = std::min(v[k], std::min(v[3 + k], v[6 + k]));
+      mx[k] = std::max(v[k], std::max(v[3 + k], v[6 + k]));
+    }
+    sum += area(mn, mx);
+  }
+  return sum < kSplitShare * area(bmin, bmax);
 }
 
 void Mesh::set_point_from_model(const double* p) {
@@ -361,11 +422,12 @@ bool Mesh::collide(Mesh& b, const Relative& x) {
             for (int i = 0; i < 3; i++)
               pb[3 * p + i] = x.Rd[i][0] * tb[3 * p] + x.Rd[i][1] * tb[3 * p + 1] +
                               x.Rd[i][2] * tb[3 * p + 2] + x.Td[i];
+          coldet::triangle_box(pb, &b.moved_facts_[tj]);
           b.moved_stamp_[tj] = stamp;
         }
         for (int i = 0; i < a.count; i++) {
           const double* pa = &tris_d_[9 * (a.right + i)];
-          if (coldet::triangles_overlap_plane(pa, planes_[a.right + i], pb)) {
+          if (coldet::triangles_overlap_facts(pa, facts_[a.right + i], pb, b.moved_facts_[tj])) {
             double p[3];
             coldet::triangles_common_point(pa, pb, p);
             set_point_from_model(p);
@@ -405,39 +467,17 @@ bool Mesh::collision(CollisionModel3D* other, int, int, const float* other_trans
   return collide(*b, x);
 }
 
-bool Mesh::rayCollision(const float* origin, const float* direction, bool closest, float segmin,
-                        float segmax) {
-  have_point_ = false;
-  if (nodes_.empty() || !place_.valid) return false;
-  float s0 = std::min(segmin, segmax), s1 = std::max(segmin, segmax);
-  if (!(s0 <= s1)) return false;  // a NaN bound
-  double om[3], dm[3];
-  double rel[3] = {origin[0] - place_.t[0], origin[1] - place_.t[1], origin[2] - place_.t[2]};
-  for (int i = 0; i < 3; i++) {
-    om[i] = place_.inv[i][0] * rel[0] + place_.inv[i][1] * rel[1] + place_.inv[i][2] * rel[2];
-    dm[i] = place_.inv[i][0] * direction[0] + place_.inv[i][1] * direction[1] +
-            place_.inv[i][2] * direction[2];
-  }
-  float o[3], d[3], inv[3];
-  bool moving = false;
-  for (int i = 0; i < 3; i++) {
-    o[i] = (float)om[i];
-    d[i] = (float)dm[i];
-    if (!std::isfinite(o[i]) || !std::isfinite(d[i])) return false;
-    moving = moving || d[i] != 0.0f;
-    // A zero component gets a huge finite inverse: the slab test then needs
-    // no special case and never sees 0 * inf.
-    inv[i] = std::fabs(d[i]) > 1e-30f ? 1.0f / d[i] : 1e30f;
-  }
-  if (!moving) return false;
-
+template <typename T>
+bool Mesh::walk_ray(const BoxRay<T>& br, const coldet::Ray& ray, double s0, double s1,
+                    bool closest, double* best_s) const {
   const Node* nodes = nodes_.data();
-  float lo, hi;
-  if (!ray_box(nodes[0], o, inv, s0, s1, &lo, &hi)) return false;
+  T lo, hi;
+  if (!ray_box(nodes[0], br, (T)s0, (T)s1, &lo, &hi)) return false;
   bool found = false;
-  float best_s = 0.0f, best_abs = 3.4e38f;
+  double best_abs = 3.4e38;
+  *best_s = 0.0;
   int stack[kMaxDepth + 2];
-  float near[kMaxDepth + 2];
+  T near[kMaxDepth + 2];
   int sp = 0;
   stack[sp] = 0;
   near[sp++] = nearest_abs(lo, hi);
@@ -447,13 +487,13 @@ bool Mesh::rayCollision(const float* origin, const float* direction, bool closes
     const Node& n = nodes[stack[sp]];
     if (n.count > 0) {
       for (int i = 0; i < n.count; i++) {
-        float s;
-        const float* t = &edges_[9 * (n.right + i)];
-        if (!coldet::ray_triangle_edges(o, d, t, t + 3, t + 6, &s)) continue;
-        if (s < s0 || s > s1) continue;
+        double s;
+        if (!coldet::ray_triangle_plane(ray, &tris_[9 * (n.right + i)], facts_[n.right + i], s0, s1,
+                                        &s))
+          continue;
         if (!found || std::fabs(s) < best_abs) {
           found = true;
-          best_s = s;
+          *best_s = s;
           best_abs = std::fabs(s);
         }
         if (!closest) break;
@@ -463,10 +503,10 @@ bool Mesh::rayCollision(const float* origin, const float* direction, bool closes
     }
     // Push the farther child first so the nearer one is searched first.
     int child[2] = {stack[sp] + 1, n.right};
-    float cn[2];
+    T cn[2];
     bool hit[2];
     for (int k = 0; k < 2; k++) {
-      hit[k] = ray_box(nodes[child[k]], o, inv, s0, s1, &lo, &hi);
+      hit[k] = ray_box(nodes[child[k]], br, (T)s0, (T)s1, &lo, &hi);
       cn[k] = nearest_abs(lo, hi);
       if (found && cn[k] > best_abs) hit[k] = false;
     }
@@ -477,6 +517,43 @@ bool Mesh::rayCollision(const float* origin, const float* direction, bool closes
       stack[sp] = child[order[k]];
       near[sp++] = cn[order[k]];
     }
+  }
+  return found;
+}
+
+bool Mesh::rayCollision(const float* origin, const float* direction, bool closest, float segmin,
+                        float segmax) {
+  have_point_ = false;
+  if (nodes_.empty() || !place_.valid) return false;
+  if (!(segmin <= segmax || segmax <= segmin)) return false;  // a NaN bound
+  double om[3], dm[3];
+  double rel[3] = {origin[0] - place_.t[0], origin[1] - place_.t[1], origin[2] - place_.t[2]};
+  for (int i = 0; i < 3; i++) {
+    om[i] = place_.inv[i][0] * rel[0] + place_.inv[i][1] * rel[1] + place_.inv[i][2] * rel[2];
+    dm[i] = place_.inv[i][0] * direction[0] + place_.inv[i][1] * direction[1] +
+            place_.inv[i][2] * direction[2];
+  }
+  bool moving = false, small = true;
+  for (int i = 0; i < 3; i++) {
+    if (!std::isfinite(om[i]) || !std::isfinite(dm[i])) return false;
+    moving = moving || dm[i] != 0.0;
+    double ad = std::fabs(dm[i]);
+    small = small && std::fabs(om[i]) < 1e30 && (ad == 0.0 || (ad > 1e-30 && ad < 1e30));
+  }
+  if (!moving) return false;
+  coldet::Ray ray;
+  coldet::ray_prepare(om, dm, &ray);
+  const double s0 = std::min(segmin, segmax), s1 = std::max(segmin, segmax);
+  double best_s;
+  bool found;
+  if (small && far_ < 1e30) {
+    BoxRay<float> br;
+    make_box_ray(om, dm, far_, &br);
+    found = walk_ray(br, ray, s0, s1, closest, &best_s);
+  } else {
+    BoxRay<double> br;
+    make_box_ray(om, dm, far_, &br);
+    found = walk_ray(br, ray, s0, s1, closest, &best_s);
   }
   if (!found) return false;
   for (int c = 0; c < 3; c++) {

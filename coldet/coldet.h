@@ -2,6 +2,11 @@
 #ifndef COLDET_H
 #define COLDET_H
 
+// Every yes/no answer is exact: it is the true answer for the coordinates
+// the query works on, the other mesh's points (or the ray) carried into this
+// mesh's model space in double. Only constructed values (a collision point,
+// a ray's s) carry rounding.
+//
 // A placement is 16 floats in OpenGL's column-major layout: element 4*r+c holds
 // the rotation's v[r][c] (r, c = 0..2), elements 12..14 the translation, elements
 // 3, 7, 11 are 0 and element 15 is 1. A model-space point p lands in the world at
@@ -32,8 +37,8 @@ public:
   // triangle always overlaps itself, so the answer is then true.
   // After a hit, getCollisionPoint gives a point common to two of the
   // intersecting triangles (in this mesh's model space or in the world).
-  // accuracy_depth and max_time are kept for the interface's sake; every
-  // answer is exact and the query never gives up early.
+  // accuracy_depth and max_time are kept for the interface's sake; the
+  // query never gives up early.
   virtual bool collision(CollisionModel3D* other, int accuracy_depth = -1,
                          int max_time = 0, const float* other_transform = 0) = 0;
   // True when the segment origin + s*direction meets the placed mesh, for s
@@ -41,8 +46,11 @@ public:
   // direction are in world space; direction need not be unit length (s is
   // measured in lengths of it). So segmin 0 with a negative segmax covers the
   // stretch from the origin back against the direction, and 3.4e38 as an end
-  // leaves the segment unbounded. Both faces of a triangle are hit; a segment
-  // lying in a triangle's plane does not hit it; a zero direction never hits.
+  // leaves the segment unbounded. Both faces of a triangle are hit, edges and
+  // corners included, so a ray through an edge or corner shared by
+  // triangles of a closed mesh always hits; a segment parallel to a
+  // triangle's plane (also one lying in it) does not hit that triangle; a
+  // zero direction never hits.
   // With closest set the hit with the smallest |s| is kept; otherwise the
   // first hit found is kept and the search stops there.
   virtual bool rayCollision(const float* origin, const float* direction,

@@ -1,9 +1,12 @@
-// Exact triangle-triangle tests (the ray test is inline in the header).
+// Exact triangle-triangle and ray-triangle tests.
 //
-// The triangle pair test finds, for each triangle, the stretch of the line
-// where the two planes meet that lies inside it, and compares the two
-// stretches; triangles in one plane are tested in 2D. Everything runs in
-// double, so the only tolerance is the one that makes touching count.
+// The triangle pair test decides everything by orientation signs (which
+// side of a triangle's plane a point lies on, and which way two edges turn
+// around each other), never by a computed intersection point, so the
+// answer cannot be spoiled by a constructed coordinate. Each sign is taken
+// from a double evaluation when it clears a proven bound on that
+// evaluation's rounding error, else from an exact evaluation in
+// floating-point expansions.
 #include "coldet_tri.h"
 
 #include <cmath>
@@ -11,9 +14,414 @@
 namespace coldet {
 namespace {
 
-// Distances this small, relative to the triangles' size, count as zero: a
-// vertex that close to the other plane touches it.
-const double kPlaneTol = 1e-9;
+const double kEps = 1.1102230246251565e-16;  // 2^-53, half an ulp of 1
+
+// ---- floating-point expansions ---------------------------------------------
+// A value is the exact sum of its terms, kept in increasing magnitude with
+// no two overlapping and no zeros (but a lone zero for the value 0); its
+// sign is the sign of the largest term. N bounds the terms.
+template <int N>
+struct Ex {
+  int n;
+  double t[N];
+};
+
+inline void two_sum(double a, double b, double& x, double& y) {
+  x = a + b;
+  double bv = x - a, av = x - bv;
+  y = (a - av) + (b - bv);
+}
+inline void fast_two_sum(double a, double b, double& x, double& y) {
+  x = a + b;
+  y = b - (x - a);
+}
+inline void two_prod(double a, double b, double& x, double& y) {
+  x = a * b;
+  y = std::fma(a, b, -x);
+}
+
+template <int N>
+inline int ex_sign(const Ex<N>& e) {
+  double top = e.t[e.n - 1];
+  return (top > 0) - (top < 0);
+}
+
+// e = a - b exactly.
+inline Ex<2> ex_diff(double a, double b) {
+  Ex<2> e;
+  double x, y;
+  two_sum(a, -b, x, y);
+  e.n = 0;
+  if (y != 0) e.t[e.n++] = y;
+  if (x != 0 || e.n == 0) e.t[e.n++] = x;
+  return e;
+}
+
+inline Ex<1> ex_one(double a) {
+  Ex<1> e;
+  e.n = 1;
+  e.t[0] = a;
+  return e;
+}
+
+// e += b.
+template <int N>
+void ex_grow(Ex<N>& e, double b) {
+  double q = b;
+  int h = 0;
+  for (int i = 0; i < e.n; i++) {
+    double x, y;
+    two_sum(q, e.t[i], x, y);
+    q = x;
+    if (y != 0) e.t[h++] = y;
+  }
+  if (q != 0 || h == 0) e.t[h++] = q;
+  e.n = h;
+}
+
+// out = a + s * b, s = +1 or -1.
+template <int A, int B, int C>
+void ex_add(const Ex<A>& a, const Ex<B>& b, double s, Ex<C>& out) {
+  static_assert(C >= A + B, "expansion too small");
+  out.n = a.n;
+  for (int i = 0; i < a.n; i++) out.t[i] = a.t[i];
+  for (int i = 0; i < b.n; i++) ex_grow(out, s * b.t[i]);
+}
+
+// out = e * b.
+template <int A, int C>
+void ex_scale(const Ex<A>& e, double b, Ex<C>& out) {
+  static_assert(C >= 2 * A, "expansion too small");
+  double q, hh;
+  two_prod(e.t[0], b, q, hh);
+  out.n = 0;
+  if (hh != 0) out.t[out.n++] = hh;
+  for (int i = 1; i < e.n; i++) {
+    double p1, p0, sum;
+    two_prod(e.t[i], b, p1, p0);
+    two_sum(q, p0, sum, hh);
+    if (hh != 0) out.t[out.n++] = hh;
+    fast_two_sum(p1, sum, q, hh);
+    if (hh != 0) out.t[out.n++] = hh;
+  }
+  if (q != 0 || out.n == 0) out.t[out.n++] = q;
+}
+
+// out = a * b.
+template <int A, int B, int C>
+void ex_mul(const Ex<A>& a, const Ex<B>& b, Ex<C>& out) {
+  static_assert(C >= 2 * A * B, "expansion too small");
+  Ex<2 * A> part;
+  out.n = 1;
+  out.t[0] = 0;
+  for (int i = 0; i < b.n; i++) {
+    ex_scale(a, b.t[i], part);
+    for (int k = 0; k < part.n; k++) ex_grow(out, part.t[k]);
+  }
+}
+
+// ---- orientation predicates ------------------------------------------------
+
+int orient3d_exact(const double* a, const double* b, const double* c, const double* d) {
+  Ex<2> ax = ex_diff(a[0], d[0]), ay = ex_diff(a[1], d[1]), az = ex_diff(a[2], d[2]);
+  Ex<2> bx = ex_diff(b[0], d[0]), by = ex_diff(b[1], d[1]), bz = ex_diff(b[2], d[2]);
+  Ex<2> cx = ex_diff(c[0], d[0]), cy = ex_diff(c[1], d[1]), cz = ex_diff(c[2], d[2]);
+  Ex<8> p, q;
+  Ex<16> m;
+  Ex<64> t0, t1, t2;
+  Ex<128> s01;
+  Ex<192> det;
+  ex_mul(by, cz, p);
+  ex_mul(bz, cy, q);
+  ex_add(p, q, -1, m);
+  ex_mul(m, ax, t0);
+  ex_mul(bz, cx, p);
+  ex_mul(bx, cz, q);
+  ex_add(p, q, -1, m);
+  ex_mul(m, ay, t1);
+  ex_mul(bx, cy, p);
+  ex_mul(by, cx, q);
+  ex_add(p, q, -1, m);
+  ex_mul(m, az, t2);
+  ex_add(t0, t1, 1, s01);
+  ex_add(s01, t2, 1, det);
+  return ex_sign(det);
+}
+
+int orient2d_exact(const double* a, const double* b, const double* c) {
+  Ex<2> bx = ex_diff(b[0], a[0]), by = ex_diff(b[1], a[1]);
+  Ex<2> cx = ex_diff(c[0], a[0]), cy = ex_diff(c[1], a[1]);
+  Ex<8> p, q;
+  Ex<16> det;
+  ex_mul(bx, cy, p);
+  ex_mul(by, cx, q);
+  ex_add(p, q, -1, det);
+  return ex_sign(det);
+}
+
+inline int sgn(double x) { return (x > 0) - (x < 0); }
+
+}  // namespace
+
+int orient3d(const double* a, const double* b, const double* c, const double* d) {
+  // The double evaluation and its error bound as in Shewchuk's orient3d.
+  double adx = a[0] - d[0], bdx = b[0] - d[0], cdx = c[0] - d[0];
+  double ady = a[1] - d[1], bdy = b[1] - d[1], cdy = c[1] - d[1];
+  double adz = a[2] - d[2], bdz = b[2] - d[2], cdz = c[2] - d[2];
+  double bdxcdy = bdx * cdy, cdxbdy = cdx * bdy;
+  double cdxady = cdx * ady, adxcdy = adx * cdy;
+  double adxbdy = adx * bdy, bdxady = bdx * ady;
+  double det = adz * (bdxcdy - cdxbdy) + bdz * (cdxady - adxcdy) + cdz * (adxbdy - bdxady);
+  double perm = (std::fabs(bdxcdy) + std::fabs(cdxbdy)) * std::fabs(adz) +
+                (std::fabs(cdxady) + std::fabs(adxcdy)) * std::fabs(bdz) +
+                (std::fabs(adxbdy) + std::fabs(bdxady)) * std::fabs(cdz);
+  // Products of tiny numbers may leave the normal range, where the relative
+  // bound no longer holds: those go the exact way too.
+  double bound = (7.0 + 56.0 * kEps) * kEps * perm + 1e-290;
+  if (det > bound || -det > bound) return sgn(det);
+  return orient3d_exact(a, b, c, d);
+}
+
+int orient2d(const double* a, const double* b, const double* c) {
+  double l = (b[0] - a[0]) * (c[1] - a[1]);
+  double r = (b[1] - a[1]) * (c[0] - a[0]);
+  double det = l - r;
+  double bound = (3.0 + 16.0 * kEps) * kEps * (std::fabs(l) + std::fabs(r)) + 1e-290;
+  if (det > bound || -det > bound) return sgn(det);
+  return orient2d_exact(a, b, c);
+}
+
+namespace {
+
+// The triangle's points projected on the coordinate plane (i0, i1).
+struct Flat {
+  double p[3][2];
+};
+
+void project(const double* t, int i0, int i1, Flat* f) {
+  for (int k = 0; k < 3; k++) {
+    f->p[k][0] = t[3 * k + i0];
+    f->p[k][1] = t[3 * k + i1];
+  }
+}
+
+// The coordinate plane on which the triangle keeps an area: the one the
+// approximate normal favours, if the exact test agrees, else any that
+// does. -1 when the triangle has no area.
+int flat_axis(const double* t) {
+  double e1[3], e2[3];
+  for (int k = 0; k < 3; k++) {
+    e1[k] = t[3 + k] - t[k];
+    e2[k] = t[6 + k] - t[k];
+  }
+  double n[3] = {std::fabs(e1[1] * e2[2] - e1[2] * e2[1]), std::fabs(e1[2] * e2[0] - e1[0] * e2[2]),
+                 std::fabs(e1[0] * e2[1] - e1[1] * e2[0])};
+  int order[3] = {0, 1, 2};
+  for (int i = 0; i < 3; i++)
+    for (int j = i + 1; j < 3; j++)
+      if (n[order[j]] > n[order[i]]) {
+        int x = order[i];
+        order[i] = order[j];
+        order[j] = x;
+      }
+  for (int k = 0; k < 3; k++) {
+    int drop = order[k];
+    Flat f;
+    project(t, (drop + 1) % 3, (drop + 2) % 3, &f);
+    if (orient2d(f.p[0], f.p[1], f.p[2]) != 0) return drop;
+  }
+  return -1;
+}
+
+inline bool between(double a, double b, double x) {
+  return (a <= x && x <= b) || (b <= x && x <= a);
+}
+
+// r on the closed segment p-q, given that the three are on one line.
+inline bool on_segment(const double* p, const double* q, const double* r) {
+  return between(p[0], q[0], r[0]) && between(p[1], q[1], r[1]);
+}
+
+bool segments_meet(const double* p, const double* q, const double* r, const double* s) {
+  int o1 = orient2d(p, q, r), o2 = orient2d(p, q, s);
+  int o3 = orient2d(r, s, p), o4 = orient2d(r, s, q);
+  if (o1 * o2 < 0 && o3 * o4 < 0) return true;
+  if (o1 == 0 && on_segment(p, q, r)) return true;
+  if (o2 == 0 && on_segment(p, q, s)) return true;
+  if (o3 == 0 && on_segment(r, s, p)) return true;
+  if (o4 == 0 && on_segment(r, s, q)) return true;
+  return false;
+}
+
+bool point_in_flat(const double* p, const Flat& t) {
+  int s0 = orient2d(t.p[0], t.p[1], p);
+  int s1 = orient2d(t.p[1], t.p[2], p);
+  int s2 = orient2d(t.p[2], t.p[0], p);
+  bool neg = s0 < 0 || s1 < 0 || s2 < 0;
+  bool pos = s0 > 0 || s1 > 0 || s2 > 0;
+  return !(neg && pos);
+}
+
+// Triangles in one plane, tested on a coordinate plane where a keeps its
+// area (b, in the same plane, then keeps its area too).
+bool coplanar_overlap(const double* a, const double* b) {
+  int drop = flat_axis(a);
+  if (drop < 0) return false;
+  Flat fa, fb;
+  project(a, (drop + 1) % 3, (drop + 2) % 3, &fa);
+  project(b, (drop + 1) % 3, (drop + 2) % 3, &fb);
+  for (int i = 0; i < 3; i++)
+    for (int j = 0; j < 3; j++)
+      if (segments_meet(fa.p[i], fa.p[(i + 1) % 3], fb.p[j], fb.p[(j + 1) % 3])) return true;
+  return point_in_flat(fa.p[0], fb) || point_in_flat(fb.p[0], fa);
+}
+
+// Triangle 1 has p1 alone on its side of plane 2 (or on it), triangle 2
+// has p2 alone on its side of plane 1, both oriented so that the two
+// stretches along the planes' common line are compared by two more signs.
+bool check_min_max(const double* p1, const double* q1, const double* r1, const double* p2,
+                   const double* q2, const double* r2) {
+  if (orient3d(p2, p1, q2, q1) > 0) return false;
+  if (orient3d(p2, r1, r2, p1) > 0) return false;
+  return true;
+}
+
+bool tri_tri_3d(const double* p1, const double* q1, const double* r1, const double* p2,
+                const double* q2, const double* r2, int dp2, int dq2, int dr2, const double* a,
+                const double* b) {
+  if (dp2 > 0) {
+    if (dq2 > 0) return check_min_max(p1, r1, q1, r2, p2, q2);
+    if (dr2 > 0) return check_min_max(p1, r1, q1, q2, r2, p2);
+    return check_min_max(p1, q1, r1, p2, q2, r2);
+  }
+  if (dp2 < 0) {
+    if (dq2 < 0) return check_min_max(p1, q1, r1, r2, p2, q2);
+    if (dr2 < 0) return check_min_max(p1, q1, r1, q2, r2, p2);
+    return check_min_max(p1, r1, q1, p2, q2, r2);
+  }
+  if (dq2 < 0) {
+    if (dr2 >= 0) return check_min_max(p1, r1, q1, q2, r2, p2);
+    return check_min_max(p1, q1, r1, p2, q2, r2);
+  }
+  if (dq2 > 0) {
+    if (dr2 > 0) return check_min_max(p1, r1, q1, p2, q2, r2);
+    return check_min_max(p1, q1, r1, q2, r2, p2);
+  }
+  if (dr2 > 0) return check_min_max(p1, q1, r1, r2, p2, q2);
+  if (dr2 < 0) return check_min_max(p1, r1, q1, r2, p2, q2);
+  return coplanar_overlap(a, b);
+}
+
+}  // namespace
+
+bool triangle_has_area(const double* t) { return flat_axis(t) >= 0; }
+
+// The orientation-sign method of Guigue and Devillers: each triangle must
+// have points on both sides of (or on) the other's plane; then, with the
+// points relabelled so one stands alone, two signs compare the stretches
+// the triangles cut from the planes' common line. dp1.. are the sides of
+// a's points against b's plane, dp2.. those of b's points against a's.
+namespace {
+
+bool overlap_with_sides(const double* a, const double* b, int dp1, int dq1, int dr1, int dp2,
+                        int dq2, int dr2) {
+  const double *p1 = a, *q1 = a + 3, *r1 = a + 6;
+  const double *p2 = b, *q2 = b + 3, *r2 = b + 6;
+  if (dp1 > 0) {
+    if (dq1 > 0) return tri_tri_3d(r1, p1, q1, p2, r2, q2, dp2, dr2, dq2, a, b);
+    if (dr1 > 0) return tri_tri_3d(q1, r1, p1, p2, r2, q2, dp2, dr2, dq2, a, b);
+    return tri_tri_3d(p1, q1, r1, p2, q2, r2, dp2, dq2, dr2, a, b);
+  }
+  if (dp1 < 0) {
+    if (dq1 < 0) return tri_tri_3d(r1, p1, q1, p2, q2, r2, dp2, dq2, dr2, a, b);
+    if (dr1 < 0) return tri_tri_3d(q1, r1, p1, p2, q2, r2, dp2, dq2, dr2, a, b);
+    return tri_tri_3d(p1, q1, r1, p2, r2, q2, dp2, dr2, dq2, a, b);
+  }
+  if (dq1 < 0) {
+    if (dr1 >= 0) return tri_tri_3d(q1, r1, p1, p2, r2, q2, dp2, dr2, dq2, a, b);
+    return tri_tri_3d(p1, q1, r1, p2, q2, r2, dp2, dq2, dr2, a, b);
+  }
+  if (dq1 > 0) {
+    if (dr1 > 0) return tri_tri_3d(p1, q1, r1, p2, r2, q2, dp2, dr2, dq2, a, b);
+    return tri_tri_3d(q1, r1, p1, p2, q2, r2, dp2, dq2, dr2, a, b);
+  }
+  if (dr1 > 0) return tri_tri_3d(r1, p1, q1, p2, q2, r2, dp2, dq2, dr2, a, b);
+  if (dr1 < 0) return tri_tri_3d(r1, p1, q1, p2, r2, q2, dp2, dr2, dq2, a, b);
+  return coplanar_overlap(a, b);
+}
+
+inline bool one_side(int x, int y, int z) { return x * y > 0 && x * z > 0; }
+
+// Side of x against the plane of t, the sign of det(q - p, r - p, x - p).
+// The normal's components are each within 4.01 eps of their term sizes pn,
+// so the double value is within 8.1 eps of sum pn |x - p| (12 taken).
+inline int plane_side(const double* t, const TriFacts& f, const double* x) {
+  double w0 = x[0] - t[0], w1 = x[1] - t[1], w2 = x[2] - t[2];
+  double v = f.n[0] * w0 + f.n[1] * w1 + f.n[2] * w2;
+  double e = 12 * kEps * (f.pn[0] * std::fabs(w0) + f.pn[1] * std::fabs(w1) +
+                          f.pn[2] * std::fabs(w2)) + 1e-290;
+  if (v > e) return 1;
+  if (v < -e) return -1;
+  return orient3d(t + 3, t + 6, x, t);
+}
+
+}  // namespace
+
+bool triangles_overlap(const double* a, const double* b) {
+  // orient3d(p, q, x, r) has the sign of det(q - p, r - p, x - p).
+  int dp1 = orient3d(b, b + 3, a, b + 6);
+  int dq1 = orient3d(b, b + 3, a + 3, b + 6);
+  int dr1 = orient3d(b, b + 3, a + 6, b + 6);
+  if (one_side(dp1, dq1, dr1)) return false;
+  int dp2 = orient3d(a, a + 3, b, a + 6);
+  int dq2 = orient3d(a, a + 3, b + 3, a + 6);
+  int dr2 = orient3d(a, a + 3, b + 6, a + 6);
+  if (one_side(dp2, dq2, dr2)) return false;
+  return overlap_with_sides(a, b, dp1, dq1, dr1, dp2, dq2, dr2);
+}
+
+void triangle_box(const double* t, TriFacts* f) {
+  for (int k = 0; k < 3; k++) {
+    double a = t[k], b = t[3 + k], c = t[6 + k];
+    double lo = a < b ? a : b, hi = a < b ? b : a;
+    f->lo[k] = c < lo ? c : lo;
+    f->hi[k] = c > hi ? c : hi;
+  }
+  f->pn[0] = -1.0;  // the plane is still to be made
+}
+
+void triangle_plane(const double* t, TriFacts* f) {
+  double e1[3], e2[3];
+  for (int k = 0; k < 3; k++) {
+    e1[k] = t[3 + k] - t[k];
+    e2[k] = t[6 + k] - t[k];
+  }
+  for (int c = 0; c < 3; c++) {
+    int i = (c + 1) % 3, j = (c + 2) % 3;
+    double p = e1[i] * e2[j], q = e1[j] * e2[i];
+    f->n[c] = p - q;
+    f->pn[c] = std::fabs(p) + std::fabs(q);
+  }
+}
+
+void triangle_facts(const double* t, TriFacts* f) {
+  triangle_box(t, f);
+  triangle_plane(t, f);
+}
+
+bool triangles_overlap_planes(const double* a, const TriFacts& fa, const double* b,
+                              TriFacts& fb) {
+  if (fb.pn[0] < 0) triangle_plane(b, &fb);
+  int dp2 = plane_side(a, fa, b), dq2 = plane_side(a, fa, b + 3), dr2 = plane_side(a, fa, b + 6);
+  if (one_side(dp2, dq2, dr2)) return false;
+  int dp1 = plane_side(b, fb, a), dq1 = plane_side(b, fb, a + 3), dr1 = plane_side(b, fb, a + 6);
+  if (one_side(dp1, dq1, dr1)) return false;
+  return overlap_with_sides(a, b, dp1, dq1, dr1, dp2, dq2, dr2);
+}
+
+// ---- a common point (constructed, so only as good as double rounding) -----
+
+namespace {
 
 inline void sub(const double* a, const double* b, double* r) {
   r[0] = a[0] - b[0]; r[1] = a[1] - b[1]; r[2] = a[2] - b[2];
@@ -26,136 +434,31 @@ inline void cross(const double* a, const double* b, double* r) {
 inline double dot(const double* a, const double* b) {
   return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
-inline double norm1(const double* a) {
-  return std::fabs(a[0]) + std::fabs(a[1]) + std::fabs(a[2]);
-}
 
-// Signed distances (times |n|) of the three points of t to the plane p,
-// small ones snapped to zero. Returns false when all three lie strictly on
-// one side, so the triangles cannot meet.
-bool plane_distances(const Plane& p, const double* t, double* dist) {
-  for (int i = 0; i < 3; i++) {
-    dist[i] = dot(p.n, t + 3 * i) + p.d;
-    if (std::fabs(dist[i]) <= p.tol) dist[i] = 0.0;
-  }
-  if (dist[0] > 0 && dist[1] > 0 && dist[2] > 0) return false;
-  if (dist[0] < 0 && dist[1] < 0 && dist[2] < 0) return false;
+// Where segment p0-p1 meets triangle t, decided exactly: the segment's ends
+// on both sides of (or on) the plane, the crossing inside the triangle.
+bool segment_triangle(const double* p0, const double* p1, const double* t, double* out) {
+  int s0 = orient3d(t, t + 3, t + 6, p0), s1 = orient3d(t, t + 3, t + 6, p1);
+  if (s0 * s1 > 0 || (s0 == 0 && s1 == 0)) return false;
+  int e0 = orient3d(p0, p1, t, t + 3), e1 = orient3d(p0, p1, t + 3, t + 6);
+  int e2 = orient3d(p0, p1, t + 6, t);
+  if ((e0 < 0 || e1 < 0 || e2 < 0) && (e0 > 0 || e1 > 0 || e2 > 0)) return false;
+  double e1v[3], e2v[3], n[3], w[3], d[3];
+  sub(t + 3, t, e1v);
+  sub(t + 6, t, e2v);
+  cross(e1v, e2v, n);
+  sub(t, p0, w);
+  sub(p1, p0, d);
+  double den = dot(n, d);
+  double s = den != 0 ? dot(n, w) / den : 0.0;
+  s = s < 0 ? 0 : (s > 1 ? 1 : s);
+  for (int c = 0; c < 3; c++) out[c] = p0[c] + s * d[c];
   return true;
 }
 
-// The stretch [lo, hi], along one coordinate axis, of the line where the
-// other plane cuts this triangle. v are the points' coordinates on that axis,
-// d their plane distances (not all zero, not all of one strict sign).
-void plane_interval(const double* v, const double* d, double* lo, double* hi) {
-  int a;  // the vertex alone on its side of the plane
-  if (d[0] * d[1] > 0) a = 2;
-  else if (d[0] * d[2] > 0) a = 1;
-  else if (d[1] * d[2] > 0 || d[0] != 0) a = 0;
-  else if (d[1] != 0) a = 1;
-  else a = 2;
-  int b = (a + 1) % 3, c = (a + 2) % 3;
-  double t1 = v[a] + (v[b] - v[a]) * d[a] / (d[a] - d[b]);
-  double t2 = v[a] + (v[c] - v[a]) * d[a] / (d[a] - d[c]);
-  *lo = t1 < t2 ? t1 : t2;
-  *hi = t1 < t2 ? t2 : t1;
-}
-
-// 2D helpers for triangles in one plane.
-inline double orient(const double* p, const double* q, const double* r) {
-  return (q[0] - p[0]) * (r[1] - p[1]) - (q[1] - p[1]) * (r[0] - p[0]);
-}
-inline int sign(double x) { return (x > 0) - (x < 0); }
-
-bool on_segment(const double* p, const double* q, const double* r) {
-  return std::fmin(p[0], q[0]) <= r[0] && r[0] <= std::fmax(p[0], q[0]) &&
-         std::fmin(p[1], q[1]) <= r[1] && r[1] <= std::fmax(p[1], q[1]);
-}
-
-bool segments_meet(const double* p, const double* q, const double* r, const double* s) {
-  int o1 = sign(orient(p, q, r)), o2 = sign(orient(p, q, s));
-  int o3 = sign(orient(r, s, p)), o4 = sign(orient(r, s, q));
-  if (o1 * o2 < 0 && o3 * o4 < 0) return true;
-  if (o1 == 0 && on_segment(p, q, r)) return true;
-  if (o2 == 0 && on_segment(p, q, s)) return true;
-  if (o3 == 0 && on_segment(r, s, p)) return true;
-  if (o4 == 0 && on_segment(r, s, q)) return true;
-  return false;
-}
-
-bool point_in_triangle2(const double* p, const double t[3][2]) {
-  int s0 = sign(orient(t[0], t[1], p));
-  int s1 = sign(orient(t[1], t[2], p));
-  int s2 = sign(orient(t[2], t[0], p));
-  bool has_neg = s0 < 0 || s1 < 0 || s2 < 0;
-  bool has_pos = s0 > 0 || s1 > 0 || s2 > 0;
-  return !(has_neg && has_pos);
-}
-
-// Drops the coordinate along which the normal is largest.
-void project2(const double* n, const double* t, double out[3][2]) {
-  double ax = std::fabs(n[0]), ay = std::fabs(n[1]), az = std::fabs(n[2]);
-  int i0, i1;
-  if (ax >= ay && ax >= az) { i0 = 1; i1 = 2; }
-  else if (ay >= az) { i0 = 0; i1 = 2; }
-  else { i0 = 0; i1 = 1; }
-  for (int k = 0; k < 3; k++) {
-    out[k][0] = t[3 * k + i0];
-    out[k][1] = t[3 * k + i1];
-  }
-}
-
-// Coplanar triangles: an edge crossing, or one containing the other. When
-// out is given, writes a shared point.
-bool coplanar_overlap(const double* n, const double* a, const double* b, double* out) {
-  double pa[3][2], pb[3][2];
-  project2(n, a, pa);
-  project2(n, b, pb);
-  for (int i = 0; i < 3; i++) {
-    for (int j = 0; j < 3; j++) {
-      if (!segments_meet(pa[i], pa[(i + 1) % 3], pb[j], pb[(j + 1) % 3])) continue;
-      if (out) {
-        // A point of a's edge i on b's edge j: where the two lines cross, or
-        // an end point when they run along each other.
-        const double* p = pa[i];
-        const double* q = pa[(i + 1) % 3];
-        const double* r = pb[j];
-        const double* s = pb[(j + 1) % 3];
-        double den = (q[0] - p[0]) * (s[1] - r[1]) - (q[1] - p[1]) * (s[0] - r[0]);
-        double t = 0.0;
-        if (den != 0.0) {
-          t = ((r[0] - p[0]) * (s[1] - r[1]) - (r[1] - p[1]) * (s[0] - r[0])) / den;
-          t = t < 0 ? 0 : (t > 1 ? 1 : t);
-        } else if (on_segment(r, s, p)) {
-          t = 0.0;
-        } else if (on_segment(r, s, q)) {
-          t = 1.0;
-        } else {
-          // b's edge lies inside a's edge: take b's end point.
-          int k = on_segment(p, q, r) ? j : (j + 1) % 3;
-          for (int c = 0; c < 3; c++) out[c] = b[3 * k + c];
-          return true;
-        }
-        const double* a0 = a + 3 * i;
-        const double* a1 = a + 3 * ((i + 1) % 3);
-        for (int c = 0; c < 3; c++) out[c] = a0[c] + t * (a1[c] - a0[c]);
-      }
-      return true;
-    }
-  }
-  if (point_in_triangle2(pa[0], pb)) {
-    if (out) for (int c = 0; c < 3; c++) out[c] = a[c];
-    return true;
-  }
-  if (point_in_triangle2(pb[0], pa)) {
-    if (out) for (int c = 0; c < 3; c++) out[c] = b[c];
-    return true;
-  }
-  return false;
-}
-
-// Segment p0-p1 against triangle t, both faces, in double; on a hit writes
-// the point.
-bool segment_triangle(const double* p0, const double* p1, const double* t, double* out) {
+// The same in plain double with a small tolerance: quick, and it finds the
+// point for nearly every pair; the exact version above catches the rest.
+bool segment_triangle_quick(const double* p0, const double* p1, const double* t, double* out) {
   double d[3], e1[3], e2[3], p[3], q[3], tv[3];
   sub(p1, p0, d);
   sub(t + 3, t, e1);
@@ -176,60 +479,155 @@ bool segment_triangle(const double* p0, const double* p1, const double* t, doubl
   return true;
 }
 
+// Coplanar triangles: a point of one inside the other, or a crossing of
+// two edges.
+void coplanar_point(const double* a, const double* b, double* out) {
+  int drop = flat_axis(a);
+  int i0 = (drop + 1) % 3, i1 = (drop + 2) % 3;
+  Flat fa, fb;
+  project(a, i0, i1, &fa);
+  project(b, i0, i1, &fb);
+  for (int k = 0; k < 3; k++) {
+    if (point_in_flat(fa.p[k], fb)) {
+      for (int c = 0; c < 3; c++) out[c] = a[3 * k + c];
+      return;
+    }
+    if (point_in_flat(fb.p[k], fa)) {
+      for (int c = 0; c < 3; c++) out[c] = b[3 * k + c];
+      return;
+    }
+  }
+  for (int i = 0; i < 3; i++)
+    for (int j = 0; j < 3; j++) {
+      const double* p = fa.p[i];
+      const double* q = fa.p[(i + 1) % 3];
+      const double* r = fb.p[j];
+      const double* s = fb.p[(j + 1) % 3];
+      if (!segments_meet(p, q, r, s)) continue;
+      double den = (q[0] - p[0]) * (s[1] - r[1]) - (q[1] - p[1]) * (s[0] - r[0]);
+      double t = 0.0;
+      if (den != 0.0) t = ((r[0] - p[0]) * (s[1] - r[1]) - (r[1] - p[1]) * (s[0] - r[0])) / den;
+      t = t < 0 ? 0 : (t > 1 ? 1 : t);
+      const double* a0 = a + 3 * i;
+      const double* a1 = a + 3 * ((i + 1) % 3);
+      for (int c = 0; c < 3; c++) out[c] = a0[c] + t * (a1[c] - a0[c]);
+      return;
+    }
+  for (int c = 0; c < 3; c++) out[c] = a[c];
+}
+
 }  // namespace
 
-void triangle_plane(const double* t, Plane* p) {
-  double e1[3], e2[3];
-  sub(t + 3, t, e1);
-  sub(t + 6, t, e2);
-  cross(e1, e2, p->n);
-  p->d = -dot(p->n, t);
-  p->tol = kPlaneTol * norm1(p->n) * (norm1(e1) + norm1(e2));
-}
-
-bool triangles_overlap(const double* a, const double* b) {
-  Plane pa;
-  triangle_plane(a, &pa);
-  return triangles_overlap_plane(a, pa, b);
-}
-
-bool triangles_overlap_plane(const double* a, const Plane& pa, const double* b) {
-  double da[3], db[3];
-  if (!plane_distances(pa, b, db)) return false;
-  Plane pb;
-  triangle_plane(b, &pb);
-  if (!plane_distances(pb, a, da)) return false;
-  const double* n1 = pa.n;
-  const double* n2 = pb.n;
-  bool a_flat = da[0] == 0 && da[1] == 0 && da[2] == 0;
-  bool b_flat = db[0] == 0 && db[1] == 0 && db[2] == 0;
-  if (a_flat || b_flat) return coplanar_overlap(a_flat ? n2 : n1, a, b, nullptr);
-  // Both triangles cross the line where their planes meet; compare the two
-  // stretches along the coordinate axis closest to that line.
-  double line[3];
-  cross(n1, n2, line);
-  double lx = std::fabs(line[0]), ly = std::fabs(line[1]), lz = std::fabs(line[2]);
-  int axis = (lx >= ly && lx >= lz) ? 0 : (ly >= lz ? 1 : 2);
-  double va[3] = {a[axis], a[3 + axis], a[6 + axis]};
-  double vb[3] = {b[axis], b[3 + axis], b[6 + axis]};
-  double alo, ahi, blo, bhi;
-  plane_interval(va, da, &alo, &ahi);
-  plane_interval(vb, db, &blo, &bhi);
-  return alo <= bhi && blo <= ahi;
-}
-
 void triangles_common_point(const double* a, const double* b, double* out) {
+  // Two triangles that meet and are not in one plane: an edge of one
+  // passes through the other.
+  for (int i = 0; i < 3; i++) {
+    if (segment_triangle_quick(a + 3 * i, a + 3 * ((i + 1) % 3), b, out)) return;
+    if (segment_triangle_quick(b + 3 * i, b + 3 * ((i + 1) % 3), a, out)) return;
+  }
   for (int i = 0; i < 3; i++) {
     if (segment_triangle(a + 3 * i, a + 3 * ((i + 1) % 3), b, out)) return;
     if (segment_triangle(b + 3 * i, b + 3 * ((i + 1) % 3), a, out)) return;
   }
-  double e1[3], e2[3], n[3];
-  sub(a + 3, a, e1);
-  sub(a + 6, a, e2);
-  cross(e1, e2, n);
-  if (coplanar_overlap(n, a, b, out)) return;
-  // Only a touch within the tolerance is left: a's first point is next to b.
-  for (int c = 0; c < 3; c++) out[c] = a[c];
+  coplanar_point(a, b, out);
+}
+
+// ---- rays ------------------------------------------------------------------
+
+void ray_prepare(const double* o, const double* d, Ray* r) {
+  for (int c = 0; c < 3; c++) {
+    r->o[c] = o[c];
+    r->d[c] = d[c];
+  }
+  double ax = std::fabs(d[0]), ay = std::fabs(d[1]), az = std::fabs(d[2]);
+  r->kz = (ax >= ay && ax >= az) ? 0 : (ay >= az ? 1 : 2);
+  r->kx = (r->kz + 1) % 3;
+  r->ky = (r->kz + 2) % 3;
+  // One division: each shear is then within 2 eps of d[kx] / d[kz].
+  double inv = 1.0 / d[r->kz];
+  r->sx = d[r->kx] * inv;
+  r->sy = d[r->ky] * inv;
+}
+
+namespace {
+
+// Exact sign of the edge function of points b, c (after the exact shear):
+// (c'x b'y - c'y b'x) times d[kz]^2, with p' = (p - o) sheared along d.
+}  // namespace
+
+int ray_edge_exact(const Ray& r, const float* b, const float* c) {
+  const int X = r.kx, Y = r.ky, Z = r.kz;
+  Ex<2> bx = ex_diff(b[X], r.o[X]), by = ex_diff(b[Y], r.o[Y]), bz = ex_diff(b[Z], r.o[Z]);
+  Ex<2> cx = ex_diff(c[X], r.o[X]), cy = ex_diff(c[Y], r.o[Y]), cz = ex_diff(c[Z], r.o[Z]);
+  Ex<4> p, q;
+  Ex<8> cxs, cys, bxs, bys;
+  ex_scale(cx, r.d[Z], p);
+  ex_scale(cz, r.d[X], q);
+  ex_add(p, q, -1, cxs);
+  ex_scale(cy, r.d[Z], p);
+  ex_scale(cz, r.d[Y], q);
+  ex_add(p, q, -1, cys);
+  ex_scale(bx, r.d[Z], p);
+  ex_scale(bz, r.d[X], q);
+  ex_add(p, q, -1, bxs);
+  ex_scale(by, r.d[Z], p);
+  ex_scale(bz, r.d[Y], q);
+  ex_add(p, q, -1, bys);
+  Ex<128> l, m;
+  Ex<256> e;
+  ex_mul(cxs, bys, l);
+  ex_mul(cys, bxs, m);
+  ex_add(l, m, -1, e);
+  return ex_sign(e);
+}
+
+// Exact sign of n.(v0 - o) - s0 * n.d, n = (v1 - v0) x (v2 - v0): where the
+// plane crossing lies against s0, times the sign of n.d. With s0 = 0 and
+// `den_only` it gives the sign of n.d alone.
+int ray_plane_exact(const Ray& r, const float* t, double s0, bool den_only) {
+  Ex<2> e1[3], e2[3], w[3];
+  for (int c = 0; c < 3; c++) {
+    e1[c] = ex_diff(t[3 + c], t[c]);
+    e2[c] = ex_diff(t[6 + c], t[c]);
+    w[c] = ex_diff(t[c], r.o[c]);
+  }
+  Ex<16> n[3];
+  for (int c = 0; c < 3; c++) {
+    int i = (c + 1) % 3, j = (c + 2) % 3;
+    Ex<8> p, q;
+    ex_mul(e1[i], e2[j], p);
+    ex_mul(e1[j], e2[i], q);
+    ex_add(p, q, -1, n[c]);
+  }
+  Ex<32> dn[3];
+  for (int c = 0; c < 3; c++) ex_scale(n[c], r.d[c], dn[c]);
+  Ex<64> dn01;
+  Ex<96> den;
+  ex_add(dn[0], dn[1], 1, dn01);
+  ex_add(dn01, dn[2], 1, den);
+  if (den_only) return ex_sign(den);
+  Ex<64> nw[3];
+  for (int c = 0; c < 3; c++) ex_mul(n[c], w[c], nw[c]);
+  Ex<128> nw01;
+  Ex<192> num, sden;
+  Ex<384> f;
+  ex_add(nw[0], nw[1], 1, nw01);
+  ex_add(nw01, nw[2], 1, num);
+  ex_scale(den, s0, sden);
+  ex_add(num, sden, -1, f);
+  return ex_sign(f);
+}
+
+// Sign of (s - s0) for the plane crossing s = num / den, exactly. num, den
+// and their error bounds come from the double evaluation.
+
+
+bool ray_triangle(const Ray& r, const float* t, double s0, double s1, double* s) {
+  double td[9];
+  for (int k = 0; k < 9; k++) td[k] = t[k];
+  TriFacts f;
+  triangle_plane(td, &f);
+  return ray_triangle_plane(r, t, f, s0, s1, s);
 }
 
 }  // namespace coldet

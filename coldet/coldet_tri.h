@@ -1,63 +1,158 @@
 // Exact single-triangle tests used at the leaves of the mesh trees; the tests
 // call them directly to check the trees against brute force.
+//
+// Every yes/no answer here is the exact answer for the given coordinates:
+// the signs of the orientation determinants are first computed in double
+// with a proven error bound, and only when a value lies within that bound
+// of zero is it evaluated again exactly, in floating-point expansions (sums
+// of doubles that carry every rounding error along). The exact path needs
+// no heap: its expansions live in fixed arrays on the stack.
 #ifndef COLDET_TRI_H
 #define COLDET_TRI_H
 
+#include <cmath>
+
 namespace coldet {
 
-// True when the two triangles (nine doubles each: three points) share at least
-// one point. Touching counts: a vertex or edge lying in the other triangle (to
-// within about 1e-9 of the triangles' size) is an overlap. Coplanar triangles
-// are tested in their common plane. Both triangles must have an area
-// (finalize drops the others).
+// Sign (-1, 0, 1) of det(a - d, b - d, c - d), exactly.
+int orient3d(const double* a, const double* b, const double* c, const double* d);
+// Sign of the 2D determinant (b - a) x (c - a), exactly.
+int orient2d(const double* a, const double* b, const double* c);
+
+// True when the three points (nine doubles) are not on one line, exactly.
+bool triangle_has_area(const double* t);
+
+// True when the two triangles (nine doubles each: three points) share at
+// least one point, exactly; touching counts. Both must have an area.
 bool triangles_overlap(const double* a, const double* b);
 
-// A triangle's plane n.x + d = 0 (n not normalised) and the distance (times
-// |n|) below which a point counts as lying in it. Meshes keep one per
-// triangle so the tree walk need not build them again.
-struct Plane {
-  double n[3];
-  double d;
-  double tol;
+// What the mesh walk keeps per triangle so each pair test need not build
+// it again: the plane normal (q - p) x (r - p) in double with the sizes of
+// the terms that made it (for the rounding bound), and the bounding box.
+struct TriFacts {
+  double n[3], pn[3];
+  double lo[3], hi[3];
 };
-void triangle_plane(const double* t, Plane* p);
+void triangle_facts(const double* t, TriFacts* f);
+// Only the box; the plane is then made by the first pair test that needs it.
+void triangle_box(const double* t, TriFacts* f);
 
-// triangles_overlap with a's plane given.
-bool triangles_overlap_plane(const double* a, const Plane& pa, const double* b);
-
-// Writes into out[3] one point common to both triangles; meant to be called
-// after triangles_overlap answered true.
-void triangles_common_point(const double* a, const double* b, double* out);
-
-// Ray o + s*d against the triangle v0, v0 + e1, v0 + e2, both faces. On a
-// hit writes the parameter s and returns true; a ray parallel to the
-// triangle's plane never hits. Points on the edges (to within 1e-6 in
-// barycentric terms) hit, so a ray through a shared edge cannot slip
-// between two triangles by rounding.
-inline bool ray_triangle_edges(const float* o, const float* d, const float* v0,
-                               const float* e1, const float* e2, float* s) {
-  const float kBaryTol = 1e-6f;
-  float p[3] = {d[1] * e2[2] - d[2] * e2[1], d[2] * e2[0] - d[0] * e2[2],
-                d[0] * e2[1] - d[1] * e2[0]};
-  float det = e1[0] * p[0] + e1[1] * p[1] + e1[2] * p[2];
-  if (det == 0.0f) return false;
-  float inv = 1.0f / det;
-  float tv[3] = {o[0] - v0[0], o[1] - v0[1], o[2] - v0[2]};
-  float u = (tv[0] * p[0] + tv[1] * p[1] + tv[2] * p[2]) * inv;
-  if (u < -kBaryTol || u > 1.0f + kBaryTol) return false;
-  float q[3] = {tv[1] * e1[2] - tv[2] * e1[1], tv[2] * e1[0] - tv[0] * e1[2],
-                tv[0] * e1[1] - tv[1] * e1[0]};
-  float v = (d[0] * q[0] + d[1] * q[1] + d[2] * q[2]) * inv;
-  if (v < -kBaryTol || u + v > 1.0f + kBaryTol) return false;
-  *s = (e2[0] * q[0] + e2[1] * q[1] + e2[2] * q[2]) * inv;
-  return true;
+// triangles_overlap with both triangles' facts given: the same exact
+// answer, found sooner. fb may be one made by triangle_box.
+bool triangles_overlap_planes(const double* a, const TriFacts& fa, const double* b,
+                              TriFacts& fb);
+inline bool triangles_overlap_facts(const double* a, const TriFacts& fa, const double* b,
+                                    TriFacts& fb) {
+  // Boxes of the exact coordinates: apart boxes, apart triangles. One
+  // branch for all six sides: most pairs at the leaves end here.
+  bool apart = (fa.hi[0] < fb.lo[0]) | (fb.hi[0] < fa.lo[0]) | (fa.hi[1] < fb.lo[1]) |
+               (fb.hi[1] < fa.lo[1]) | (fa.hi[2] < fb.lo[2]) | (fb.hi[2] < fa.lo[2]);
+  return !apart && triangles_overlap_planes(a, fa, b, fb);
 }
 
-// The same for a triangle given as three points (nine floats).
-inline bool ray_triangle(const float* o, const float* d, const float* tri, float* s) {
-  float e1[3] = {tri[3] - tri[0], tri[4] - tri[1], tri[5] - tri[2]};
-  float e2[3] = {tri[6] - tri[0], tri[7] - tri[1], tri[8] - tri[2]};
-  return ray_triangle_edges(o, d, tri, e1, e2, s);
+// Writes into out[3] one point common to both triangles (to within rounding
+// of the construction); meant to be called after triangles_overlap answered
+// true.
+void triangles_common_point(const double* a, const double* b, double* out);
+
+// A ray o + s*d prepared for many triangles: the direction's largest
+// component picks the axis kz, the other two are sheared away so each
+// triangle is tested by three 2D edge functions. An edge function depends
+// only on the edge's two points, so two triangles sharing an edge see the
+// same value with opposite sign: no ray passes between them.
+struct Ray {
+  double o[3], d[3];
+  int kx, ky, kz;
+  double sx, sy;  // shear: d[kx] / d[kz], d[ky] / d[kz] (within 2 eps)
+};
+// d must not be zero.
+void ray_prepare(const double* o, const double* d, Ray* r);
+
+// The ray against one triangle (nine floats), both faces, for s in
+// [s0, s1] (ends included). A ray parallel to the triangle's plane (also
+// one lying in it) never hits it. On a hit writes s (rounded) and returns
+// true. The decision is exact for the given coordinates.
+bool ray_triangle(const Ray& r, const float* tri, double s0, double s1, double* s);
+// The exact evaluations behind ray_triangle_plane, for the rare rays the
+// double evaluation cannot settle: the sign of the edge function of b, c
+// (times d[kz]^2), and the sign of n.(t0 - o) - s0 * n.d (or of n.d alone).
+int ray_edge_exact(const Ray& r, const float* b, const float* c);
+int ray_plane_exact(const Ray& r, const float* t, double s0, bool den_only);
+
+// Sign of (s - s0) for the plane crossing s = num / den, exactly; num, den
+// and their error bounds come from the double evaluation.
+inline int ray_side_of(const Ray& r, const float* t, double num, double den, double enum_, double eden,
+            double s0, int den_sign) {
+  double f = num - s0 * den;
+  double ef = 1.01 * (enum_ + std::fabs(s0) * eden) +
+              3 * 1.1102230246251565e-16 * (std::fabs(num) + std::fabs(s0 * den)) + 1e-290;
+  int fs = (f > ef) - (f < -ef);
+  if (fs == 0) fs = ray_plane_exact(r, t, s0, false);
+  return fs * den_sign;
+}
+
+
+// ray_triangle with the triangle's plane given (triangle_facts of its
+// points); inline, as the tree walk calls it for every triangle it reaches.
+inline bool ray_triangle_plane(const Ray& r, const float* t, const TriFacts& f, double s0, double s1,
+                        double* s) {
+  const int X = r.kx, Y = r.ky, Z = r.kz;
+  // The three points relative to the origin, sheared; m* bound the sizes of
+  // the terms that made each coordinate.
+  double ax = t[X] - r.o[X], ay = t[Y] - r.o[Y], az = t[Z] - r.o[Z];
+  double bx = t[3 + X] - r.o[X], by = t[3 + Y] - r.o[Y], bz = t[3 + Z] - r.o[Z];
+  double cx = t[6 + X] - r.o[X], cy = t[6 + Y] - r.o[Y], cz = t[6 + Z] - r.o[Z];
+  double ax_s = r.sx * az, ay_s = r.sy * az;
+  double bx_s = r.sx * bz, by_s = r.sy * bz;
+  double cx_s = r.sx * cz, cy_s = r.sy * cz;
+  double Ax = ax - ax_s, Ay = ay - ay_s;
+  double Bx = bx - bx_s, By = by - by_s;
+  double Cx = cx - cx_s, Cy = cy - cy_s;
+  double U = Cx * By - Cy * Bx;
+  double V = Ax * Cy - Ay * Cx;
+  // With the shear within 2 eps, each sheared coordinate is within 6.2 eps
+  // of its size bound m of the exact one; an edge function then within
+  // 14.5 eps of m m' (16 taken).
+  double mAx = std::fabs(ax) + std::fabs(ax_s), mAy = std::fabs(ay) + std::fabs(ay_s);
+  double mBx = std::fabs(bx) + std::fabs(bx_s), mBy = std::fabs(by) + std::fabs(by_s);
+  double mCx = std::fabs(cx) + std::fabs(cx_s), mCy = std::fabs(cy) + std::fabs(cy_s);
+  const double k = 16 * 1.1102230246251565e-16;
+  double eU = k * (mCx * mBy + mCy * mBx) + 1e-290;
+  double eV = k * (mAx * mCy + mAy * mCx) + 1e-290;
+  int sU = (U > eU) - (U < -eU);
+  int sV = (V > eV) - (V < -eV);
+  // Certain signs that already disagree: a miss, whatever the others are.
+  if (sU * sV < 0) return false;
+  double W = Bx * Ay - By * Ax;
+  double eW = k * (mBx * mAy + mBy * mAx) + 1e-290;
+  int sW = (W > eW) - (W < -eW);
+  if ((sU < 0 || sV < 0 || sW < 0) && (sU > 0 || sV > 0 || sW > 0)) return false;
+  if (sU == 0 || sV == 0 || sW == 0) {
+    // The exact edge functions carry d[kz]^2 > 0 more; their signs agree.
+    if (sU == 0) sU = ray_edge_exact(r, t + 3, t + 6);
+    if (sV == 0) sV = ray_edge_exact(r, t + 6, t);
+    if (sW == 0) sW = ray_edge_exact(r, t, t + 3);
+    if ((sU < 0 || sV < 0 || sW < 0) && (sU > 0 || sV > 0 || sW > 0)) return false;
+    // All zero: the ray lies in the triangle's plane.
+    if (sU == 0 && sV == 0 && sW == 0) return false;
+  }
+  // The line meets the triangle; where along it: s = n.(v0 - o) / n.d.
+  const double* n = f.n;
+  const double* pn = f.pn;
+  double w[3] = {t[0] - r.o[0], t[1] - r.o[1], t[2] - r.o[2]};
+  double num = n[0] * w[0] + n[1] * w[1] + n[2] * w[2];
+  double den = n[0] * r.d[0] + n[1] * r.d[1] + n[2] * r.d[2];
+  double enu = 16 * 1.1102230246251565e-16 * (pn[0] * std::fabs(w[0]) + pn[1] * std::fabs(w[1]) + pn[2] * std::fabs(w[2]));
+  double ede = 16 * 1.1102230246251565e-16 * (pn[0] * std::fabs(r.d[0]) + pn[1] * std::fabs(r.d[1]) +
+                            pn[2] * std::fabs(r.d[2]));
+  int ds = (den > ede) - (den < -ede);
+  if (ds == 0) ds = ray_plane_exact(r, t, 0.0, true);
+  if (ds == 0) return false;  // cannot happen with agreeing, not all zero edges
+  if (ray_side_of(r, t, num, den, enu, ede, s0, ds) < 0) return false;
+  if (ray_side_of(r, t, num, den, enu, ede, s1, ds) > 0) return false;
+  double sv = num / den;
+  *s = sv < s0 ? s0 : (sv > s1 ? s1 : sv);
+  return true;
 }
 
 }  // namespace coldet

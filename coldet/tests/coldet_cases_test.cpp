@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <new>
 #include <memory>
 #include <vector>
 
@@ -14,6 +16,26 @@
 
 using shells::Pose;
 using shells::Tris;
+
+// Every allocation of this program is counted, so a test can show that the
+// queries themselves allocate nothing.
+static long g_allocations = 0;
+void* operator new(std::size_t n) {
+  g_allocations++;
+  void* p = std::malloc(n ? n : 1);
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+// GCC 12 takes the malloc/free pair here for a mismatch once it inlines them.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 namespace {
 
@@ -454,6 +476,51 @@ TEST(ColdetRobustness, BadPlacementsAndRaysAnswerFalse) {
   // An axis-parallel ray starting exactly on a box plane of the tree.
   float on_plane[3] = {1, 0.5f, 5};
   EXPECT_TRUE(m->rayCollision(on_plane, d, true));
+}
+
+// Queries allocate nothing, also where the exact evaluation has to step in
+// (exactly touching meshes, rays exactly through shared edges and corners).
+TEST(ColdetQueries, AllocateNothing) {
+  Model box(shells::make_model(shells::box(4, 8, 8, 8)));
+  Model ball(shells::make_model(shells::icosphere(2, 10.0f, 0.25f)));
+  Model twin(shells::make_model(shells::box(4, 8, 8, 8)));
+  float touching[16], apart[16], turned[16];
+  std::copy(kIdentity, kIdentity + 16, touching);
+  touching[12] = 16;  // face against face
+  std::copy(kIdentity, kIdentity + 16, apart);
+  apart[12] = 40;
+  Pose p;
+  shells::Rng rng(5);
+  shells::random_rotation(rng, p.v);
+  p.t[0] = 3; p.t[1] = -2; p.t[2] = 1;
+  shells::to_gl(p, turned);
+  const float rays[][6] = {{0, 0, 30, 0, 0, -1},   {2, 2, 30, 0, 0, -1},  {4, 4, 30, 0, 0, -1},
+                           {8, 8, 30, 0, 0, -1},   {30, 4, 8, -1, 0, 0}, {-30, 1, 1, 1, 0.1f, 0.2f}};
+  float point[3];
+  long before = g_allocations;
+  int hits = 0;
+  for (int round = 0; round < 3; round++) {
+    box->setTransform(kIdentity);
+    twin->setTransform(touching);
+    hits += box->collision(twin.get());
+    hits += box->collision(box.get(), -1, 0, touching);
+    twin->setTransform(apart);
+    hits += !box->collision(twin.get());
+    ball->setTransform(turned);
+    hits += box->collision(ball.get());
+    hits += ball->collision(box.get());
+    for (const float* r : rays) {
+      for (int closest = 0; closest < 2; closest++) {
+        hits += box->rayCollision(r, r + 3, closest != 0);
+        hits += box->rayCollision(r, r + 3, closest != 0, 0.0f, -50.0f) ? 0 : 1;
+      }
+      box->getCollisionPoint(point, false);
+      hits += ball->rayCollision(r, r + 3, true);
+    }
+  }
+  EXPECT_EQ(g_allocations, before);
+  // The queries really ran and answered: every touching pair, every ray.
+  EXPECT_GE(hits, 3 * (5 + 6 * 4));
 }
 
 }  // namespace

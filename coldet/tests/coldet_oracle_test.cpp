@@ -1,0 +1,529 @@
+// The whole public interface of the collision meshes against an independent
+// exact reference: CGAL's exact kernel, with every placement applied in
+// exact rational arithmetic. Mesh against mesh, rays with and without the
+// nearest-hit flag, and the collision points, on the game's own collision
+// meshes and on procedural ones built to sit on the knife's edge: nearly
+// coplanar triangle pairs, exactly touching pairs, rays aimed exactly at
+// shared edges and corners, rays parallel to faces, huge and tiny
+// coordinates. No case is set aside as "unsure": every answer must agree.
+//
+// The library answers exactly for the coordinates after placement, which
+// it applies in double. Where a case sits exactly on the edge, the
+// placement is one that double applies without rounding (axis swaps and
+// sign flips, translations of a few bits), so the reference and the library
+// look at the same points. Generic rotations are used only where rounding
+// cannot change the answer (gaps far above 1e-16 of the size).
+//
+// COLDET_ORACLE_SCALE=n multiplies the number of cases (the long run).
+#include <gtest/gtest.h>
+
+#include <CGAL/Exact_predicates_exact_constructions_kernel.h>
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/intersections.h>
+#include <CGAL/squared_distance_3.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "coldet.h"
+#include "game_meshes.h"
+#include "shells.h"
+
+namespace {
+
+typedef CGAL::Exact_predicates_exact_constructions_kernel K;
+typedef K::FT FT;
+typedef K::Point_3 P3;
+typedef K::Vector_3 V3;
+typedef K::Triangle_3 T3;
+typedef K::Segment_3 S3;
+typedef CGAL::Exact_predicates_inexact_constructions_kernel Kd;
+
+using shells::Pose;
+using shells::Rng;
+using shells::Tris;
+typedef std::unique_ptr<CollisionModel3D> Model;
+
+const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+const float kFar = 3.4e38f;
+
+int scale() {
+  const char* s = std::getenv("COLDET_ORACLE_SCALE");
+  int n = s ? std::atoi(s) : 1;
+  return n < 1 ? 1 : n;
+}
+
+// ---- the reference ----------------------------------------------------------
+
+// A mesh placed in the world, exactly.
+struct World {
+  std::vector<T3> tri;
+  std::vector<CGAL::Bbox_3> box;
+  std::vector<Kd::Triangle_3> approx;  // for distances to a reported point
+};
+
+P3 place(const float* p, const float* m) {
+  FT x[3];
+  for (int c = 0; c < 3; c++)
+    x[c] = FT(p[0]) * FT(m[c]) + FT(p[1]) * FT(m[4 + c]) + FT(p[2]) * FT(m[8 + c]) + FT(m[12 + c]);
+  return P3(x[0], x[1], x[2]);
+}
+
+World placed(const Tris& t, const float* m) {
+  World w;
+  for (size_t i = 0; i + 9 <= t.size(); i += 9) {
+    P3 a = place(&t[i], m), b = place(&t[i + 3], m), c = place(&t[i + 6], m);
+    if (CGAL::collinear(a, b, c)) continue;  // the library drops these too
+    w.tri.push_back(T3(a, b, c));
+    w.box.push_back(w.tri.back().bbox());
+    Kd::Point_3 q[3];
+    for (int k = 0; k < 3; k++) {
+      P3 v = w.tri.back().vertex(k);
+      q[k] = Kd::Point_3(CGAL::to_double(v.x()), CGAL::to_double(v.y()), CGAL::to_double(v.z()));
+    }
+    w.approx.push_back(Kd::Triangle_3(q[0], q[1], q[2]));
+  }
+  return w;
+}
+
+bool meshes_meet(const World& a, const World& b) {
+  for (size_t i = 0; i < a.tri.size(); i++)
+    for (size_t j = 0; j < b.tri.size(); j++)
+      if (CGAL::do_overlap(a.box[i], b.box[j]) && CGAL::do_intersect(a.tri[i], b.tri[j]))
+        return true;
+  return false;
+}
+
+double distance_to(const World& w, const float* p) {
+  Kd::Point_3 q(p[0], p[1], p[2]);
+  double best = 1e300;
+  for (const Kd::Triangle_3& t : w.approx)
+    best = std::fmin(best, CGAL::squared_distance(q, t));
+  return std::sqrt(best);
+}
+
+// Every s in [s0, s1] where o + s*d meets a triangle not parallel to d
+// (the library never hits a triangle along its own plane).
+std::vector<double> ray_hits(const World& w, const float* o, const float* d, float segmin,
+                             float segmax) {
+  std::vector<double> out;
+  FT s0 = std::fmin(segmin, segmax), s1 = std::fmax(segmin, segmax);
+  P3 O(o[0], o[1], o[2]);
+  V3 D(d[0], d[1], d[2]);
+  FT dd = D * D;
+  S3 seg(O + D * s0, O + D * s1);
+  CGAL::Bbox_3 sb = seg.bbox();
+  for (size_t i = 0; i < w.tri.size(); i++) {
+    if (!CGAL::do_overlap(sb, w.box[i])) continue;
+    const T3& t = w.tri[i];
+    if (CGAL::orientation(t[0], t[1], t[2], t[0] + D) == CGAL::COPLANAR) continue;
+    auto x = CGAL::intersection(seg, t);
+    if (!x) continue;
+    const P3* p = boost::get<P3>(&*x);
+    if (!p) continue;  // a stretch: only along the plane, left out above
+    out.push_back(CGAL::to_double(((*p - O) * D) / dd));
+  }
+  return out;
+}
+
+// ---- checking one query of each kind ---------------------------------------
+
+struct Tally {
+  int hits = 0, misses = 0, wrong = 0;
+};
+
+std::string show(const float* v, int n) {
+  std::string s;
+  char buf[40];
+  for (int i = 0; i < n; i++) {
+    snprintf(buf, sizeof buf, "%s%.9g", i ? ", " : "", v[i]);
+    s += buf;
+  }
+  return s;
+}
+
+void check_pair(CollisionModel3D* a, const Tris& ta, const float* ga, CollisionModel3D* b,
+                const Tris& tb, const float* gb, const std::string& what, Tally* tally) {
+  World wa = placed(ta, ga), wb = placed(tb, gb);
+  bool truth = meshes_meet(wa, wb);
+  a->setTransform(ga);
+  bool got;
+  if (a == b) {
+    got = a->collision(b, -1, 0, gb);
+  } else {
+    b->setTransform(gb);
+    got = a->collision(b, -1, 0, nullptr);
+  }
+  if (got != truth) {
+    tally->wrong++;
+    ADD_FAILURE() << what << ": library " << got << ", exact " << truth << "\n  a placed "
+                  << show(ga, 16) << "\n  b placed " << show(gb, 16);
+    return;
+  }
+  float pw[3] = {7, 7, 7}, pm[3];
+  if (!truth) {
+    tally->misses++;
+    EXPECT_FALSE(a->getCollisionPoint(pw, false)) << what;
+    EXPECT_EQ(pw[0], 7.0f) << what;
+    return;
+  }
+  tally->hits++;
+  ASSERT_TRUE(a->getCollisionPoint(pw, false)) << what;
+  ASSERT_TRUE(a->getCollisionPoint(pm, true)) << what;
+  double size = std::fabs(pw[0]) + std::fabs(pw[1]) + std::fabs(pw[2]);
+  for (const T3& t : wa.tri)
+    for (int k = 0; k < 3; k++) size = std::fmax(size, std::fabs(CGAL::to_double(t[k].x())));
+  double tol = 1e-5 * size + 1e-30;
+  EXPECT_LT(distance_to(wa, pw), tol) << what;
+  EXPECT_LT(distance_to(wb, pw), tol) << what;
+  float back[3];
+  for (int c = 0; c < 3; c++)
+    back[c] = (float)((double)pm[0] * ga[c] + (double)pm[1] * ga[4 + c] +
+                      (double)pm[2] * ga[8 + c] + ga[12 + c]);
+  for (int c = 0; c < 3; c++) EXPECT_NEAR(back[c], pw[c], tol) << what;
+}
+
+void check_ray(CollisionModel3D* m, const World& w, const float* o, const float* d,
+               float segmin, float segmax, const std::string& what, Tally* tally) {
+  std::vector<double> hits = ray_hits(w, o, d, segmin, segmax);
+  for (int closest = 0; closest < 2; closest++) {
+    bool got = m->rayCollision(o, d, closest != 0, segmin, segmax);
+    if (got != !hits.empty()) {
+      tally->wrong++;
+      ADD_FAILURE() << what << (closest ? " (nearest)" : " (first)") << ": library " << got
+                    << ", exact " << !hits.empty() << "\n  origin " << show(o, 3)
+                    << "\n  direction " << show(d, 3) << "\n  segment " << segmin << " "
+                    << segmax;
+      continue;
+    }
+    float p[3] = {7, 7, 7};
+    if (!got) {
+      tally->misses++;
+      EXPECT_FALSE(m->getCollisionPoint(p, false)) << what;
+      continue;
+    }
+    tally->hits++;
+    ASSERT_TRUE(m->getCollisionPoint(p, false)) << what;
+    // The reported point is one of the true hits, the nearest one when asked.
+    double best = 1e300;
+    for (double s : hits) best = std::fmin(best, std::fabs(s));
+    double dl = std::sqrt((double)d[0] * d[0] + (double)d[1] * d[1] + (double)d[2] * d[2]);
+    double size = std::fabs(o[0]) + std::fabs(o[1]) + std::fabs(o[2]);
+    for (const T3& t : w.tri) size = std::fmax(size, std::fabs(CGAL::to_double(t[0].x())));
+    double tol = 1e-5 * size + 1e-30;
+    bool matched = false;
+    for (double s : hits) {
+      if (closest && std::fabs(s) > best + tol / dl) continue;
+      double e = 0;
+      for (int c = 0; c < 3; c++) e = std::fmax(e, std::fabs(p[c] - (o[c] + s * d[c])));
+      if (e <= tol) matched = true;
+    }
+    EXPECT_TRUE(matched) << what << (closest ? " (nearest)" : " (first)") << ": point "
+                         << show(p, 3) << " is not a true hit; origin " << show(o, 3)
+                         << ", direction " << show(d, 3);
+  }
+}
+
+// ---- placements and meshes --------------------------------------------------
+
+// A placement double applies without rounding: an axis swap with sign flips
+// and a translation of few bits.
+void exact_placement(Rng& rng, float spread, float* g) {
+  int perm[6][3] = {{0, 1, 2}, {1, 2, 0}, {2, 0, 1}, {0, 2, 1}, {2, 1, 0}, {1, 0, 2}};
+  int k = rng.next() % 6;
+  for (int i = 0; i < 16; i++) g[i] = 0;
+  for (int r = 0; r < 3; r++) g[4 * r + perm[k][r]] = (rng.next() & 1) ? 1.0f : -1.0f;
+  for (int c = 0; c < 3; c++) g[12 + c] = std::ldexp(std::round(rng.uniform(-64, 64)), -6) * spread;
+  g[15] = 1;
+}
+
+void random_placement(Rng& rng, float spread, float* g) {
+  Pose p;
+  shells::random_rotation(rng, p.v);
+  for (int c = 0; c < 3; c++) p.t[c] = rng.uniform(-spread, spread);
+  shells::to_gl(p, g);
+}
+
+struct Mesh {
+  std::string name;
+  Tris tris;
+  Model model;
+  float radius;
+};
+
+Mesh make_mesh(const std::string& name, const Tris& t) {
+  Mesh m;
+  m.name = name;
+  m.tris = t;
+  m.model.reset(shells::make_model(t));
+  m.radius = shells::bound_radius(t);
+  return m;
+}
+
+std::vector<Mesh>& game() {
+  static std::vector<Mesh> all;
+  if (all.empty())
+    for (const game_meshes::Named& n : game_meshes::kMeshes) {
+      Tris t = game_meshes::load(PARALLAX_DATA_DIR, n.file);
+      if (!t.empty()) all.push_back(make_mesh(n.name, t));
+    }
+  return all;
+}
+
+// A closed box with corners at multiples of `unit` (a power of two), each
+// face cut into 4 x 4 squares: its edges and corners have exact midpoints.
+Tris integer_box(float unit) {
+  Tris t = shells::box(4, 8.0f, 8.0f, 8.0f);
+  for (float& x : t) x *= unit;
+  return t;
+}
+
+// ---- mesh against mesh ----------------------------------------------------
+
+TEST(ColdetOracle, GameMeshPairsUnderAnyPlacement) {
+  std::vector<Mesh>& g = game();
+  ASSERT_EQ(g.size(), sizeof game_meshes::kMeshes / sizeof game_meshes::kMeshes[0])
+      << "the game's model files were not found under " << PARALLAX_DATA_DIR;
+  Rng rng(41);
+  const int per_pair = 6 * scale();
+  Tally tally;
+  for (size_t i = 0; i < g.size(); i++)
+    for (size_t j = i; j < g.size(); j++)
+      for (int n = 0; n < per_pair; n++) {
+        float ga[16], gb[16];
+        float reach = g[i].radius + g[j].radius;
+        if (n % 2) {
+          // Exact placements; every other one puts a point of b exactly
+          // onto a point of a (or a float step beside it).
+          exact_placement(rng, 0.0f, ga);
+          for (int k = 0; k < 12; k++) ga[k] = kIdentity[k];
+          exact_placement(rng, reach, gb);
+          if (n % 4 == 1) {
+            const float* va = &g[i].tris[3 * (rng.next() % (g[i].tris.size() / 3))];
+            const float* vb = &g[j].tris[3 * (rng.next() % (g[j].tris.size() / 3))];
+            for (int c = 0; c < 3; c++) {
+              float moved = vb[0] * gb[c] + vb[1] * gb[4 + c] + vb[2] * gb[8 + c];
+              gb[12 + c] = va[c] - moved;
+            }
+          }
+        } else {
+          random_placement(rng, 100.0f, ga);
+          random_placement(rng, 0.0f, gb);
+          float dir[3] = {rng.uniform(-1, 1), rng.uniform(-1, 1), rng.uniform(-1, 1)};
+          float len = std::sqrt(dir[0] * dir[0] + dir[1] * dir[1] + dir[2] * dir[2]) + 1e-6f;
+          float dist = rng.uniform(0.2f, 1.1f) * reach;
+          for (int c = 0; c < 3; c++) gb[12 + c] = ga[12 + c] + dir[c] / len * dist;
+        }
+        check_pair(g[i].model.get(), g[i].tris, ga, g[j].model.get(), g[j].tris, gb,
+                   g[i].name + " vs " + g[j].name + " #" + std::to_string(n), &tally);
+      }
+  EXPECT_EQ(tally.wrong, 0);
+  EXPECT_GT(tally.hits, per_pair);
+  EXPECT_GT(tally.misses, per_pair);
+}
+
+// One triangle against one triangle through the public interface, on the
+// cases where a tolerance or a projection would fail.
+enum PairKind { kNearlyFlat, kNearlyFlatTurned, kTouching, kCoplanar, kHuge, kTiny };
+
+void make_pair(Rng& rng, PairKind kind, Tris* a, Tris* b, float* gb) {
+  a->clear();
+  b->clear();
+  for (int k = 0; k < 16; k++) gb[k] = kIdentity[k];
+  if (kind == kNearlyFlat || kind == kNearlyFlatTurned) {
+    // a in the plane z = 0, b tilted by 1e-9 .. 1e-3 and lifted by a gap of
+    // either sign, about 2 units across; the gap is often zero.
+    float tilt = std::pow(10.0f, rng.uniform(-9, -3));
+    float dir = rng.uniform(0, 6.2831853f);
+    float gap = (rng.next() % 3 == 0) ? 0.0f
+                                      : std::pow(10.0f, rng.uniform(-8, -0.5f)) *
+                                            ((rng.next() & 1) ? 1.0f : -1.0f);
+    if (kind == kNearlyFlatTurned) gap = gap == 0 ? 1e-6f : gap;  // rounding of the turn
+    for (int k = 0; k < 3; k++) {
+      float p[3] = {rng.uniform(-1, 1), rng.uniform(-1, 1), 0.0f};
+      a->insert(a->end(), p, p + 3);
+      float q[3] = {rng.uniform(-1, 1), rng.uniform(-1, 1), 0.0f};
+      q[2] = gap + tilt * (q[0] * std::cos(dir) + q[1] * std::sin(dir));
+      b->insert(b->end(), q, q + 3);
+    }
+    return;
+  }
+  // Points on a grid of eighths, so a point of b can sit exactly on an
+  // edge or in the face of a.
+  float unit = kind == kHuge ? std::ldexp(1.0f, 100) : (kind == kTiny ? std::ldexp(1.0f, -100) : 1.0f);
+  auto grid = [&](float* p) {
+    for (int c = 0; c < 3; c++) p[c] = std::round(rng.uniform(-16, 16)) * unit;
+  };
+  float p[9];
+  for (int k = 0; k < 3; k++) grid(p + 3 * k);
+  a->insert(a->end(), p, p + 9);
+  float q[9];
+  for (int k = 0; k < 3; k++) grid(q + 3 * k);
+  // b's first point on a: a corner, an edge point or a face point with
+  // weights in eighths (exact on the grid), or (one time in four) just off.
+  int w0 = rng.next() % 9, w1 = rng.next() % (9 - w0), w2 = 8 - w0 - w1;
+  for (int c = 0; c < 3; c++) q[c] = (w0 * p[c] + w1 * p[3 + c] + w2 * p[6 + c]) / 8.0f;
+  if (rng.next() % 4 == 0) q[rng.next() % 3] += unit / 64 * ((rng.next() & 1) ? 1 : -1);
+  if (kind == kCoplanar) {
+    // All of b in a's plane: its other points are grid combinations of a's.
+    for (int k = 1; k < 3; k++) {
+      int u = (int)(rng.next() % 33) - 16, v = (int)(rng.next() % 33) - 16;
+      for (int c = 0; c < 3; c++)
+        q[3 * k + c] = p[c] + (u * (p[3 + c] - p[c]) + v * (p[6 + c] - p[c])) / 8.0f;
+    }
+  }
+  b->insert(b->end(), q, q + 9);
+}
+
+TEST(ColdetOracle, TrianglePairsOnTheEdge) {
+  struct Family {
+    PairKind kind;
+    const char* name;
+  };
+  const Family kFamilies[] = {{kNearlyFlat, "nearly flat"},   {kNearlyFlatTurned, "nearly flat, turned"},
+                              {kTouching, "touching"},       {kCoplanar, "coplanar"},
+                              {kHuge, "huge coordinates"},   {kTiny, "tiny coordinates"}};
+  Rng rng(43);
+  const int per_family = 400 * scale();
+  for (const Family& f : kFamilies) {
+    Tally tally;
+    for (int n = 0; n < per_family; n++) {
+      Tris a, b;
+      float gb[16], ga[16];
+      make_pair(rng, f.kind, &a, &b, gb);
+      for (int k = 0; k < 16; k++) ga[k] = kIdentity[k];
+      if (f.kind == kNearlyFlatTurned) {
+        // Both turned alike: the pair keeps its shape up to rounding far
+        // below its gap.
+        random_placement(rng, 50.0f, ga);
+        for (int k = 0; k < 16; k++) gb[k] = ga[k];
+      }
+      Model ma(shells::make_model(a)), mb(shells::make_model(b));
+      std::string what = std::string(f.name) + " #" + std::to_string(n) + " a " + show(a.data(), 9) +
+                         " b " + show(b.data(), 9);
+      check_pair(ma.get(), a, ga, mb.get(), b, gb, what, &tally);
+      // And the other way round.
+      check_pair(mb.get(), b, gb, ma.get(), a, ga, what + " (swapped)", &tally);
+    }
+    EXPECT_EQ(tally.wrong, 0) << f.name;
+    EXPECT_GT(tally.hits, per_family / 20) << f.name;
+    EXPECT_GT(tally.misses, per_family / 20) << f.name;
+  }
+}
+
+// ---- rays -------------------------------------------------------------------
+
+// Rays at the game's meshes: aimed at corners and at points of edges (the
+// float direction puts them on the corner or a rounding step beside it),
+// from near and far, with unbounded, short and backward segments, some
+// ending right at the aimed point.
+TEST(ColdetOracle, RaysAtGameMeshes) {
+  std::vector<Mesh>& g = game();
+  ASSERT_FALSE(g.empty());
+  Rng rng(47);
+  const int per_mesh = 100 * scale();
+  for (Mesh& m : g) {
+    Tally tally;
+    for (int n = 0; n < per_mesh; n++) {
+      float gm[16];
+      if (n % 3 == 2) exact_placement(rng, 200.0f, gm);
+      else for (int k = 0; k < 16; k++) gm[k] = kIdentity[k];
+      World w = placed(m.tris, gm);
+      m.model->setTransform(gm);
+      const T3& t = w.tri[rng.next() % w.tri.size()];
+      int k = rng.next() % 3;
+      float along = (n % 2) ? 0.0f : rng.uniform(0, 1);
+      float target[3], o[3], d[3];
+      for (int c = 0; c < 3; c++) {
+        double p = CGAL::to_double(t[k][c]), q = CGAL::to_double(t[(k + 1) % 3][c]);
+        target[c] = (float)(p + along * (q - p));
+      }
+      float R = m.radius * std::pow(10.0f, rng.uniform(-1, 1.3f));
+      for (int c = 0; c < 3; c++) {
+        o[c] = target[c] + rng.uniform(-R, R);
+        d[c] = target[c] - o[c];
+      }
+      float segmin = 0, segmax = kFar;
+      switch (rng.next() % 4) {
+        case 0: break;
+        case 1: segmax = 1.0f; break;  // ends at the aimed point
+        case 2: segmax = rng.uniform(0.5f, 1.5f); break;
+        case 3:  // looking back along the segment
+          for (int c = 0; c < 3; c++) d[c] = -d[c];
+          segmax = -rng.uniform(0.9f, 1.1f);
+          break;
+      }
+      check_ray(m.model.get(), w, o, d, segmin, segmax, m.name + " #" + std::to_string(n), &tally);
+    }
+    EXPECT_EQ(tally.wrong, 0) << m.name;
+    EXPECT_GT(tally.hits, per_mesh / 4) << m.name;
+    EXPECT_GT(tally.misses, per_mesh / 20) << m.name;
+  }
+}
+
+// Rays exactly through the shared edges and corners of a closed box, and
+// rays running along its faces, at three scales. Through an edge or corner
+// from outside, a ray must always hit.
+TEST(ColdetOracle, RaysThroughSharedEdgesAndAlongFaces) {
+  const float kUnits[] = {1.0f, std::ldexp(1.0f, 60), std::ldexp(1.0f, -60)};
+  Rng rng(53);
+  const int per_unit = 200 * scale();
+  for (float unit : kUnits) {
+    Tris box = integer_box(unit);
+    Model model(shells::make_model(box));
+    Tally tally;
+    int through = 0;
+    for (int n = 0; n < per_unit; n++) {
+      float gm[16];
+      exact_placement(rng, 0.0f, gm);
+      for (int c = 0; c < 3; c++) gm[12 + c] = std::round(rng.uniform(-8, 8)) * unit;
+      World w = placed(box, gm);
+      model->setTransform(gm);
+      // A point of the box's surface grid (every 2 units): a corner, an
+      // edge midpoint, or a point where four triangles meet.
+      float target[3], o[3], d[3];
+      int face = rng.next() % 3;
+      for (int c = 0; c < 3; c++)
+        target[c] = (c == face ? ((rng.next() & 1) ? 8.0f : -8.0f)
+                               : 2.0f * (float)((int)(rng.next() % 9) - 4)) * unit;
+      float moved[3];
+      for (int c = 0; c < 3; c++)
+        moved[c] = target[0] * gm[c] + target[1] * gm[4 + c] + target[2] * gm[8 + c] + gm[12 + c];
+      bool along = n % 4 == 3;
+      for (int c = 0; c < 3; c++) o[c] = moved[c] + std::round(rng.uniform(-40, 40)) * unit;
+      if (along) {
+        // Start in the face's plane (in world terms) and run along it.
+        int wf = 0;
+        for (int c = 0; c < 3; c++)
+          if (gm[4 * face + c] != 0) wf = c;
+        o[wf] = moved[wf];
+        // Every other one runs beside the face, just outside the box.
+        if (rng.next() & 1) o[wf] += (moved[wf] > gm[12 + wf] ? 2.0f : -2.0f) * unit;
+        for (int c = 0; c < 3; c++) d[c] = c == wf ? 0.0f : moved[c] - o[c];
+        if (d[0] == 0 && d[1] == 0 && d[2] == 0) d[(wf + 1) % 3] = unit;
+      } else {
+        for (int c = 0; c < 3; c++) d[c] = moved[c] - o[c];
+        if (d[0] == 0 && d[1] == 0 && d[2] == 0) continue;
+      }
+      float segmax = (rng.next() % 3 == 0) ? 1.0f : kFar;
+      std::string what = "unit " + show(&unit, 1) + " #" + std::to_string(n);
+      int before = tally.hits;
+      check_ray(model.get(), w, o, d, 0.0f, segmax, what, &tally);
+      // From outside towards a surface point, the segment reaching it: a hit.
+      bool outside = std::fabs((o[0] - gm[12]) / unit) > 8 || std::fabs((o[1] - gm[13]) / unit) > 8 ||
+                     std::fabs((o[2] - gm[14]) / unit) > 8;
+      if (!along && outside) {
+        through++;
+        EXPECT_EQ(tally.hits, before + 2) << what << " slipped through";
+      }
+    }
+    EXPECT_EQ(tally.wrong, 0) << unit;
+    EXPECT_GT(through, per_unit / 4) << unit;
+    EXPECT_GT(tally.misses, per_unit / 40) << unit;
+  }
+}
+
+}  // namespace
