@@ -18,6 +18,19 @@
 #include "teststick.h"
 #include "testwin.h"
 
+// Waits for what X delivers on its own thread: an outcome, with a limit only
+// a server that never answers reaches (a busy machine is merely slow).
+template <typename Pred>
+static bool within_patience(Pred seen)
+{
+  for (int waited = 0; waited < 120000; waited += 5) {
+    if (seen())
+      return true;
+    rest(5);
+  }
+  return seen();
+}
+
 static _DRIVER_INFO no_stick_list[] = {
   { JOY_TYPE_NONE, &joystick_none, TRUE },
   { 0, NULL, 0 },
@@ -323,7 +336,8 @@ protected:
   static std::string find_window(const char* title)
   {
     std::string cmd = std::string("xdotool search --name '") + title + "' 2>/dev/null";
-    for (int tries = 0; tries < 50; tries++) {
+    std::string found;
+    within_patience([&]() {
       FILE* p = popen(cmd.c_str(), "r");
       char line[64] = "";
       bool got = p && fgets(line, sizeof(line), p);
@@ -331,11 +345,11 @@ protected:
         pclose(p);
       if (got && line[0] >= '0' && line[0] <= '9') {
         line[strcspn(line, "\n")] = 0;
-        return line;
+        found = line;
       }
-      rest(20);
-    }
-    return "";
+      return !found.empty();
+    });
+    return found;
   }
 
   void xdotool(const char* action, const char* keys)
@@ -347,12 +361,7 @@ protected:
   // The X event thread reaches the latch a moment after the event is sent.
   static bool wait_key(int k, bool down)
   {
-    for (int i = 0; i < 400; i++) {
-      if (key_is_down(k) == down)
-        return true;
-      rest(5);
-    }
-    return false;
+    return within_patience([&]() { return key_is_down(k) == down; });
   }
 };
 
@@ -424,8 +433,7 @@ TEST_F(WindowStickTest, ArrowKeysRampTheStickAndSpaceFires)
     EXPECT_FALSE(stick.b[b]);
   chrono = 6000;
   xdotool("key", "space");
-  for (int i = 0; i < 400 && key_up_time(KEY_SPACE) != 6000; i++)
-    rest(5);
+  within_patience([]() { return key_up_time(KEY_SPACE) == 6000; });
   refresh_stick();
   EXPECT_TRUE(stick.b[0]);
   refresh_stick();
@@ -511,20 +519,17 @@ TEST_F(WindowStickTest, MouseStickFollowsThePointerAndClicks)
       before += stick.b[b];
     EXPECT_EQ(before, 0);
     xdotool("click", c.button);
-    bool seen = false;
-    for (int i = 0; i < 400 && !seen; i++) {
+    bool seen = within_patience([&]() {
       refresh_stick();
-      seen = stick.b[c.b];
-      if (!seen)
-        rest(5);
-    }
+      return stick.b[c.b] != 0;
+    });
     EXPECT_TRUE(seen) << "mouse button " << c.button;
     for (int b = 0; b < 4; b++) {
       if (b != c.b) {
         EXPECT_FALSE(stick.b[b]) << "mouse button " << c.button << " pressed stick button " << b + 1;
       }
     }
-    rest(50);
+    ASSERT_TRUE(within_patience([]() { return mouse_b == 0; })) << "the button never came up";
     refresh_stick();
     EXPECT_FALSE(stick.b[c.b]) << "a click is one press";
   }
