@@ -301,9 +301,12 @@ TEST_F(HudTest, OwnShipBlockStacksItsLinesAt510_50)
   // trst, shld, hull 6 rows apart each, then the missile counter's digits.
   for (int line = 1; line <= 3; line++)
     EXPECT_TRUE(hud(p.at(511, 52 - 6 * line))) << "line " << line;
+  // The counter sits three rows lower than a plain next line, off the
+  // hull line.
   for (int digit = 0; digit < 3; digit++)
-    EXPECT_TRUE(hud(p.at(511 + 8 * digit, 28))) << "digit " << digit;
-  EXPECT_FALSE(hud(p.at(511 + 8 * 3, 28)));
+    EXPECT_TRUE(hud(p.at(511 + 8 * digit, 25))) << "digit " << digit;
+  EXPECT_FALSE(hud(p.at(511 + 8 * 3, 25)));
+  EXPECT_FALSE(hud(p.at(511, 31)));
   // Nothing in the row gap between two lines.
   EXPECT_FALSE(hud(p.at(511, 49)));
 }
@@ -327,12 +330,14 @@ TEST_F(HudTest, MonitorLabelsFollowTargetAndNoise)
     unit[0].target = tc.target;
     mrauschen = tc.noise_until;
     Pixels p = frame();
+    // Labels in the monitor's caption bar, from row 94.
     EXPECT_EQ(hud(p.at(330, 97)), tc.front_label) << tc.target << "/" << tc.noise_until;
     // "target view" begins with t; the front view's first letter is 2
     // pixels left of it.
     EXPECT_EQ(hud(p.at(332, 97)) && !hud(p.at(329, 97)), tc.target_label) << tc.target << "/" << tc.noise_until;
-    EXPECT_EQ(hud(p.at(400, 97)), tc.target_block) << tc.target << "/" << tc.noise_until;
-    EXPECT_EQ(hud(p.at(400, 91)), tc.target_block) << tc.target << "/" << tc.noise_until;
+    // The target's values on their plate left of the monitor, from (126, 91).
+    EXPECT_EQ(hud(p.at(127, 93)), tc.target_block) << tc.target << "/" << tc.noise_until;
+    EXPECT_EQ(hud(p.at(127, 87)), tc.target_block) << tc.target << "/" << tc.noise_until;
   }
 }
 
@@ -347,6 +352,9 @@ TEST_F(HudTest, StatusBlockAt127_35AndHugeValuesStayInTheLine)
   EXPECT_TRUE(hud(p.at(128, 31)));
   EXPECT_TRUE(hud(p.at(128, 25)));
   EXPECT_TRUE(hud(p.at(511, 52)));
+  // ... and are cut off at the edge of their plates.
+  EXPECT_EQ(p.count(227, 18, 30, 27, hud), 0);
+  EXPECT_EQ(p.count(572, 21, 8, 38, hud), 0);
 }
 
 TEST_F(RenderTest, StarsAreUnitDirectionsDrawnInColour12BehindEverything)
