@@ -547,6 +547,13 @@ TEST_P(HudRoomTest, EveryLineWholeInItsRoomAndApartFromTheOthers)
     Pixels p = grab_screen();
     std::string where = std::to_string(W) + "x" + std::to_string(H) + " target " + std::to_string(tc.target);
 
+    // The panel spans the screen: no 8 x 8 patch of it keeps the clear colour.
+    int bare = 0;
+    for (int y = 0; y + 8 <= PANEL_HEIGHT; y += 4)
+      for (int x = 0; x + 8 <= W; x += 4)
+        bare += p.count(x, y, 8, 8, is_background) == 64;
+    EXPECT_EQ(bare, 0) << where;
+
     // No text anywhere on the panel outside the rooms.
     int stray = 0;
     for (int y = 0; y < PANEL_HEIGHT; y++)
