@@ -500,6 +500,9 @@ class HudRoomTest : public ::testing::TestWithParam<std::pair<int, int>> {
     ASSERT_TRUE(load_real_world()) << "the data directory has no usable models";
     load_bitmaps();
     ASSERT_NE(bmp, nullptr);
+    // Only the models stay; the scenario's units go, part matrices and all.
+    for (int u = 0; u < MAX_UNITS; u++)
+      free(unit[u].om);
     clear_world();
     chrono = 1000;
     player_at_origin();
