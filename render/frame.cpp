@@ -314,7 +314,7 @@ static void draw_hud(void)
     float dy = tu->pos.y - unit[0].pos.y;
     float dz = tu->pos.z - unit[0].pos.z;
 
-    hud_block_begin(ROOM_CAPTION, 331, 94);
+    hud_block_begin(ROOM_CAPTION, 331, 95);
     draw_string("target view");
     hud_block_end();
 
@@ -330,7 +330,7 @@ static void draw_hud(void)
   }
 
   if (t == 0 && monitor_on) {
-    hud_block_begin(ROOM_CAPTION, 329, 94);
+    hud_block_begin(ROOM_CAPTION, 329, 95);
     draw_string("front view");
     hud_block_end();
   }

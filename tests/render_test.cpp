@@ -331,7 +331,7 @@ TEST_F(HudTest, MonitorLabelsFollowTargetAndNoise)
     unit[0].target = tc.target;
     mrauschen = tc.noise_until;
     Pixels p = frame();
-    // Labels in the monitor's caption bar, from row 94.
+    // Labels in the monitor's caption bar, from row 95.
     EXPECT_EQ(hud(p.at(330, 97)), tc.front_label) << tc.target << "/" << tc.noise_until;
     // "target view" begins with t; the front view's first letter is 2
     // pixels left of it.
@@ -401,8 +401,9 @@ class ViewTest : public ::testing::TestWithParam<std::pair<int, int>> {
 TEST_P(ViewTest, DiscInTheViewIsRound)
 {
   // 640 x 480 keeps the window it always had.
-  if (W == 640)
+  if (W == 640) {
     EXPECT_NEAR(view_half_height(), 0.09175, 1e-6);
+  }
   shot[0] = {};
   shot[0].active = true;
   shot[0].type = PLASMA;

@@ -15,7 +15,9 @@
 #include <functional>
 
 #include "gen_common.h"
-#include "panel.h"
+// The layout lives with the drawing code; a relative path builds with any
+// compiler invocation.
+#include "../render/panel.h"
 
 struct Rgb {
   double r, g, b;
