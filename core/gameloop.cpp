@@ -10,6 +10,7 @@
 
 #include "variablen.h"
 #include "collision.h"
+#include "ending.h"
 #include "explode.h"
 #include "frame.h"
 #include "lists.h"
@@ -136,6 +137,10 @@ void proceed_world(void)
 
 bool game_pass(void)
 {
+  // Docked: the message stands over the still world, then the game ends.
+  if (docked_at >= 0)
+    return docked_pass();
+
   measure_time();
 
   collision_check();
@@ -143,7 +148,10 @@ bool game_pass(void)
   proceed_world();
   render();
 
-  return !check_col(&unit[0].pos, &unit[2].pos, 10.0f);
+  // Reaching the station's centre docks the ship; the game ends after the
+  // message has stood its time.
+  reached_station();
+  return true;
 }
 
 void game_loop(void)

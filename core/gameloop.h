@@ -7,7 +7,8 @@
 void init_gfx(void);
 void the_timer(void);
 void game_loop(void);
-// One pass of the main loop; false when the game is to end after it.
+// One pass of the main loop; false when the game is to end after it: two
+// seconds after the ship reached the station's centre (ending.h).
 bool game_pass(void);
 // The part of a pass between the player's input and the frame: shots,
 // explosions, units and their parts move, the lists, headings and the lead

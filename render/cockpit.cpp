@@ -19,17 +19,91 @@ static const GLint zielkreuz[8][3] = {
   {0, -10, 1}, {0, -2, 1}, {0, 10, 1}, {0, 2, 1},
 };
 
-// Panel bitmaps are laid out for a 480-row screen; on taller screens they
-// move down with the bottom edge, where the OpenGL-drawn parts are.
-static int panel_shift(void)
+int section_offset(int section)
 {
-  return screen_height() - 480;
+  int extra = screen_width() - PANEL_WIDTH;
+
+  if (extra <= 0 || section == SECTION_LEFT)
+    return 0;
+  return section == SECTION_MIDDLE ? extra / 2 : extra;
 }
 
-static void blit_if(BITMAP* b, int x, int y, int w, int h)
+// Screen row of the panel picture's top row: the panel keeps to the bottom.
+static int panel_top(void)
+{
+  return screen_height() - PANEL_HEIGHT;
+}
+
+// A bitmap at picture place (x, y) (from the panel's top) of a section.
+static void blit_at(BITMAP* b, int section, int x, int y, int w, int h)
 {
   if (b)
-    blit(b, screen, 0, 0, x, y + panel_shift(), w, h);
+    blit(b, screen, 0, 0, section_offset(section) + x, panel_top() + y, w, h);
+}
+
+// Picture columns x0..x1-1 of the panel at their section's place.
+static void blit_section(int section, int x0, int x1)
+{
+  blit(bmp, screen, x0, 0, section_offset(section) + x0, panel_top(), x1 - x0, PANEL_HEIGHT);
+}
+
+static int picture_colour(int x, int y)
+{
+  int c = getpixel(bmp, x, y);
+  int d = bitmap_color_depth(bmp);
+  return makecol(getr_depth(d, c), getg_depth(d, c), getb_depth(d, c));
+}
+
+static void rivet(int x, int y)
+{
+  circlefill(screen, x + 1, y + 1, 2, makecol(20, 20, 20));
+  circlefill(screen, x, y, 1, makecol(112, 112, 112));
+  putpixel(screen, x, y, makecol(165, 165, 165));
+}
+
+// A blank raised plate over the screen columns x0..x1-1 where the panel
+// sections part on a wide screen. Each row continues the panel metal of
+// picture column `metal` (the lip, its shadow, the brushed rows), so the
+// plate sits in the console like the picture's own.
+static void filler(int x0, int x1, int metal)
+{
+  int top = panel_top();
+  int y, k;
+
+  if (x1 - x0 < 1 || metal < 0 || metal >= bmp->w)
+    return;
+  for (y = 0; y < PANEL_HEIGHT && y < bmp->h; y++)
+    hline(screen, x0, top + y, x1 - 1, picture_colour(metal, y));
+  if (x1 - x0 < 16)
+    return;
+  // Raised: light top and left, dark bottom and right, two pixels wide.
+  for (k = 0; k < 2; k++) {
+    int light = makecol(125 - 30 * k, 125 - 30 * k, 125 - 30 * k);
+    int dark = makecol(22 + 20 * k, 22 + 20 * k, 22 + 20 * k);
+    hline(screen, x0 + 1 + k, top + 9 + k, x1 - 2 - k, light);
+    vline(screen, x0 + 1 + k, top + 9 + k, top + 110 - k, light);
+    hline(screen, x0 + 1 + k, top + 110 - k, x1 - 2 - k, dark);
+    vline(screen, x1 - 2 - k, top + 9 + k, top + 110 - k, dark);
+  }
+  rivet(x0 + 7, top + 15);
+  rivet(x1 - 8, top + 15);
+  rivet(x0 + 7, top + 104);
+  rivet(x1 - 8, top + 104);
+}
+
+// The panel picture cut into its three sections, the gaps filled.
+static void draw_panel_picture(void)
+{
+  int middle = section_offset(SECTION_MIDDLE);
+  int right = section_offset(SECTION_RIGHT);
+
+  if (!bmp)
+    return;
+  blit_section(SECTION_LEFT, 0, SEAM_MIDDLE);
+  blit_section(SECTION_MIDDLE, SEAM_MIDDLE, SEAM_RIGHT);
+  blit_section(SECTION_RIGHT, SEAM_RIGHT, PANEL_WIDTH);
+  filler(SEAM_MIDDLE, SEAM_MIDDLE + middle, SEAM_MIDDLE - 1);
+  filler(SEAM_RIGHT + middle, SEAM_RIGHT + right, SEAM_RIGHT - 1);
 }
 
 // A 172 x 90 window of the noise picture at a fresh place every frame.
@@ -46,7 +120,7 @@ static void blit_noise(void)
     row = rauschen->h > 90 ? rauschen->h - 90 : 0;
   if (column > rauschen->w - 172)
     column = rauschen->w > 172 ? rauschen->w - 172 : 0;
-  blit(rauschen, screen, column, row, 267, 380 + panel_shift(), 172, 90);
+  blit(rauschen, screen, column, row, section_offset(SECTION_MIDDLE) + 267, panel_top() + 13, 172, 90);
 }
 
 void draw_cockpit(void)
@@ -54,14 +128,19 @@ void draw_cockpit(void)
   int t = player_target();
 
   allegro_gl_set_allegro_mode();
-  blit_if(bmp, 0, 367, 640, 113);
+  draw_panel_picture();
   if (t != 0 && unit[t].party >= 0 && unit[t].party < 4)
-    blit_if(logo[unit[t].party], 267, 380, 30, 35);
-  blit_if(logo[0], 463, 398, 30, 35);
+    blit_at(logo[unit[t].party], SECTION_MIDDLE, 267, 13, 30, 35);
+  blit_at(logo[0], SECTION_RIGHT, 463, 31, 30, 35);
   if (mrauschen > chrono)
     blit_noise();
   allegro_gl_unset_allegro_mode();
   glDisable(GL_DEPTH_TEST);
+}
+
+static void panel_viewport(const panel_rect* r)
+{
+  glViewport(section_offset(r->section) + r->x, r->y, r->w, r->h);
 }
 
 // Scope offset of one heading component: 22 for a right angle to the
@@ -80,10 +159,7 @@ void draw_scanner_point(VECTOR* heading)
   // A heading without direction (a unit at the camera) has no place.
   if (isnan(heading->x) || isnan(heading->y))
     return;
-  if (heading->z > 0)
-    glViewport(17, 37, 43, 43);
-  else
-    glViewport(582, 37, 43, 43);
+  panel_viewport(heading->z > 0 ? &FRONT_SCOPE : &REAR_SCOPE);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   gluOrtho2D(-22, 22, -22, 22);
@@ -94,9 +170,21 @@ void draw_scanner_point(VECTOR* heading)
   glEnd();
 }
 
+// The monitor's views draw below its caption bar.
+static void monitor_clip(bool on)
+{
+  if (on) {
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(section_offset(MONITOR_VIEW.section) + MONITOR_VIEW.x, MONITOR_VIEW.y, MONITOR_VIEW.w,
+              MONITOR_CAPTION.y - MONITOR_VIEW.y);
+  } else {
+    glDisable(GL_SCISSOR_TEST);
+  }
+}
+
 static void monitor_projection(float monwink)
 {
-  glViewport(265, 8, 175, 92);
+  panel_viewport(&MONITOR_VIEW);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   // Near plane 0: nothing in the monitor uses the depth buffer.
@@ -264,6 +352,7 @@ void draw_monitor(short u)
   // From the lead point back to the player, in the player's frame.
   get_heading(&unit[0].m, &unit[0].pos, &vorhalt, &heading);
   monwink = set_target_view(u);
+  monitor_clip(true);
 
   glColor4ub(100, 128, 0, 0);
   draw_target_outline(u);
@@ -287,16 +376,19 @@ void draw_monitor(short u)
     gluLookAt(0, 0, 0, heading.x, 0, heading.z, 0, 1, 0);
     draw_ladder(false);
   }
+  monitor_clip(false);
 }
 
 void draw_monitor2(void)
 {
   int k;
 
-  glViewport(265, 8, 175, 92);
+  panel_viewport(&MONITOR_VIEW);
+  monitor_clip(true);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
-  gluPerspective(init.zoom, init.aspect, init.near_clip, init.far_clip);
+  // The monitor's own width to height, so circles stay round in it.
+  gluPerspective(init.zoom, (double)MONITOR_VIEW.w / MONITOR_VIEW.h, init.near_clip, init.far_clip);
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
   glMultMatrix_allegro(&camera.m);
@@ -313,4 +405,5 @@ void draw_monitor2(void)
   gluOrtho2D(-50, 50, -50, 50);
   glVertexPointer(3, GL_INT, 0, zielkreuz);
   glDrawArrays(GL_LINES, 0, 8);
+  monitor_clip(false);
 }

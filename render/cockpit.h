@@ -3,6 +3,12 @@
 #define COCKPIT_H
 
 #include "input3DO.h"
+#include "panel.h"
+
+// Screen column where a panel section's picture column 0 lands: 0 for the
+// left section, the centring shift for the middle one, the extra width for
+// the right one.
+int section_offset(int section);
 
 void draw_cockpit(void);
 void draw_scanner_point(VECTOR* heading);

@@ -3,10 +3,12 @@
 #include "frame.h"
 
 #include <stdio.h>
+#include <string.h>
 #include <GL/glu.h>
 
 #include "variablen.h"
 #include "cockpit.h"
+#include "ending.h"
 #include "font.h"
 #include "scene.h"
 
@@ -42,8 +44,13 @@ static GLfloat light_diffuse_r[4] = {0.0f, 0.0f, 0.1f, 1.0f};
 
 GLfloat glm[16];
 
-// Half-height of the stereo window at the monitor plane, in metres.
-static const double VIEW_HALF_HEIGHT = 0.09175;
+// The eye window set last, on the monitor plane, for the sky's own frustum.
+static double eye_left, eye_right, eye_half;
+
+// The sky's near and far planes: every star lies on the unit sphere, and a
+// star in view is never so far off the axis that it comes nearer than this.
+static const double SKY_NEAR = 0.01;
+static const double SKY_FAR = 2.0;
 
 // One HUD line; snprintf keeps even a huge or NaN value inside it.
 static char buf[64];
@@ -72,6 +79,17 @@ void glMultMatrix_allegro(MATRIX_f* m)
   glMultMatrixf(glm);
 }
 
+double view_half_height(void)
+{
+  int w = screen_width();
+  int h = screen_height() - PANEL_HEIGHT;
+
+  // 0.16 m x 367 / 640 = 0.09175 m for the usual 0.32 m monitor at 640 x 480.
+  if (w <= 0 || h <= 0)
+    return 0.09175;
+  return init.mb / 2.0 * h / w;
+}
+
 // Both eyes share the screen above the panel; only the window on the
 // monitor plane shifts with the eye's own offset.
 static void set_eye(const GLfloat* ambient, const GLfloat* diffuse, double left, double right)
@@ -79,12 +97,15 @@ static void set_eye(const GLfloat* ambient, const GLfloat* diffuse, double left,
   int w = screen_width();
   int h = screen_height() - PANEL_HEIGHT;
 
+  eye_left = left;
+  eye_right = right;
+  eye_half = view_half_height();
   glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
   glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
   glViewport(0, PANEL_HEIGHT, w, h > 0 ? h : 0);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
-  glFrustum(left, right, -VIEW_HALF_HEIGHT, VIEW_HALF_HEIGHT, init.db, init.far_clip);
+  glFrustum(left, right, -eye_half, eye_half, init.db, init.far_clip);
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
 }
@@ -133,14 +154,28 @@ void init_lighting(void)
 }
 
 // Stars at unit distance with the view rotation only, behind everything.
+// A star is a direction, and a projection sees only the direction of what
+// the view rotation alone places: the sky gets the eye's own window scaled
+// down to a near plane well inside the unit sphere, so it looks the same at
+// every monitor distance, even one beyond the stars' unit distance.
 static void draw_sky(bool c)
 {
+  double k = init.db > 0.0f ? SKY_NEAR / init.db : 1.0;
+
   glDisable(GL_DEPTH_TEST);
   glPointSize(2.0f);
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  glFrustum(eye_left * k, eye_right * k, -eye_half * k, eye_half * k, SKY_NEAR, SKY_FAR);
+  glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
   glMultMatrix_allegro(&camera.m);
   draw_stars(c);
   glPopMatrix();
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
 }
 
 static void draw_scanner(void)
@@ -188,10 +223,65 @@ static void hud_line(const char* format, double value)
   draw_string(buf);
 }
 
-static void hud_block_begin(float x, float y)
+// A block of HUD lines at picture place (x, y) in its room; the lines are
+// clipped to the room, so not even an absurd value reaches a neighbour.
+static void hud_block_begin(int room, float x, float y)
 {
+  const panel_rect* r = &HUD_ROOM[room];
+  int ox = section_offset(r->section);
+
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(ox + r->x, r->y, r->w, r->h);
   glPushMatrix();
-  glTranslatef(x, y, 0.0f);
+  glTranslatef((float)ox + x, y, 0.0f);
+}
+
+static void hud_block_end(void)
+{
+  glPopMatrix();
+  glDisable(GL_SCISSOR_TEST);
+}
+
+// Text of the model font at `scale` times its size, centred on x.
+static void centred_text(const char* text, float x, float y, float scale)
+{
+  int n = (int)strlen(text);
+  glPushMatrix();
+  // The last glyph is 3 wide in its 4-pixel cell.
+  glTranslatef(x - (4.0f * n - 1.0f) * scale / 2.0f, y, 0.0f);
+  glScalef(scale, scale, 1.0f);
+  draw_string(text);
+  glPopMatrix();
+}
+
+// "Docked" and the flight time on a plate in the middle of the view.
+static void draw_docked_message(void)
+{
+  float cx = screen_width() / 2.0f;
+  float cy = PANEL_HEIGHT + (screen_height() - PANEL_HEIGHT) / 2.0f;
+  const float hw = 96.0f, hh = 30.0f;
+
+  glDisable(GL_LIGHTING);
+  glColor3ub(16, 18, 20);
+  glBegin(GL_QUADS);
+  glVertex2f(cx - hw, cy - hh);
+  glVertex2f(cx + hw, cy - hh);
+  glVertex2f(cx + hw, cy + hh);
+  glVertex2f(cx - hw, cy + hh);
+  glEnd();
+  glColor3ub(100, 128, 0);
+  glBegin(GL_LINE_LOOP);
+  glVertex2f(cx - hw + 2.5f, cy - hh + 2.5f);
+  glVertex2f(cx + hw - 2.5f, cy - hh + 2.5f);
+  glVertex2f(cx + hw - 2.5f, cy + hh - 2.5f);
+  glVertex2f(cx - hw + 2.5f, cy + hh - 2.5f);
+  glEnd();
+  glColor3ub(200, 255, 0);
+  centred_text("Docked", cx, cy + 2.0f, 4.0f);
+  snprintf(buf, sizeof(buf), "flight time %s", flight_time_text());
+  glColor3ub(100, 128, 0);
+  centred_text(buf, cx, cy - 18.0f, 2.0f);
+  glEnable(GL_LIGHTING);
 }
 
 static void draw_hud(void)
@@ -207,13 +297,16 @@ static void draw_hud(void)
   gluOrtho2D(0, init.aufl_w, 0, init.aufl_h);
   glColor4ub(100, 128, 0, 0);
 
-  hud_block_begin(510, 50);
+  hud_block_begin(ROOM_OWN_SHIP, 510, 50);
   hud_line("spd : %.0f\n", unit[0].speed_ist.z);
   hud_line("trst: %.0f\n", unit[0].speed_soll.z);
   hud_line("shld: %.0f\n", unit[0].shield);
   hud_line("hull: %.0f\n", unit[0].hull);
+  // The counter's digits stand 8 high on a 6-pixel line: one more row gap
+  // and two rows of their own keep them off the hull line.
+  glTranslatef(0.0f, -3.0f, 0.0f);
   draw_integer(q);
-  glPopMatrix();
+  hud_block_end();
 
   if (t != 0 && monitor_on) {
     struct unit* tu = &unit[t];
@@ -221,31 +314,36 @@ static void draw_hud(void)
     float dy = tu->pos.y - unit[0].pos.y;
     float dz = tu->pos.z - unit[0].pos.z;
 
-    hud_block_begin(331, 95);
+    hud_block_begin(ROOM_CAPTION, 331, 95);
     draw_string("target view");
-    glPopMatrix();
+    hud_block_end();
 
-    hud_block_begin(399, 95);
+    // The target's values have their own plate left of the monitor, where
+    // neither the outline nor the ladders run through them.
+    hud_block_begin(ROOM_TARGET, 126, 91);
     hud_line("spd : %.0f\n", tu->speed_ist.z);
     hud_line("hull: %.0f\n", tu->hull);
     hud_line("dist: %.0f\n", vector_length_f(dx, dy, dz));
     hud_line("shld: %.0f\n", tu->shield);
     hud_line("size: %.1f\n", tu->model >= 0 && tu->model < MAX_MODELS ? model[tu->model].size : 0.0f);
-    glPopMatrix();
+    hud_block_end();
   }
 
   if (t == 0 && monitor_on) {
-    hud_block_begin(329, 95);
+    hud_block_begin(ROOM_CAPTION, 329, 95);
     draw_string("front view");
-    glPopMatrix();
+    hud_block_end();
   }
 
-  hud_block_begin(127, 35);
+  hud_block_begin(ROOM_STATUS, 127, 35);
   snprintf(buf, sizeof(buf), "joy: %d\n", (int)stick.state);
   draw_string(buf);
   hud_line("fps: %.0f\n", fps_rate);
   hud_line("eye seperation %.1fmm\n", init.aa * 1000.0);
-  glPopMatrix();
+  hud_block_end();
+
+  if (docked_at >= 0)
+    draw_docked_message();
 }
 
 void render_frame(void)

@@ -11,8 +11,7 @@ extern const GLubyte col[4][16][3];
 // Scratch for the one matrix being handed to OpenGL.
 extern GLfloat glm[16];
 
-// Height in pixels of the cockpit panel along the bottom of the screen.
-#define PANEL_HEIGHT 113
+#include "panel.h"  // PANEL_HEIGHT: the cockpit panel along the bottom
 
 // Draws the whole frame into the back buffer without presenting it
 // (tests read the pixels back from here).
@@ -24,6 +23,9 @@ void set_camera_r(void);
 void move_camera_l(void);
 void move_camera_r(void);
 void glMultMatrix_allegro(MATRIX_f* m);
+// Half-height of the stereo window on the monitor plane, in metres: the
+// monitor's width times the view's own aspect, so pixels stay square.
+double view_half_height(void);
 void init_lighting(void);
 
 // Screen size from the current graphics driver, 0 when there is none.

@@ -56,15 +56,52 @@ class PanelSizeTest : public CockpitTest, public ::testing::WithParamInterface<s
   void SetUp() override { open(GetParam().first, GetParam().second); }
 };
 
-TEST_P(PanelSizeTest, PanelPictureFillsTheBottom113Rows)
+// A panel picture whose every pixel tells its column and row.
+BITMAP* panel_coordinates(void)
 {
-  bmp = solid_bitmap(640, 113, 10, 200, 30);
+  BITMAP* bm = create_bitmap(640, 113);
+  for (int y = 0; y < 113; y++)
+    for (int x = 0; x < 640; x++)
+      putpixel(bm, x, y, makecol(x & 255, 100 + (x >> 8) * 40, y));
+  return bm;
+}
+
+bool shows_picture(Rgb c, int x, int y)
+{
+  return near_rgb(c, x & 255, 100 + (x >> 8) * 40, y, 0);
+}
+
+TEST_P(PanelSizeTest, SectionsKeepToTheEdgesAndTheCentreWithFillersBetween)
+{
+  bmp = panel_coordinates();
   glClear(GL_COLOR_BUFFER_BIT);
   draw_cockpit();
   Pixels p = grab_screen();
-  auto panel = [](Rgb c) { return near_rgb(c, 10, 200, 30, 0); };
-  EXPECT_EQ(p.count(0, 0, 640, 113, panel), 640 * 113);
-  EXPECT_EQ(p.count(0, 113, W, H - 113, panel), 0);
+  int extra = W - 640;
+  struct {
+    int x0, x1, shift;
+  } sections[] = {{0, SEAM_MIDDLE, 0}, {SEAM_MIDDLE, SEAM_RIGHT, extra / 2}, {SEAM_RIGHT, 640, extra}};
+  for (auto& s : sections) {
+    int wrong = 0;
+    for (int y = 0; y < 113; y++)
+      for (int x = s.x0; x < s.x1; x++)
+        wrong += !shows_picture(p.at(x + s.shift, 112 - y), x, y);
+    EXPECT_EQ(wrong, 0) << "section from column " << s.x0 << " at " << W << "x" << H;
+  }
+  // The gaps continue the metal of the column before each seam: the lip
+  // rows above the filler plate show that column's pixels.
+  struct {
+    int x0, x1, metal;
+  } gaps[] = {{SEAM_MIDDLE, SEAM_MIDDLE + extra / 2, SEAM_MIDDLE - 1},
+              {SEAM_RIGHT + extra / 2, SEAM_RIGHT + extra, SEAM_RIGHT - 1}};
+  for (auto& g : gaps)
+    for (int y = 0; y < 8; y++)
+      for (int x = g.x0; x < g.x1; x += 7)
+        ASSERT_TRUE(shows_picture(p.at(x, 112 - y), g.metal, y)) << x << "," << y << " at " << W;
+  // Not one pixel of the panel keeps the clear colour; above it nothing.
+  EXPECT_EQ(p.count(0, 0, W, 113, is_background), 0);
+  auto panel_like = [](Rgb c) { return c.g >= 100 && !is_background(c); };
+  EXPECT_EQ(p.count(0, 113, W, H - 113, panel_like), 0);
   EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
 }
 
@@ -392,6 +429,324 @@ TEST_F(CockpitTest, CameraAtTheTargetLooksAlongTheNoseWithoutNaN)
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR) << tc.what;
   }
 }
+
+// --- the HUD's rooms, at every screen size ----------------------------------
+//
+// The game's own fonts and panel picture. Every HUD line is found in the
+// pixels as a band of text rows with blank rows around it; it must lie in
+// its room (a dark plate of the picture, or the monitor's caption bar),
+// whole, and apart from every other line.
+
+struct Box {
+  int x0, y0, x1, y1;  // inclusive, window pixels
+};
+
+bool overlap(const Box& a, const Box& b)
+{
+  return a.x0 <= b.x1 && b.x0 <= a.x1 && a.y0 <= b.y1 && b.y0 <= a.y1;
+}
+
+Box room_on_screen(int room)
+{
+  const panel_rect& r = HUD_ROOM[room];
+  int x = section_offset(r.section) + r.x;
+  return {x, r.y, x + r.w - 1, r.y + r.h - 1};
+}
+
+bool hud_ink(Rgb c) { return near_rgb(c, 100, 128, 0, 2); }
+// What the monitor's views draw: outline and bright rung, dim rungs,
+// reticle and explosion rings.
+bool monitor_ink(Rgb c)
+{
+  return near_rgb(c, 100, 128, 0, 2) || near_rgb(c, 50, 64, 0, 2) || near_rgb(c, 125, 160, 0, 2);
+}
+
+// The lines of text inside a box: bands of inked rows, top to bottom.
+std::vector<Box> text_lines(const Pixels& p, const Box& in)
+{
+  std::vector<Box> lines;
+  bool open = false;
+  for (int y = in.y1; y >= in.y0; y--) {
+    int x0 = 1 << 30, x1 = -1;
+    for (int x = in.x0; x <= in.x1; x++)
+      if (hud_ink(p.at(x, y))) {
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x);
+      }
+    if (x1 < 0) {
+      open = false;
+      continue;
+    }
+    if (!open)
+      lines.push_back({x0, y, x1, y});
+    Box& b = lines.back();
+    b.x0 = std::min(b.x0, x0);
+    b.x1 = std::max(b.x1, x1);
+    b.y0 = y;
+    open = true;
+  }
+  return lines;
+}
+
+class HudRoomTest : public ::testing::TestWithParam<std::pair<int, int>> {
+ protected:
+  int W = 0, H = 0;
+  void SetUp() override
+  {
+    W = GetParam().first;
+    H = GetParam().second;
+    if (!open_scene(W, H))
+      GTEST_SKIP() << "no X display";
+    ASSERT_TRUE(load_real_world()) << "the data directory has no usable models";
+    load_bitmaps();
+    ASSERT_NE(bmp, nullptr);
+    // Only the models stay; the scenario's units go, part matrices and all.
+    for (int u = 0; u < MAX_UNITS; u++)
+      free(unit[u].om);
+    clear_world();
+    chrono = 1000;
+    player_at_origin();
+    install_model(NOLINES, {FxPart()});
+    RL.u.anz = 0;
+
+    // The widest values a flight gives.
+    unit[0].speed_ist.z = 90;
+    unit[0].speed_soll.z = 90;
+    unit[0].shield = 100;
+    unit[0].hull = 100;
+    q = 9999;
+    stick.state = JOY_5;
+    fps_rate = 1234;
+    derive_view(0.1f);
+    place_fx_unit(2, NOLINES, 0, 0, -9999);
+    model[NOLINES].size = 228;
+    unit[2].speed_ist.z = 90;
+    unit[2].hull = 100;
+    unit[2].shield = 100;
+    vorhalt = {0, 0, 100};  // behind: only dim rungs on the monitor
+  }
+};
+
+TEST_P(HudRoomTest, EveryLineWholeInItsRoomAndApartFromTheOthers)
+{
+  struct {
+    int target;
+    std::vector<std::vector<std::string>> rooms;  // lines by room
+  } cases[] = {
+      {2,
+       {{"joy: 4", "fps: 1234", "eye seperation 100.0mm"},
+        {"spd : 90", "hull: 100", "dist: 9999", "shld: 100", "size: 228.0"},
+        {"target view"},
+        {"spd : 90", "trst: 90", "shld: 100", "hull: 100", "9999"}}},
+      {0, {{"joy: 4", "fps: 1234", "eye seperation 100.0mm"}, {}, {"front view"}, {"spd : 90", "trst: 90", "shld: 100", "hull: 100", "9999"}}},
+  };
+  for (int a = 0; a < HUD_ROOMS; a++)
+    for (int b = a + 1; b < HUD_ROOMS; b++)
+      EXPECT_FALSE(overlap(room_on_screen(a), room_on_screen(b))) << "rooms " << a << " and " << b;
+
+  for (auto& tc : cases) {
+    unit[0].target = tc.target;
+    render_frame();
+    Pixels p = grab_screen();
+    std::string where = std::to_string(W) + "x" + std::to_string(H) + " target " + std::to_string(tc.target);
+
+    // The panel spans the screen: no 8 x 8 patch of it keeps the clear colour.
+    int bare = 0;
+    for (int y = 0; y + 8 <= PANEL_HEIGHT; y += 4)
+      for (int x = 0; x + 8 <= W; x += 4)
+        bare += p.count(x, y, 8, 8, is_background) == 64;
+    EXPECT_EQ(bare, 0) << where;
+
+    // No text anywhere on the panel outside the rooms.
+    int stray = 0;
+    for (int y = 0; y < PANEL_HEIGHT; y++)
+      for (int x = 0; x < W; x++) {
+        bool in_room = false;
+        for (int r = 0; r < HUD_ROOMS; r++) {
+          Box b = room_on_screen(r);
+          in_room |= x >= b.x0 && x <= b.x1 && y >= b.y0 && y <= b.y1;
+        }
+        // The monitor's views may draw in the outline colour below the caption.
+        Box mon = {section_offset(SECTION_MIDDLE) + 265, 8, section_offset(SECTION_MIDDLE) + 439, 92};
+        bool in_view = x >= mon.x0 && x <= mon.x1 && y >= mon.y0 && y <= mon.y1;
+        stray += !in_room && !in_view && hud_ink(p.at(x, y));
+      }
+    EXPECT_EQ(stray, 0) << where;
+
+    for (int r = 0; r < HUD_ROOMS; r++) {
+      Box room = room_on_screen(r);
+      std::vector<Box> lines = text_lines(p, room);
+      const std::vector<std::string>& want = tc.rooms[r];
+      ASSERT_EQ(lines.size(), want.size()) << where << " room " << r;
+      for (size_t k = 0; k < lines.size(); k++) {
+        const Box& b = lines[k];
+        // Whole: as wide as its characters (digits 8 apart, text 4), a
+        // glyph high, inside the room.
+        bool digits = want[k].find(':') == std::string::npos && r == ROOM_OWN_SHIP;
+        int width = digits ? 8 * (int)want[k].size() - 2 : 4 * (int)want[k].size() - 1;
+        EXPECT_GE(b.x1 - b.x0 + 1, width - 2) << where << " room " << r << " '" << want[k] << "'";
+        EXPECT_LE(b.x1 - b.x0 + 1, width) << where << " room " << r << " '" << want[k] << "'";
+        EXPECT_LE(b.y1 - b.y0 + 1, digits ? 8 : 5) << where << " '" << want[k] << "'";
+        EXPECT_GE(b.x0, room.x0) << where << " '" << want[k] << "'";
+        EXPECT_LE(b.x1, room.x1) << where << " '" << want[k] << "'";
+        EXPECT_GE(b.y0, room.y0) << where << " '" << want[k] << "'";
+        EXPECT_LE(b.y1, room.y1) << where << " '" << want[k] << "'";
+      }
+      // The room is a dark plate of the picture where it is on screen.
+      long sum = 0, n = 0;
+      for (int y = room.y0; y <= room.y1; y++)
+        for (int x = room.x0; x <= room.x1; x++) {
+          Rgb c = p.at(x, y);
+          if (!hud_ink(c) && !monitor_ink(c)) {
+            sum += (c.r + c.g + c.b) / 3;
+            n++;
+          }
+        }
+      ASSERT_GT(n, 0);
+      EXPECT_LT(sum / n, 40) << where << " room " << r;
+    }
+  }
+}
+
+TEST_P(HudRoomTest, MonitorViewsKeepOutOfTheCaptionBar)
+{
+  // The caption alone: without glyphs no text is drawn at all.
+  model[2].obj_anz = 0;
+  place_fx_unit(2, TARGET, 0, 0, -100);
+  list_units({2});
+  Box mon = {section_offset(SECTION_MIDDLE) + 265, 8, section_offset(SECTION_MIDDLE) + 439, 99};
+  Box caption = room_on_screen(ROOM_CAPTION);
+  struct {
+    int target;
+    VECTOR lead;
+  } cases[] = {{2, {0, 0, -100}}, {2, {0, 30, -100}}, {0, {0, 0, -100}}};
+  for (auto& tc : cases) {
+    unit[0].target = tc.target;
+    vorhalt = tc.lead;
+    explosion[0] = {};
+    explosion[0].active = true;
+    explosion[0].pos = {0, 0, -20};
+    explosion[0].mult = 8;  // a ring a little taller than the front view
+    AL.explosion.anz = 1;
+    AL.explosion.i[0] = 0;
+    render_frame();
+    Pixels p = grab_screen();
+    int below = p.count(mon.x0, caption.y0 - 8, mon.x1 - mon.x0 + 1, 8, monitor_ink);
+    int inside = p.count(caption.x0, caption.y0, caption.x1 - caption.x0 + 1, caption.y1 - caption.y0 + 1, monitor_ink);
+    EXPECT_GT(below, 0) << "the views draw up to the caption bar, target " << tc.target << " lead " << tc.lead.y;
+    EXPECT_EQ(inside, 0) << "target " << tc.target << " lead " << tc.lead.y;
+  }
+}
+
+// --- round circles ------------------------------------------------------------
+
+// Width to height of a set of pixels from their spread around their
+// centre: 1 for a circle, whatever its line width.
+double spread_ratio(const Pixels& p, const Box& in, const std::function<bool(Rgb)>& pred, double min_r = 0,
+                    double cx = -1, double cy = -1)
+{
+  double sxx = 0, syy = 0;
+  int n = 0;
+  if (cx < 0) {
+    double sx = 0, sy = 0;
+    for (int y = in.y0; y <= in.y1; y++)
+      for (int x = in.x0; x <= in.x1; x++)
+        if (pred(p.at(x, y))) {
+          sx += x;
+          sy += y;
+          n++;
+        }
+    if (n == 0)
+      return 0;
+    cx = sx / n;
+    cy = sy / n;
+  }
+  n = 0;
+  for (int y = in.y0; y <= in.y1; y++)
+    for (int x = in.x0; x <= in.x1; x++)
+      if (pred(p.at(x, y)) && hypot(x - cx, y - cy) >= min_r) {
+        sxx += (x - cx) * (x - cx);
+        syy += (y - cy) * (y - cy);
+        n++;
+      }
+  return n > 10 && syy > 0 ? sqrt(sxx / syy) : 0;
+}
+
+TEST_P(HudRoomTest, ExplosionRingOnTheMonitorAndTheScopesAreRound)
+{
+  int mx = section_offset(SECTION_MIDDLE) + 265;
+  Box view = {mx, 8, mx + 174, 92};
+  double cx = mx + 87.5, cy = 8 + 46.0;
+  auto ring = [](Rgb c) { return near_rgb(c, 125, 160, 0, 2); };
+
+  // The front view (no target): one of the player's explosions ahead, its
+  // ring outside the reticle's arms.
+  unit[0].target = 0;
+  explosion[0] = {};
+  explosion[0].active = true;
+  explosion[0].pos = {0, 0, -50};
+  explosion[0].mult = 14;
+  AL.explosion.anz = 1;
+  AL.explosion.i[0] = 0;
+  render_frame();
+  Pixels p = grab_screen();
+  double r = spread_ratio(p, view, ring, 29.0, cx, cy);
+  EXPECT_NEAR(r, 1.0, 0.02) << "front view ring at " << W << "x" << H;
+
+  // The target view: the ring around the target.
+  place_fx_unit(2, NOLINES, 0, 0, -100);
+  model[NOLINES].size = 10;
+  list_units({2});
+  unit[0].target = 2;
+  explosion[0].pos = {0, 0, -100};
+  explosion[0].mult = 3.5f;
+  render_frame();
+  p = grab_screen();
+  r = spread_ratio(p, view, ring, 0, cx, cy);
+  EXPECT_NEAR(r, 1.0, 0.02) << "target view ring at " << W << "x" << H;
+
+  // The scopes: the picture's ring where the scanner draws, and the
+  // scanner's points at right angles to the flight axis all equally far
+  // from the scope's centre.
+  struct {
+    const panel_rect* scope;
+    float z;
+  } scopes[] = {{&FRONT_SCOPE, 0.001f}, {&REAR_SCOPE, -0.001f}};
+  for (auto& sc : scopes) {
+    int x0 = section_offset(sc.scope->section) + sc.scope->x;
+    Box box = {x0 - 5, sc.scope->y - 5, x0 + sc.scope->w + 4, sc.scope->y + sc.scope->h + 4};
+    auto scope_ring = [](Rgb c) { return near_rgb(c, 40, 78, 44, 12) && c.g > c.r + 25; };
+    double scx = x0 + sc.scope->w / 2.0, scy = sc.scope->y + sc.scope->h / 2.0;
+    EXPECT_NEAR(spread_ratio(p, box, scope_ring, 18.0, scx, scy), 1.0, 0.02) << "scope picture at " << W;
+
+    VECTOR dirs[4] = {{0.9f, 0, sc.z}, {-0.9f, 0, sc.z}, {0, 0.9f, sc.z}, {0, -0.9f, sc.z}};
+    double dist[4];
+    for (int k = 0; k < 4; k++) {
+      glClear(GL_COLOR_BUFFER_BIT);
+      glColor3ub(200, 255, 0);
+      glPointSize(1.0f);
+      draw_scanner_point(&dirs[k]);
+      Pixels q = grab_screen();
+      double sx = 0, sy = 0;
+      int n = 0;
+      for (int y = box.y0; y <= box.y1; y++)
+        for (int x = box.x0; x <= box.x1; x++)
+          if (near_rgb(q.at(x, y), 200, 255, 0, 2)) {
+            sx += x + 0.5;
+            sy += y + 0.5;
+            n++;
+          }
+      ASSERT_EQ(n, 1) << "scanner point " << k << " at " << W;
+      dist[k] = hypot(sx - scx, sy - scy);
+    }
+    for (int k = 1; k < 4; k++)
+      EXPECT_NEAR(dist[k] / dist[0], 1.0, 0.02) << "scanner point " << k << " at " << W;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, HudRoomTest,
+                         ::testing::Values(std::make_pair(640, 480), std::make_pair(800, 600),
+                                           std::make_pair(1024, 768)));
 
 // --- the real world -------------------------------------------------------
 

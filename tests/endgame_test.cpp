@@ -6,9 +6,14 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <string>
+
 #include <allegro.h>
 
 #include "testwin.h"
+#include "render_fixtures.h"
+#include "ending.h"
+#include "frame.h"
 #include "variablen.h"
 #include "gameloop.h"
 #include "joystick.h"
@@ -97,6 +102,113 @@ TEST(Endgame, TouchingTheStationHullDoesNotEndTheGame)
   for (int i = 0; i < 20; i++) {
     chrono += 10;
     ASSERT_TRUE(game_pass()) << "ended at pass " << i;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The ship put right at the station's centre, the rest of the world as
+// the scenario starts it.
+bool ship_at_the_station_centre(void)
+{
+  if (!open_game_window())
+    return false;
+  clear_world();
+  reset_ending();
+  if (!load_real_world())
+    return false;
+  unit[0].pos = unit[2].pos;
+  unit[0].pos.x += 3.0f;
+  unit[0].speed_soll.z = 0;
+  unit[0].speed_ist.z = 0;
+  init_sinus10();
+  return true;
+}
+
+bool message_plate(Rgb c) { return c.r == 16 && c.g == 18 && c.b == 20; }
+bool message_text(Rgb c) { return abs(c.r - 200) <= 2 && abs(c.g - 255) <= 2 && c.b <= 2; }
+
+TEST(Docked, MessageStandsTwoSecondsOverTheStillWorldThenTheGameEnds)
+{
+  if (!ship_at_the_station_centre())
+    GTEST_SKIP() << "no X display";
+  chrono = 5000;
+  fcount = (float)chrono;
+  VECTOR centre = unit[0].pos;
+  unit[0].pos.z += 50.0f;
+  testing::internal::CaptureStdout();
+  bool first = game_pass();  // the first pass of the flight: it begins here
+  unit[0].pos = centre;
+  chrono += 83400;
+  bool docking = game_pass();  // ... and ends here, docked
+  std::string said = testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(first && docking);
+  EXPECT_EQ(docked_at, chrono);
+  EXPECT_NE(said.find("Docked - flight time 1:23.4"), std::string::npos) << said;
+
+  // The docked message in the middle of the view, on its plate.
+  render_frame();
+  int w = screen_width(), h = screen_height();
+  int cy = PANEL_HEIGHT + (h - PANEL_HEIGHT) / 2;
+  std::vector<unsigned char> px = read_pixels(w / 2 - 100, cy - 35, 200, 70);
+  int plate = 0, text = 0;
+  for (size_t i = 0; i + 2 < px.size(); i += 3) {
+    Rgb c = {px[i], px[i + 1], px[i + 2]};
+    plate += message_plate(c);
+    text += message_text(c);
+  }
+  EXPECT_GT(plate, 5000);
+  EXPECT_GT(text, 300);  // "Docked", four times the HUD's size
+
+  // The world stands still while the message shows; every pass draws and
+  // returns without waiting, and the pass after two seconds ends the game.
+  VECTOR fighter = unit[1].pos;
+  int passes = 0;
+  bool going = true;
+  while (going && passes < 1000) {
+    chrono += 50;
+    going = game_pass();
+    passes++;
+  }
+  EXPECT_FALSE(going);
+  EXPECT_EQ(passes, 41);  // 2000 ms have not yet passed after 40 passes of 50 ms
+  EXPECT_EQ(docked_frames, 40);
+  EXPECT_EQ(unit[1].pos.x, fighter.x);
+  EXPECT_EQ(unit[1].pos.z, fighter.z);
+}
+
+TEST(Docked, EscapeDuringTheMessageEndsAtOnce)
+{
+  if (!ship_at_the_station_centre())
+    GTEST_SKIP() << "no X display";
+  chrono = 1000;
+  fcount = (float)chrono;
+  ASSERT_TRUE(game_pass());  // right at the centre: docked in the first pass
+  ASSERT_GE(docked_at, 0);
+  ASSERT_TRUE(game_pass());
+  // The clock stands still here: a loop that waited out the message would
+  // never return.
+  key[KEY_ESC] = 1;
+  game_loop();
+  key[KEY_ESC] = 0;
+  EXPECT_EQ(docked_frames, 1);
+}
+
+TEST(Docked, FlightTimeReadsMinutesSecondsAndTenths)
+{
+  struct {
+    int start, end;
+    const char* text;
+  } cases[] = {
+      {0, 0, "0:00.0"},       {1000, 1099, "0:00.0"},     {1000, 84400, "1:23.4"},
+      {0, 599999, "9:59.9"},  {0, 3600000, "60:00.0"},     {5000, 4000, "0:00.0"},
+  };
+  for (auto& tc : cases) {
+    flight_start = tc.start;
+    docked_at = tc.end;
+    EXPECT_STREQ(flight_time_text(), tc.text) << tc.start << " to " << tc.end;
   }
 }
 

@@ -2,6 +2,7 @@
 // anaglyph, the units, hit flashes, markers, GL state left behind, and the
 // HUD text. Pixels are read back before the flip.
 #include <float.h>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "render_fixtures.h"
@@ -301,9 +302,12 @@ TEST_F(HudTest, OwnShipBlockStacksItsLinesAt510_50)
   // trst, shld, hull 6 rows apart each, then the missile counter's digits.
   for (int line = 1; line <= 3; line++)
     EXPECT_TRUE(hud(p.at(511, 52 - 6 * line))) << "line " << line;
+  // The counter sits three rows lower than a plain next line, off the
+  // hull line.
   for (int digit = 0; digit < 3; digit++)
-    EXPECT_TRUE(hud(p.at(511 + 8 * digit, 28))) << "digit " << digit;
-  EXPECT_FALSE(hud(p.at(511 + 8 * 3, 28)));
+    EXPECT_TRUE(hud(p.at(511 + 8 * digit, 25))) << "digit " << digit;
+  EXPECT_FALSE(hud(p.at(511 + 8 * 3, 25)));
+  EXPECT_FALSE(hud(p.at(511, 31)));
   // Nothing in the row gap between two lines.
   EXPECT_FALSE(hud(p.at(511, 49)));
 }
@@ -327,12 +331,14 @@ TEST_F(HudTest, MonitorLabelsFollowTargetAndNoise)
     unit[0].target = tc.target;
     mrauschen = tc.noise_until;
     Pixels p = frame();
+    // Labels in the monitor's caption bar, from row 95.
     EXPECT_EQ(hud(p.at(330, 97)), tc.front_label) << tc.target << "/" << tc.noise_until;
     // "target view" begins with t; the front view's first letter is 2
     // pixels left of it.
     EXPECT_EQ(hud(p.at(332, 97)) && !hud(p.at(329, 97)), tc.target_label) << tc.target << "/" << tc.noise_until;
-    EXPECT_EQ(hud(p.at(400, 97)), tc.target_block) << tc.target << "/" << tc.noise_until;
-    EXPECT_EQ(hud(p.at(400, 91)), tc.target_block) << tc.target << "/" << tc.noise_until;
+    // The target's values on their plate left of the monitor, from (126, 91).
+    EXPECT_EQ(hud(p.at(127, 93)), tc.target_block) << tc.target << "/" << tc.noise_until;
+    EXPECT_EQ(hud(p.at(127, 87)), tc.target_block) << tc.target << "/" << tc.noise_until;
   }
 }
 
@@ -347,6 +353,9 @@ TEST_F(HudTest, StatusBlockAt127_35AndHugeValuesStayInTheLine)
   EXPECT_TRUE(hud(p.at(128, 31)));
   EXPECT_TRUE(hud(p.at(128, 25)));
   EXPECT_TRUE(hud(p.at(511, 52)));
+  // ... and are cut off at the edge of their plates.
+  EXPECT_EQ(p.count(227, 18, 30, 27, hud), 0);
+  EXPECT_EQ(p.count(572, 21, 8, 38, hud), 0);
 }
 
 TEST_F(RenderTest, StarsAreUnitDirectionsDrawnInColour12BehindEverything)
@@ -368,5 +377,111 @@ TEST_F(RenderTest, StarsAreUnitDirectionsDrawnInColour12BehindEverything)
   int half = view_px(8, 60);
   EXPECT_EQ(p.count(CX - half + 2, CY - half + 2, 2 * half - 4, 2 * half - 4, star), 0);
 }
+
+}  // namespace
+
+namespace {
+
+// --- the view at every screen size and monitor distance ----------------------
+
+class ViewTest : public ::testing::TestWithParam<std::pair<int, int>> {
+ protected:
+  int W = 0, H = 0;
+  void SetUp() override
+  {
+    W = GetParam().first;
+    H = GetParam().second;
+    if (!open_scene(W, H))
+      GTEST_SKIP() << "no X display";
+    derive_view(0.0f);  // both eyes on the same pixels
+  }
+};
+
+// A plasma bolt is a disc facing the viewer: round on screen at every size.
+TEST_P(ViewTest, DiscInTheViewIsRound)
+{
+  // 640 x 480 keeps the window it always had.
+  if (W == 640) {
+    EXPECT_NEAR(view_half_height(), 0.09175, 1e-6);
+  }
+  shot[0] = {};
+  shot[0].active = true;
+  shot[0].type = PLASMA;
+  shot[0].m = identity_matrix_f;
+  shot[0].pos = {0, 0, -3};
+  AL.shot.anz = 1;
+  AL.shot.i[0] = 0;
+  render_frame();
+  Pixels p = grab_screen();
+  int x0 = W, x1 = -1, y0 = H, y1 = -1;
+  for (int y = PANEL_HEIGHT; y < H; y++)
+    for (int x = 0; x < W; x++)
+      if (p.at(x, y).r > 120 && p.at(x, y).b > 180) {
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x);
+        y0 = std::min(y0, y);
+        y1 = std::max(y1, y);
+      }
+  ASSERT_GT(x1 - x0, 40) << W << "x" << H;
+  double ratio = (double)(x1 - x0 + 1) / (y1 - y0 + 1);
+  EXPECT_NEAR(ratio, 1.0, 0.02) << W << "x" << H << ": " << x1 - x0 + 1 << " x " << y1 - y0 + 1;
+}
+
+// The left eye's stars (the red channel of the finished frame), and where
+// stars at the same directions land when drawn the plain way: the eye's own
+// projection, the view rotation, the unit sphere scaled by `radius`.
+std::vector<bool> left_stars(void)
+{
+  Pixels p = grab_screen();
+  std::vector<bool> s((size_t)p.w * p.h);
+  for (int y = PANEL_HEIGHT; y < p.h; y++)
+    for (int x = 0; x < p.w; x++)
+      s[(size_t)y * p.w + x] = p.at(x, y).r > 100;
+  return s;
+}
+
+std::vector<bool> stars_at(float radius)
+{
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  set_camera_l();
+  glDisable(GL_DEPTH_TEST);
+  glPointSize(2.0f);
+  glPushMatrix();
+  glMultMatrix_allegro(&camera.m);
+  glScalef(radius, radius, radius);
+  draw_stars(0);
+  glPopMatrix();
+  glViewport(0, 0, screen_width(), screen_height());
+  return left_stars();
+}
+
+TEST_P(ViewTest, SkyShowsAtEveryMonitorDistance)
+{
+  srand(3);
+  init_stars();
+  get_y_rotate_matrix_f(&camera.m, 40);  // some other part of the sky
+  derive_view(0.065f);
+  struct {
+    float db, mb;
+    bool unit_sphere_seen;  // the stars' own unit distance is beyond the monitor
+  } cases[] = {{0.55f, 0.32f, true}, {3.0f, 1.6f, false}};  // a desk monitor, a TV
+  for (auto& tc : cases) {
+    init.db = tc.db;
+    init.mb = tc.mb;
+    render_frame();
+    std::vector<bool> sky = left_stars();
+    long n = std::count(sky.begin(), sky.end(), true);
+    EXPECT_GT(n, 40) << "monitor at " << tc.db << " m, " << W << "x" << H;
+    // Exactly where stars far beyond the monitor would be.
+    EXPECT_TRUE(sky == stars_at(4.0f * tc.db)) << "monitor at " << tc.db << " m";
+    // At 0.55 m that is the picture of stars at unit distance.
+    std::vector<bool> unit = stars_at(1.0f);
+    EXPECT_EQ(sky == unit, tc.unit_sphere_seen) << "monitor at " << tc.db << " m";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ViewTest,
+                         ::testing::Values(std::make_pair(640, 480), std::make_pair(800, 600),
+                                           std::make_pair(1024, 768)));
 
 }  // namespace

@@ -1,17 +1,23 @@
 // The panel picture, the three party emblems and the monitor noise, written
 // as 24-bit uncompressed bottom-up BMP files.
 //
-// Panel layout (panel-local pixels, the panel sits at screen row 367): the
-// OpenGL monitor covers x 265..439, rows 13..104; the scanner scopes are
+// Panel layout (picture pixels, rows from the top; panel.h holds the same
+// places with rows from the bottom): the OpenGL monitor covers x 265..439,
+// rows 13..104, its top seven rows a caption bar; the scanner scopes are
 // 43-pixel circles centred on (38.5, 54.5) and (603.5, 54.5); the player's
-// emblem goes at x 463, row 31 (30 x 35); the HUD text is drawn over x
-// 127..215 rows 73..90 (status) and x 510..570 rows 58..87 (own ship), so
-// those areas are plain dark plates.
+// emblem goes at x 463, row 31 (30 x 35). The HUD text has its own dark
+// plates: the target's values and the status lines in the left section,
+// the own ship in the right one. Columns 252 and 453 just before the seams
+// are plain metal, which the game continues on a wider screen.
 #include <math.h>
+#include <stdlib.h>
 
 #include <functional>
 
 #include "gen_common.h"
+// The layout lives with the drawing code; a relative path builds with any
+// compiler invocation.
+#include "../render/panel.h"
 
 struct Rgb {
   double r, g, b;
@@ -193,6 +199,14 @@ static void vents(Image* im, int x0, int y0, int x1, int y1, bool vertical) {
   }
 }
 
+// A dark HUD plate: the room itself plus a sunken rim of two pixels.
+static void plate(Image* im, const panel_rect& room) {
+  int x0 = room.x - 2, x1 = room.x + room.w + 1;
+  int y0 = PANEL_HEIGHT - 1 - (room.y + room.h - 1) - 2, y1 = PANEL_HEIGHT - 1 - room.y + 2;
+  rect(im, x0, y0, x1, y1, {16, 18, 20});
+  bevel(im, x0, y0, x1, y1, 2, false);
+}
+
 static Image cockpit() {
   Image im = make_image(640, 113, grey(60));
   Rng rng = {0xc0c4917ULL};
@@ -217,24 +231,31 @@ static Image cockpit() {
   rect(&im, 259, 8, 445, 110, grey(34));
   bevel(&im, 259, 8, 445, 110, 3, false);
   for (int y = 13; y <= 104; y++) rect(&im, 265, y, 439, y, y % 2 ? Rgb{7, 12, 8} : Rgb{10, 17, 11});
+  // The caption bar the monitor's views keep out of, and its rule.
+  int caption_top = PANEL_HEIGHT - 1 - (MONITOR_CAPTION.y + MONITOR_CAPTION.h - 1);
+  int caption_bottom = PANEL_HEIGHT - 1 - MONITOR_CAPTION.y;
+  rect(&im, 265, caption_top, 439, caption_bottom, {14, 22, 16});
+  rect(&im, 265, caption_bottom + 1, 439, caption_bottom + 1, {26, 48, 30});
   bevel(&im, 262, 11, 442, 107, 2, false);
 
   // Scanner scopes, the rear one mirrored on the right.
   scope(&im, 38.5, 54.5, true);
   scope(&im, 603.5, 54.5, false);
 
-  // Status plate (HUD text) and the switch row above it.
-  rect(&im, 120, 66, 228, 96, {16, 18, 20});
-  bevel(&im, 120, 66, 228, 96, 2, false);
-  for (int k = 0; k < 5; k++) {
-    int x = 126 + 20 * k;
-    rect(&im, x, 16, x + 12, 36, grey(26));
-    bevel(&im, x, 16, x + 12, 36, 1, false);
-    rect(&im, x + 4, k % 2 ? 19 : 25, x + 8, k % 2 ? 27 : 33, grey(150));
-    bevel(&im, x + 4, k % 2 ? 19 : 25, x + 8, k % 2 ? 27 : 33, 1, true);
+  // The HUD's plates: the target's values above, the status lines below,
+  // each the dark room of its lines plus a two-pixel sunken rim.
+  plate(&im, HUD_ROOM[ROOM_TARGET]);
+  plate(&im, HUD_ROOM[ROOM_STATUS]);
+  // Two switches right of the target plate, a row of lamps between plates.
+  for (int k = 0; k < 2; k++) {
+    int x = 190 + 20 * k;
+    rect(&im, x, 16, x + 12, 44, grey(26));
+    bevel(&im, x, 16, x + 12, 44, 1, false);
+    rect(&im, x + 4, k % 2 ? 19 : 29, x + 8, k % 2 ? 31 : 41, grey(150));
+    bevel(&im, x + 4, k % 2 ? 19 : 29, x + 8, k % 2 ? 31 : 41, 1, true);
   }
   const Rgb lamps[6] = {{60, 200, 70}, {230, 170, 40}, {210, 40, 30}, {50, 90, 230}, {60, 200, 70}, {70, 70, 60}};
-  for (int k = 0; k < 6; k++) lamp(&im, 132 + 17.5 * k, 52, lamps[k]);
+  for (int k = 0; k < 6; k++) lamp(&im, 132 + 17.5 * k, 58, lamps[k]);
 
   vents(&im, 72, 16, 112, 62, false);
   vents(&im, 234, 16, 249, 100, true);
@@ -245,9 +266,7 @@ static Image cockpit() {
   // Emblem slot of the player's side.
   rect(&im, 459, 27, 496, 69, grey(12));
   bevel(&im, 459, 27, 496, 69, 2, false);
-  // Own-ship plate (HUD text).
-  rect(&im, 503, 52, 573, 93, {16, 18, 20});
-  bevel(&im, 503, 52, 573, 93, 2, false);
+  plate(&im, HUD_ROOM[ROOM_OWN_SHIP]);
   // Gauge slots and lamps above it, rivets below the emblem.
   for (int k = 0; k < 3; k++) {
     int x = 508 + 22 * k;
@@ -258,7 +277,9 @@ static Image cockpit() {
   for (int k = 0; k < 3; k++) lamp(&im, 466 + 12 * k, 82, lamps[k * 2 + 1]);
   vents(&im, 461, 94, 495, 106, false);
 
-  for (int x = 12; x < 640; x += 48) rivet(&im, x, 2.5);
+  // Rivets along the lip, none on the metal columns before the seams.
+  for (int x = 12; x < 640; x += 48)
+    if (abs(x - (SEAM_MIDDLE - 1)) > 3 && abs(x - (SEAM_RIGHT - 1)) > 3) rivet(&im, x, 2.5);
   const int corners[3][4] = {{3, 9, 251, 110}, {254, 7, 452, 111}, {455, 9, 636, 110}};
   for (const auto& c : corners) {
     rivet(&im, c[0] + 5.5, c[1] + 5.5);
