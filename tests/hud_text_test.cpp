@@ -141,7 +141,7 @@ TEST_F(HudText, OwnShipAndStatusBlocksSpellTheirLines)
     for (int k = 0; k < 3; k++)
       EXPECT_EQ(line(p, 127, 35 - 6 * k), c.lines[4 + k]) << "status, line " << k;
     // The missile counter in digits, 8 apart, on the line after "hull".
-    EXPECT_EQ(read_text(p, 510, 26, 6, 8), c.lines[7]);
+    EXPECT_EQ(read_text(p, 510, 23, 6, 8), c.lines[7]);
   }
 }
 
@@ -169,7 +169,7 @@ TEST_F(HudText, MonitorLabelAndTargetBlock)
   EXPECT_EQ(line(p, 331, 95, 16), "TARGET VIEW");
   const char* block[5] = {"SPD : 20", "HULL: 5", "DIST: 130", "SHLD: 12", "SIZE: 1000.0"};
   for (int k = 0; k < 5; k++)
-    EXPECT_EQ(line(p, 399, 95 - 6 * k), block[k]) << "target, line " << k;
+    EXPECT_EQ(line(p, 126, 91 - 6 * k), block[k]) << "target, line " << k;
 }
 
 // draw_integer straight onto the HUD plane: every digit its own glyph.
