@@ -49,15 +49,28 @@ static bool command_key(int scancode)
   }
 }
 
-static void handle_key(int scancode)
+// Whether Shift was down when the buffered key was pressed.  Allegro keeps
+// the letter as typed (upper case with Shift, turned round by Caps Lock), so a
+// quick Shift+E counts as Shift+E even when Shift is up again by the pass
+// that reads it.
+static bool shifted(int k)
+{
+  int ascii = k & 0xff;
+  bool upper = ascii >= 'A' && ascii <= 'Z';
+  bool caps = (key_shifts & KB_CAPSLOCK_FLAG) != 0;
+  return upper != caps;
+}
+
+static void handle_key(int k)
 {
   struct unit* p = &unit[0];
+  int scancode = k >> 8;
 
   switch (scancode) {
   case KEY_R:
     if (!take_lockout(100))
       break;
-    if (!(key_shifts & KB_SHIFT_FLAG)) {
+    if (!shifted(k)) {
       p->target = get_nearest_enemy_target(0);
       click();
       noise();
@@ -125,7 +138,7 @@ static void handle_key(int scancode)
   case KEY_E:
     if (!take_lockout(30))
       break;
-    if (key_shifts & KB_SHIFT_FLAG)
+    if (shifted(k))
       init.aa -= 0.0005f;
     else
       init.aa += 0.0005f;
@@ -239,7 +252,7 @@ void user_input(void)
     }
   }
   if (dat.Key != 0)
-    handle_key(dat.Key >> 8);
+    handle_key(dat.Key);
 
   if (!stick.present)
     return;

@@ -395,6 +395,24 @@ TEST_F(PlayerTest, EyeSeparationKey)
   press(KEY_E, 'E', 1080);
   EXPECT_NEAR(init.aa, 0.0645f, 1e-7f);
   EXPECT_NEAR(init.an, 0.03225f, 1e-7f);
+
+  // The key as it was typed decides, not Shift at the pass that reads it: a
+  // quick Shift+E is taken as Shift+E after Shift is up, and the other way
+  // round; Caps Lock turns the letters round.
+  const struct { int ascii; int shifts_at_pass; float step; } cases[] = {
+      {'E', 0, -0.0005f},
+      {'e', KB_SHIFT_FLAG, +0.0005f},
+      {'e', KB_CAPSLOCK_FLAG, -0.0005f},
+      {'E', KB_CAPSLOCK_FLAG, +0.0005f},
+  };
+  int at = 2000;
+  for (const auto& c : cases) {
+    float before = init.aa;
+    key_shifts = c.shifts_at_pass;
+    press(KEY_E, c.ascii, at += 100);
+    EXPECT_NEAR(init.aa - before, c.step, 1e-6f) << (char)c.ascii << " with shifts " << c.shifts_at_pass;
+  }
+  key_shifts = 0;
 }
 
 TEST_F(PlayerTest, NoJoystickNeverFiresOrTurns)
