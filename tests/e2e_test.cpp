@@ -407,71 +407,90 @@ std::string status_line(const Picture& p, size_t i)
 TEST_F(Game, EveryCommandKeyTakesA20msTap)
 {
   start_playing("taps");
-  sleep_ms(2500);
-  auto settle = [&]() { sleep_ms(700); };
-  auto monitor_reticle = [](const Picture& p) { return count(p, 330, 400, 375, 450, reticle_colour); };
+  // With a target the monitor shows the target's emblem (the party's, or the
+  // planet of a neutral object) in its top left corner; the front view shows
+  // only its own olive lines there.
+  auto emblem = [](const Picture& p) {
+    return count(p, 262, 376, 302, 418, [](const unsigned char* c) { return c[0] > 150 || c[2] > 150; });
+  };
+  auto has_target = [&](const Picture& p) { return emblem(p) > 100; };
+  // Looks until the key's work shows in two looks in a row (the monitor's
+  // short noise after a pick is not taken for a state), for up to a minute:
+  // a busy machine takes its time. The last look is returned either way, for
+  // the checks; a key taken twice never shows the state waited for.
+  auto look_until = [&](const std::string& tag, auto holds) {
+    Picture p;
+    int in_a_row = 0;
+    for (int i = 0; i < 120 && in_a_row < 2; i++) {
+      p = look(tag);
+      in_a_row = holds(p) ? in_a_row + 1 : 0;
+      if (in_a_row < 2)
+        sleep_ms(250);
+    }
+    return p;
+  };
+  auto trst_until = [&](const std::string& tag, auto holds) {
+    return trst_line(look_until(tag, [&](const Picture& p) { return holds(trst_line(p)); }));
+  };
+  auto status_until = [&](const std::string& tag, size_t i, auto holds) {
+    return status_line(look_until(tag, [&](const Picture& p) { return holds(status_line(p, i)); }), i);
+  };
 
-  // Targets: O clears (the front view's reticle shows), R picks the nearest
-  // enemy, T and Y step from none to a target, Left Alt picks by the reticle.
+  // Targets: O clears, Left Alt picks by the reticle (first, while the
+  // asteroid ahead at the start is still under it), R picks the nearest
+  // enemy, T and Y step from none to a target.
   tap("o");
-  settle();
-  const int front_view = monitor_reticle(look("front-view"));
-  ASSERT_GT(front_view, 6) << "o: the front view's reticle";
+  EXPECT_EQ(emblem(look_until("front-view", [&](const Picture& p) { return emblem(p) == 0; })), 0)
+      << "o: no target";
   const struct { const char* key; bool target; } targets[] = {
-    {"r", true}, {"o", false}, {"t", true}, {"o", false}, {"y", true}, {"o", false}, {"Alt_L", true},
+    {"Alt_L", true}, {"o", false}, {"r", true}, {"o", false}, {"t", true}, {"o", false}, {"y", true},
   };
   for (const auto& c : targets) {
     tap(c.key);
-    settle();
-    Picture p = look(std::string("target-") + c.key);
-    // The target view shows ladders, not the reticle.
-    if (c.target)
-      EXPECT_LT(monitor_reticle(p), front_view / 2 + 1) << c.key << ": no target chosen";
-    else
-      EXPECT_GT(monitor_reticle(p), front_view / 2) << c.key << ": the target stays";
+    Picture p = look_until(std::string("target-") + c.key,
+                           [&](const Picture& q) { return has_target(q) == c.target; });
+    EXPECT_EQ(has_target(p), c.target) << c.key << (c.target ? ": no target chosen" : ": the target stays");
   }
 
-  // Speed: pad +/- step the commanded speed by one, 0 stops, Backspace is
-  // full thrust, Enter matches the target's speed.
-  tap("0");
-  settle();
-  std::string zero = trst_line(look("zero"));
-  ASSERT_FALSE(zero.empty());
-  tap("KP_Add");
-  settle();
-  std::string one = trst_line(look("one"));
-  EXPECT_NE(one, zero) << "KP_Add";
-  tap("KP_Subtract");
-  settle();
-  EXPECT_EQ(trst_line(look("zero-again")), zero) << "KP_Subtract";
+  // Speed: Backspace is full thrust, 0 stops, pad +/- step the commanded
+  // speed by one, Enter matches the target's speed.
+  std::string start = trst_line(look("start"));
+  ASSERT_FALSE(start.empty());
   tap("BackSpace");
-  settle();
-  std::string full = trst_line(look("full"));
-  EXPECT_NE(full, zero) << "BackSpace";
-  EXPECT_NE(full, one);
+  std::string full = trst_until("full", [&](const std::string& l) { return !l.empty() && l != start; });
+  EXPECT_NE(full, start) << "BackSpace";
   tap("0");
-  settle();
-  EXPECT_EQ(trst_line(look("stop")), zero) << "0";
+  std::string zero = trst_until("zero", [&](const std::string& l) { return !l.empty() && l != full; });
+  EXPECT_NE(zero, full) << "0";
+  tap("KP_Add");
+  std::string one = trst_until("one", [&](const std::string& l) { return !l.empty() && l != zero; });
+  EXPECT_NE(one, zero) << "KP_Add";
+  EXPECT_NE(one, full);
+  tap("KP_Subtract");
+  EXPECT_EQ(trst_until("zero-again", [&](const std::string& l) { return l == zero; }), zero) << "KP_Subtract";
+  tap("BackSpace");
+  EXPECT_EQ(trst_until("full-again", [&](const std::string& l) { return l == full; }), full) << "BackSpace";
+  tap("0");
+  EXPECT_EQ(trst_until("stop", [&](const std::string& l) { return l == zero; }), zero) << "0";
   tap("r");
-  settle();
+  look_until("enemy", has_target);
   tap("Return");
-  settle();
-  EXPECT_NE(trst_line(look("matched")), zero) << "Return: the enemy flies";
+  EXPECT_NE(trst_until("matched", [&](const std::string& l) { return !l.empty() && l != zero; }), zero)
+      << "Return: the enemy flies";
 
   // J steps the stick's curve, E and Shift+E the eye separation.
   std::string joy = status_line(look("joy"), 0);
   ASSERT_FALSE(joy.empty());
   tap("j");
-  settle();
-  EXPECT_NE(status_line(look("joy-next"), 0), joy) << "j";
+  EXPECT_NE(status_until("joy-next", 0, [&](const std::string& l) { return !l.empty() && l != joy; }), joy)
+      << "j";
   std::string eye = status_line(look("eye"), 2);
   ASSERT_FALSE(eye.empty());
   tap("e");
-  settle();
-  EXPECT_NE(status_line(look("eye-wider"), 2), eye) << "e";
+  EXPECT_NE(status_until("eye-wider", 2, [&](const std::string& l) { return !l.empty() && l != eye; }), eye)
+      << "e";
   tap("shift+e");
-  settle();
-  EXPECT_EQ(status_line(look("eye-back"), 2), eye) << "Shift+e";
+  EXPECT_EQ(status_until("eye-back", 2, [&](const std::string& l) { return l == eye; }), eye) << "Shift+e";
 
   quit_with_escape();
 }
@@ -536,13 +555,20 @@ TEST_F(Game, MouseStickTurnsAndFires)
   for (int i = 0; i < kPatience * 10 && read_log(run).find("Esc  quit") == std::string::npos; i++)
     sleep_ms(100);
   EXPECT_NE(read_log(run).find("mouse stick"), std::string::npos) << read_log(run);
+  // Still: two looks half a second apart show the same sky. Waited for, as a
+  // slow machine takes its time to bring a turn to rest.
+  auto comes_to_rest = [&](const std::string& tag) {
+    for (int i = 0; i < 60; i++) {
+      Picture a = look(tag + "-a" + std::to_string(i));
+      sleep_ms(500);
+      Picture b = look(tag + "-b" + std::to_string(i));
+      if (stars(a).size() > 20u && stars_kept(stars(a), stars(b)) > 0.35)
+        return true;
+    }
+    return false;
+  };
   send_keys(&run, "mousemove", "320 240");
-  sleep_ms(1500);
-  Picture a = look("centre-a");
-  sleep_ms(500);
-  Picture b = look("centre-b");
-  ASSERT_GT(stars(a).size(), 20u) << "no sky to compare";
-  EXPECT_GT(stars_kept(stars(a), stars(b)), 0.35) << "the pointer at the centre turns the ship";
+  EXPECT_TRUE(comes_to_rest("centre")) << "the pointer at the centre turns the ship";
 
   // The pointer above the centre lifts the nose towards the open sky.
   Picture before = look("before-turn");
@@ -553,8 +579,7 @@ TEST_F(Game, MouseStickTurnsAndFires)
   Picture c = look("turned");
   ASSERT_GT(stars(c).size(), 20u) << "no sky after the turn";
   EXPECT_LT(stars_kept(stars(before), stars(c)), 0.1) << "the pointer off the centre did not turn the ship";
-  sleep_ms(500);
-  EXPECT_GT(stars_kept(stars(c), stars(look("still"))), 0.35) << "back at the centre the ship still turns";
+  EXPECT_TRUE(comes_to_rest("still")) << "back at the centre the ship still turns";
   // Into the open sky, so that nothing ahead swallows the bolt.
   int quiet = 0;
   for (int i = 0; i < 3; i++)
