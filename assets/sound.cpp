@@ -119,17 +119,6 @@ SAMPLE* load_sound(const char* file)
   return s;
 }
 
-static const char* sound_files[8] = {
-  "sounds/hum.wav",
-  "sounds/fusion.wav",
-  "sounds/lashit2.wav",
-  "sounds/shieldhit2.wav",
-  "sounds/Smash_TV_rakete.wav",
-  "sounds/c64explode.wav",
-  "sounds/Katakis12.wav",
-  "sounds/wolf_fire_hit.wav",
-};
-
 // Beyond this distance an event in space is not heard at all.
 #define HEARING_RANGE 400.0f
 
@@ -155,7 +144,7 @@ void init_sound(void)
     fflush(stdout);
   }
 
-  for (i = 0; i < 8; i++) {
+  for (i = 0; i < SOUND_COUNT; i++) {
     sound[i] = load_sound(sound_files[i]);
   }
   fflush(stdout);
@@ -165,7 +154,7 @@ void destroy_samples(void)
 {
   int i;
 
-  for (i = 0; i < 8; i++) {
+  for (i = 0; i < SOUND_COUNT; i++) {
     if (sound[i])
       destroy_sample(sound[i]);
     sound[i] = NULL;
@@ -200,11 +189,11 @@ void load_bitmaps(void)
     return;
   }
 
-  bmp = load_picture("cockpit.bmp");
-  logo[0] = load_picture("logo1.bmp");
-  logo[1] = load_picture("logo2.bmp");
-  logo[2] = load_picture("logo3.bmp");
-  rauschen = load_picture("rauschen.bmp");
+  bmp = load_picture(picture_files[PICTURE_COCKPIT]);
+  logo[PARTY_PLAYER] = load_picture(picture_files[PICTURE_LOGO_PLAYER]);
+  logo[PARTY_ENEMY] = load_picture(picture_files[PICTURE_LOGO_ENEMY]);
+  logo[PARTY_NEUTRAL] = load_picture(picture_files[PICTURE_LOGO_NEUTRAL]);
+  rauschen = load_picture(picture_files[PICTURE_RAUSCHEN]);
   fflush(stdout);
 }
 
@@ -217,9 +206,9 @@ static void free_picture(BITMAP** b)
 
 void destroy_bitmaps(void)
 {
-  free_picture(&logo[0]);
-  free_picture(&logo[1]);
-  free_picture(&logo[2]);
+  free_picture(&logo[PARTY_PLAYER]);
+  free_picture(&logo[PARTY_ENEMY]);
+  free_picture(&logo[PARTY_NEUTRAL]);
   free_picture(&rauschen);
   free_picture(&bmp);
 }
@@ -248,7 +237,7 @@ void play_3D_sound(VECTOR* pos, SAMPLE* sample)
   // A sound exactly at the listener has no direction: it is heard centred.
   p = 128.0f;
   if (dist > 0.0f) {
-    get_heading(&unit[0].m, &camera.pos, pos, &h);
+    get_heading(&unit[SLOT_PLAYER].m, &camera.pos, pos, &h);
     p = 128.0f - 128.0f * h.x;
     if (p != p)
       p = 128.0f;

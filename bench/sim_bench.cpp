@@ -135,7 +135,7 @@ void full_world(void)
     n->vulnerable = true;
     if (u % 2) {
       n->type = UNIT_MISSILE;
-      n->model = 4;
+      n->model = MODEL_MISSILE;
       n->status = AI_ATTACKING;
       n->property = (char)(u % 3 == 0 ? 0 : 1);
       n->target = u % 3 == 0 ? 13 : 0;
@@ -144,9 +144,9 @@ void full_world(void)
       n->speed_soll.z = 200;
     } else {
       n->type = UNIT_FIGHTER;
-      n->model = 0;
+      n->model = MODEL_ENEMY_FIGHTER;
       n->status = AI_ATTACKING;
-      n->party = 1;
+      n->party = PARTY_ENEMY;
       n->target = 0;
       n->speed_ist.z = 40;
       n->speed_soll.z = 50;

@@ -23,23 +23,19 @@
 
 namespace {
 
-const char* const kFiles[16] = {
-  "3do/kelpa1.3do",     "3do/kelpa2.3do",      "3do/font.3do",       "3do/kelpa1_col2.3do",
-  "3do/RezuvUdu.3do",   "3do/station0.3do",    "3do/asteroid01.3do", "3do/asteroid02.3do",
-  "3do/station0_col.3do", "3do/ziffern.3do",   "3do/kelpa2_col.3do", "3do/asteroid03.3do",
-  "3do/vantor02.3do",   "3do/RezuvUdu1_col.3do", "3do/vantor_col.3do", "3do/shot.3do",
-};
-const int kMeshSource[8] = {3, 6, 7, 8, 11, 14, 13, 10};
+const int kMeshSource[8] = {MODEL_ENEMY_FIGHTER_COL, MODEL_ASTEROID1,   MODEL_ASTEROID2,
+                            MODEL_STATION_COL,       MODEL_ASTEROID3,   MODEL_PLAYER_SHIP_COL,
+                            MODEL_MISSILE_COL,       MODEL_FRIEND_FIGHTER_COL};
 
 void BM_ReadSixteenModelFiles(benchmark::State& state)
 {
-  MODEL m[16];
+  MODEL m[MODEL_COUNT];
   for (auto _ : state) {
-    for (int i = 0; i < 16; i++)
-      if (lese_3do(&m[i], kFiles[i]) != 0)
+    for (int i = 0; i < MODEL_COUNT; i++)
+      if (lese_3do(&m[i], model_files[i]) != 0)
         state.SkipWithError("model missing");
     state.PauseTiming();
-    for (int i = 0; i < 16; i++)
+    for (int i = 0; i < MODEL_COUNT; i++)
       free_3do(&m[i]);
     state.ResumeTiming();
   }
@@ -48,9 +44,9 @@ BENCHMARK(BM_ReadSixteenModelFiles)->Unit(benchmark::kMicrosecond);
 
 void BM_BuildEightCollisionMeshes(benchmark::State& state)
 {
-  MODEL m[16];
-  for (int i = 0; i < 16; i++)
-    lese_3do(&m[i], kFiles[i]);
+  MODEL m[MODEL_COUNT];
+  for (int i = 0; i < MODEL_COUNT; i++)
+    lese_3do(&m[i], model_files[i]);
   for (auto _ : state) {
     CollisionModel3D* mesh[8];
     for (int k = 0; k < 8; k++) {
@@ -69,7 +65,7 @@ void BM_BuildEightCollisionMeshes(benchmark::State& state)
       delete mesh[k];
     state.ResumeTiming();
   }
-  for (int i = 0; i < 16; i++)
+  for (int i = 0; i < MODEL_COUNT; i++)
     free_3do(&m[i]);
 }
 BENCHMARK(BM_BuildEightCollisionMeshes)->Unit(benchmark::kMicrosecond);

@@ -105,7 +105,7 @@ static bool shot_hits_unit(short s, short u)
       colmodel[n->model]->getCollisionPoint(&sh->pos.x, false);
       m = n->m;
       speed = n->speed_ist.z;
-      play_3D_sound(&sh->pos, sound[2]);
+      play_3D_sound(&sh->pos, sound[SOUND_SHOT_HIT]);
       damage_unit(u, 0);
       break;
 
@@ -114,7 +114,7 @@ static bool shot_hits_unit(short s, short u)
         return false;
       m = n->m;
       speed = n->speed_ist.z;
-      play_3D_sound(&n->pos, sound[5]);
+      play_3D_sound(&n->pos, sound[SOUND_MISSILE_HIT]);
       explode_with(&n->pos, u, n->property, false);
       kill_unit(u);
       break;
@@ -127,9 +127,9 @@ static bool shot_hits_unit(short s, short u)
       m = n->m;
       speed = n->speed_ist.z;
       if (n->status == AI_PLAYER)
-        play_sound(sound[3], 32, 128, 1000, 0);
+        play_sound(sound[SOUND_SHIELD_HIT], 32, 128, 1000, 0);
       else
-        play_3D_sound(&sh->pos, sound[2]);
+        play_3D_sound(&sh->pos, sound[SOUND_SHOT_HIT]);
       damage_unit(u, 15);
       check_unit_death(u);
       break;
@@ -163,81 +163,85 @@ static void shot_pass(void)
   }
 }
 
-// Missile a strikes fighter f.
-static void missile_hits_fighter(short a, short f)
+// The meetings of two units close to each other, one handler per kind.
+// Each takes its units in the roles its name gives, whichever came first
+// in the active list, and returns true on a hit, which ends the scan of
+// the first unit.
+
+// Two missiles meet head on: both explode, each burst drifting with the
+// other missile.
+static bool missiles_meet(short a, short b)
 {
-  play_3D_sound(&unit[a].pos, sound[5]);
-  explode_with(&unit[a].pos, f, unit[a].property, false);
+  if (!ray_collision_check(a, b))
+    return false;
+  play_3D_sound(&unit[b].pos, sound[SOUND_MISSILE_HIT]);
+  explode_with(&unit[a].pos, b, unit[a].property, false);
+  explode_with(&unit[b].pos, a, unit[b].property, false);
   kill_unit(a);
-  damage_unit(f, 40);
-  check_unit_death(f);
+  kill_unit(b);
+  return true;
 }
 
-// Units a and b, in active-list order, are close. Tests them by their
-// types and responds; true on a hit, which ends a's scan.
+// Missile m inside fighter f's sphere strikes it, unless f launched it.
+static bool missile_meets_fighter(short m, short f)
+{
+  if (unit[m].property == f || !(distance(&unit[m].pos, &unit[f].pos) < radius(f)))
+    return false;
+  play_3D_sound(&unit[m].pos, sound[SOUND_MISSILE_HIT]);
+  explode_with(&unit[m].pos, f, unit[m].property, false);
+  kill_unit(m);
+  damage_unit(f, 40);
+  check_unit_death(f);
+  return true;
+}
+
+// Missile m strikes object o's surface and stops there. The burst is
+// recorded as directional when the missile came first in the list.
+static bool missile_meets_object(short m, short o, bool missile_first)
+{
+  if (!ray_collision_check(m, o))
+    return false;
+  colmodel[unit[o].model]->getCollisionPoint(&unit[m].pos.x, false);
+  damage_unit(o, 0);
+  play_3D_sound(&unit[m].pos, sound[SOUND_MISSILE_HIT]);
+  explode_with(&unit[m].pos, o, unit[m].property, missile_first);
+  kill_unit(m);
+  return true;
+}
+
+// Fighters pass through each other; touching only ends the scan.
+static bool fighters_meet(short a, short b)
+{
+  return distance(&unit[a].pos, &unit[b].pos) < radius(a) + radius(b);
+}
+
+// Objects pass through each other; touching only ends the scan. The
+// second one's mesh asks.
+static bool objects_meet(short a, short b)
+{
+  return accurate_collision_check(b, a);
+}
+
+// A key for one (first, second) pair of unit types.
+static constexpr unsigned long long meeting(int first, int second)
+{
+  return (unsigned long long)(unsigned)first << 32 | (unsigned)second;
+}
+
+// Units a and b, in active-list order, are close: the row of their two
+// types says what they do to each other.
 static bool pair_hit(short a, short b)
 {
-  struct unit* A = &unit[a];
-  struct unit* B = &unit[b];
-
-  switch (A->type) {
-    case UNIT_MISSILE:
-      switch (B->type) {
-        case UNIT_MISSILE:
-          if (!ray_collision_check(a, b))
-            return false;
-          play_3D_sound(&B->pos, sound[5]);
-          explode_with(&A->pos, b, A->property, false);
-          explode_with(&B->pos, a, B->property, false);
-          kill_unit(a);
-          kill_unit(b);
-          return true;
-        case UNIT_FIGHTER:
-          if (A->property == b || !(distance(&A->pos, &B->pos) < radius(b)))
-            return false;
-          missile_hits_fighter(a, b);
-          return true;
-        case UNIT_OBJECT:
-          if (!ray_collision_check(a, b))
-            return false;
-          colmodel[B->model]->getCollisionPoint(&A->pos.x, false);
-          play_3D_sound(&A->pos, sound[5]);
-          explode_with(&A->pos, b, A->property, true);
-          kill_unit(a);
-          damage_unit(b, 0);
-          return true;
-      }
-      return false;
-
-    case UNIT_FIGHTER:
-      switch (B->type) {
-        case UNIT_MISSILE:
-          if (B->property == a || !(distance(&A->pos, &B->pos) < radius(a)))
-            return false;
-          missile_hits_fighter(b, a);
-          return true;
-        case UNIT_FIGHTER:
-          // Fighters pass through each other; touching only ends the scan.
-          return distance(&A->pos, &B->pos) < radius(a) + radius(b);
-      }
-      // Fighters fly through objects.
-      return false;
-
-    case UNIT_OBJECT:
-      switch (B->type) {
-        case UNIT_MISSILE:
-          if (!ray_collision_check(b, a))
-            return false;
-          colmodel[A->model]->getCollisionPoint(&B->pos.x, false);
-          damage_unit(a, 0);
-          play_3D_sound(&B->pos, sound[5]);
-          explode_with(&B->pos, a, B->property, false);
-          kill_unit(b);
-          return true;
-        case UNIT_OBJECT:
-          return accurate_collision_check(b, a);
-      }
-      return false;
+  switch (meeting(unit[a].type, unit[b].type)) {
+    case meeting(UNIT_MISSILE, UNIT_MISSILE): return missiles_meet(a, b);
+    case meeting(UNIT_MISSILE, UNIT_FIGHTER): return missile_meets_fighter(a, b);
+    case meeting(UNIT_MISSILE, UNIT_OBJECT):  return missile_meets_object(a, b, true);
+    case meeting(UNIT_FIGHTER, UNIT_MISSILE): return missile_meets_fighter(b, a);
+    case meeting(UNIT_FIGHTER, UNIT_FIGHTER): return fighters_meet(a, b);
+    case meeting(UNIT_FIGHTER, UNIT_OBJECT):  return false;  // fighters fly through objects
+    case meeting(UNIT_OBJECT, UNIT_MISSILE):  return missile_meets_object(b, a, false);
+    case meeting(UNIT_OBJECT, UNIT_FIGHTER):  return false;
+    case meeting(UNIT_OBJECT, UNIT_OBJECT):   return objects_meet(a, b);
   }
   return false;
 }

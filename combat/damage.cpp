@@ -38,8 +38,8 @@ void check_unit_death(short u)
     return;
 
   start_explode(&n->pos, &n->m, &n->speed_ist.z, 0, false, NULL);
-  if (u != 0)
-    play_3D_sound(&n->pos, sound[7]);
+  if (u != SLOT_PLAYER)
+    play_3D_sound(&n->pos, sound[SOUND_DESTROYED]);
   kill_unit(u);
   // Every fighter lost is replaced by a fresh enemy at the station.
   init_new_unit();
@@ -63,8 +63,8 @@ void kill_unit(short u)
   n->justhit = 0;
 
   // The player's target is gone: the monitor shows noise for a second.
-  if (u != 0 && unit[0].target == u) {
+  if (u != SLOT_PLAYER && unit[SLOT_PLAYER].target == u) {
     mrauschen = chrono + 1000;
-    unit[0].target = 0;
+    unit[SLOT_PLAYER].target = NO_TARGET;
   }
 }

@@ -30,7 +30,7 @@ bool reached_station(void)
 {
   if (flight_start < 0)
     flight_start = chrono;
-  if (docked_at >= 0 || !check_col(&unit[0].pos, &unit[2].pos, 10.0f))
+  if (docked_at >= 0 || !check_col(&unit[SLOT_PLAYER].pos, &unit[SLOT_STATION].pos, 10.0f))
     return false;
   docked_at = chrono;
   printf("Docked - flight time %s\n", flight_time_text());

@@ -131,8 +131,8 @@ void proceed_world(void)
   make_AL();
   get_headings();
   make_RL();
-  if (unit[0].target != 0)
-    calc_vorhalt(unit[0].target);
+  if (unit[SLOT_PLAYER].target != NO_TARGET)
+    calc_vorhalt(unit[SLOT_PLAYER].target);
 }
 
 bool game_pass(void)

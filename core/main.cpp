@@ -141,7 +141,7 @@ int main(int argc, char** argv)
   init_lighting();
   init_stars();
   init_sound();
-  play_sound(sound[0], 8, 128, 1000, TRUE);
+  play_sound(sound[SOUND_HUM], 8, 128, 1000, TRUE);
 
   fcount = chrono;
   game_loop();

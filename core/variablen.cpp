@@ -16,7 +16,7 @@ VECTOR vorhalt;
 VECTOR null = {0.0f, 0.0f, 0.0f};
 VECTOR partikel[2][64];
 VECTOR stars[2000];
-SAMPLE* sound[8];
+SAMPLE* sound[SOUND_COUNT];
 BITMAP* bmp;
 BITMAP* rauschen;
 BITMAP* logo[4];

@@ -12,16 +12,17 @@
 #include "input3DO.h"
 #include "motion.h"
 
-static const char* const model_files[16] = {
-  "3do/kelpa1.3do",     "3do/kelpa2.3do",      "3do/font.3do",       "3do/kelpa1_col2.3do",
-  "3do/RezuvUdu.3do",   "3do/station0.3do",    "3do/asteroid01.3do", "3do/asteroid02.3do",
-  "3do/station0_col.3do", "3do/ziffern.3do",   "3do/kelpa2_col.3do", "3do/asteroid03.3do",
-  "3do/vantor02.3do",   "3do/RezuvUdu1_col.3do", "3do/vantor_col.3do", "3do/shot.3do",
-};
-
-// Which mesh comes from which model's root part, in building order.
+// Which mesh comes from which model's root part, in building order:
+// {shape, model it is filed under}.
 static const short mesh_table[8][2] = {
-  {3, 0}, {6, 6}, {7, 7}, {8, 5}, {11, 11}, {14, 12}, {13, 4}, {10, 1},
+  {MODEL_ENEMY_FIGHTER_COL, MODEL_ENEMY_FIGHTER},
+  {MODEL_ASTEROID1, MODEL_ASTEROID1},
+  {MODEL_ASTEROID2, MODEL_ASTEROID2},
+  {MODEL_STATION_COL, MODEL_STATION},
+  {MODEL_ASTEROID3, MODEL_ASTEROID3},
+  {MODEL_PLAYER_SHIP_COL, MODEL_PLAYER_SHIP},
+  {MODEL_MISSILE_COL, MODEL_MISSILE},
+  {MODEL_FRIEND_FIGHTER_COL, MODEL_FRIEND_FIGHTER},
 };
 
 typedef enum { ROT_NONE, ROT_X, ROT_Y, ROT_Z } rot_axis_t;
@@ -44,29 +45,29 @@ typedef struct {
   float hull, shield;
 } scenario_t;
 
-static const scenario_t scenario[15] = {
+static const scenario_t scenario[SLOT_FREE_START] = {
   // the player's ship
-  {UNIT_FIGHTER, AI_PLAYER, 12, 0, false, false, 13, 0, 0, 30, ROT_Z, -30, ROT_NONE, 0, 1, 70, 100, 100},
+  {UNIT_FIGHTER, AI_PLAYER, MODEL_PLAYER_SHIP, PARTY_PLAYER, false, false, 13, 0, 0, 30, ROT_Z, -30, ROT_NONE, 0, 1, 70, 100, 100},
   // enemy fighter
-  {UNIT_FIGHTER, AI_ATTACKING, 0, 1, true, false, 0, 0, 10, -140, ROT_NONE, 0, ROT_NONE, 0, 50, 0, 10, 10},
+  {UNIT_FIGHTER, AI_ATTACKING, MODEL_ENEMY_FIGHTER, PARTY_ENEMY, true, false, SLOT_PLAYER, 0, 10, -140, ROT_NONE, 0, ROT_NONE, 0, 50, 0, 10, 10},
   // station
-  {UNIT_OBJECT, AI_SELFROTATE, 5, 0, false, true, 0, 300, 300, -1700, ROT_NONE, 0, ROT_Z, 0.1f, 0, 0, 0, 0},
+  {UNIT_OBJECT, AI_SELFROTATE, MODEL_STATION, PARTY_PLAYER, false, true, 0, 300, 300, -1700, ROT_NONE, 0, ROT_Z, 0.1f, 0, 0, 0, 0},
   // asteroids
-  {UNIT_OBJECT, AI_SELFROTATE, 6, 2, false, false, 0, 100, 100, -1000, ROT_NONE, 0, ROT_Y, 0.1f, 0, 0, 0, 0},
-  {UNIT_OBJECT, AI_SELFROTATE, 7, 2, false, false, 0, 100, 50, -1000, ROT_NONE, 0, ROT_Y, 0.1f, 0, 0, 0, 0},
-  {UNIT_OBJECT, AI_SELFROTATE, 11, 2, false, false, 0, 200, 40, -860, ROT_NONE, 0, ROT_Y, 0.1f, 0, 0, 0, 0},
-  {UNIT_OBJECT, AI_SELFROTATE, 11, 2, false, false, 0, 120, -40, -460, ROT_NONE, 0, ROT_Y, -0.1f, 0, 0, 0, 0},
-  {UNIT_OBJECT, AI_SELFROTATE, 7, 2, false, false, 0, 0, 10, -360, ROT_NONE, 0, ROT_Y, 0.1f, 0, 0, 0, 0},
-  {UNIT_OBJECT, AI_SELFROTATE, 6, 2, false, false, 0, -40, 20, -1300, ROT_NONE, 0, ROT_Y, -0.1f, 0, 0, 0, 0},
-  {UNIT_OBJECT, AI_SELFROTATE, 7, 2, false, false, 0, 280, 300, -1600, ROT_NONE, 0, ROT_Y, -0.1f, 0, 0, 0, 0},
-  {UNIT_OBJECT, AI_SELFROTATE, 11, 2, false, false, 0, 268, 250, -1500, ROT_NONE, 0, ROT_Y, 0.1f, 0, 0, 0, 0},
-  {UNIT_OBJECT, AI_SELFROTATE, 11, 2, false, false, 0, -20, -10, -100, ROT_NONE, 0, ROT_Y, -0.1f, 0, 0, 0, 0},
+  {UNIT_OBJECT, AI_SELFROTATE, MODEL_ASTEROID1, PARTY_NEUTRAL, false, false, 0, 100, 100, -1000, ROT_NONE, 0, ROT_Y, 0.1f, 0, 0, 0, 0},
+  {UNIT_OBJECT, AI_SELFROTATE, MODEL_ASTEROID2, PARTY_NEUTRAL, false, false, 0, 100, 50, -1000, ROT_NONE, 0, ROT_Y, 0.1f, 0, 0, 0, 0},
+  {UNIT_OBJECT, AI_SELFROTATE, MODEL_ASTEROID3, PARTY_NEUTRAL, false, false, 0, 200, 40, -860, ROT_NONE, 0, ROT_Y, 0.1f, 0, 0, 0, 0},
+  {UNIT_OBJECT, AI_SELFROTATE, MODEL_ASTEROID3, PARTY_NEUTRAL, false, false, 0, 120, -40, -460, ROT_NONE, 0, ROT_Y, -0.1f, 0, 0, 0, 0},
+  {UNIT_OBJECT, AI_SELFROTATE, MODEL_ASTEROID2, PARTY_NEUTRAL, false, false, 0, 0, 10, -360, ROT_NONE, 0, ROT_Y, 0.1f, 0, 0, 0, 0},
+  {UNIT_OBJECT, AI_SELFROTATE, MODEL_ASTEROID1, PARTY_NEUTRAL, false, false, 0, -40, 20, -1300, ROT_NONE, 0, ROT_Y, -0.1f, 0, 0, 0, 0},
+  {UNIT_OBJECT, AI_SELFROTATE, MODEL_ASTEROID2, PARTY_NEUTRAL, false, false, 0, 280, 300, -1600, ROT_NONE, 0, ROT_Y, -0.1f, 0, 0, 0, 0},
+  {UNIT_OBJECT, AI_SELFROTATE, MODEL_ASTEROID3, PARTY_NEUTRAL, false, false, 0, 268, 250, -1500, ROT_NONE, 0, ROT_Y, 0.1f, 0, 0, 0, 0},
+  {UNIT_OBJECT, AI_SELFROTATE, MODEL_ASTEROID3, PARTY_NEUTRAL, false, false, 0, -20, -10, -100, ROT_NONE, 0, ROT_Y, -0.1f, 0, 0, 0, 0},
   // friendly fighter, attacking unit 1
-  {UNIT_FIGHTER, AI_ATTACKING, 1, 0, true, false, 1, 20, 0, -50, ROT_NONE, 0, ROT_NONE, 0, 50, 0, 100, 100},
+  {UNIT_FIGHTER, AI_ATTACKING, MODEL_FRIEND_FIGHTER, PARTY_PLAYER, true, false, 1, 20, 0, -50, ROT_NONE, 0, ROT_NONE, 0, 50, 0, 100, 100},
   // enemy fighter
-  {UNIT_FIGHTER, AI_ATTACKING, 0, 1, true, false, 0, 0, -10, -120, ROT_NONE, 0, ROT_NONE, 0, 20, 0, 100, 100},
+  {UNIT_FIGHTER, AI_ATTACKING, MODEL_ENEMY_FIGHTER, PARTY_ENEMY, true, false, SLOT_PLAYER, 0, -10, -120, ROT_NONE, 0, ROT_NONE, 0, 20, 0, 100, 100},
   // friendly ship of the player's type, flying straight on
-  {UNIT_FIGHTER, AI_DUMBFIRE, 12, 0, false, false, 13, 0, 0, 200, ROT_NONE, 0, ROT_NONE, 0, 30, 0, 100, 100},
+  {UNIT_FIGHTER, AI_DUMBFIRE, MODEL_PLAYER_SHIP, PARTY_PLAYER, false, false, 13, 0, 0, 200, ROT_NONE, 0, ROT_NONE, 0, 30, 0, 100, 100},
 };
 
 static void rotation(MATRIX_f* m, rot_axis_t axis, float angle)
@@ -146,10 +147,10 @@ void place_scenario(void)
   int u;
 
   camera.m = identity_matrix_f;
-  for (u = 0; u < 15; u++)
+  for (u = 0; u < SLOT_FREE_START; u++)
     place_unit(u, &scenario[u]);
-  // Slot 15 starts free, but with the part matrices of model 0 ready.
-  for (u = 0; u < 16; u++)
+  // The first free slot starts with the part matrices of model 0 ready.
+  for (u = 0; u <= SLOT_FREE_START; u++)
     alloc_unit_matrices((short)u);
 }
 
@@ -159,7 +160,7 @@ bool init_3d_world(void)
   int i;
 
   if (!built) {
-    for (i = 0; i < 16; i++) {
+    for (i = 0; i < MODEL_COUNT; i++) {
       if (lese_3do(&model[i], model_files[i]) != 0) {
         printf("Parallax cannot use the model file \"%s\".\n", model_files[i]);
         fflush(stdout);
@@ -189,7 +190,7 @@ void init_new_unit(void)
 
   n = &unit[u];
   n->active = true;
-  n->model = 12;
+  n->model = MODEL_PLAYER_SHIP;
   n->type = UNIT_FIGHTER;
   n->status = AI_ATTACKING;
   get_x_rotate_matrix_f(&n->m, 128);
@@ -198,10 +199,10 @@ void init_new_unit(void)
   n->pos.z = -1680;
   n->speed_soll.z = 20;
   n->speed_ist.z = 0;
-  n->target = 0;
+  n->target = SLOT_PLAYER;
   n->shield = 100;
   n->vulnerable = true;
-  n->party = 1;
+  n->party = PARTY_ENEMY;
   n->hull = 100;
   alloc_unit_matrices((short)u);
 }

@@ -129,9 +129,9 @@ void draw_cockpit(void)
 
   allegro_gl_set_allegro_mode();
   draw_panel_picture();
-  if (t != 0 && unit[t].party >= 0 && unit[t].party < 4)
+  if (t != NO_TARGET && unit[t].party >= 0 && unit[t].party < 4)
     blit_at(logo[unit[t].party], SECTION_MIDDLE, 267, 13, 30, 35);
-  blit_at(logo[0], SECTION_RIGHT, 463, 31, 30, 35);
+  blit_at(logo[PARTY_PLAYER], SECTION_RIGHT, 463, 31, 30, 35);
   if (mrauschen > chrono)
     blit_noise();
   allegro_gl_unset_allegro_mode();
@@ -200,12 +200,10 @@ static float target_view_angle(short u)
   float dy = camera.pos.y - unit[u].pos.y;
   float dz = camera.pos.z - unit[u].pos.z;
   float dist = vector_length_f(dx, dy, dz);
-  float size = 0.0f;
+  float size = model[unit[u].model].size;
   double angle;
   float monwink;
 
-  if (unit[u].model >= 0 && unit[u].model < MAX_MODELS)
-    size = model[unit[u].model].size;
   // At the target's own position it fills the whole view.
   angle = dist > 0.0f ? atan(size / dist) : 3.141592653589793 / 2.0;
   monwink = (float)(angle * 180.0 / 3.141592653589793 * 1.2);
@@ -223,8 +221,8 @@ static float length3(float x, float y, float z)
 float set_target_view(short u)
 {
   float monwink = target_view_angle(u);
-  const float* up = unit[0].m.v[1];
-  const float* back = unit[0].m.v[2];
+  const float* up = unit[SLOT_PLAYER].m.v[1];
+  const float* back = unit[SLOT_PLAYER].m.v[2];
   float dx = unit[u].pos.x - camera.pos.x;
   float dy = unit[u].pos.y - camera.pos.y;
   float dz = unit[u].pos.z - camera.pos.z;
@@ -264,7 +262,7 @@ static void draw_target_outline(short u)
   const O3D* ob;
   int i;
 
-  if (mod < 0 || mod >= MAX_MODELS || model[mod].obj_anz <= 0 || !model[mod].o3d)
+  if (model[mod].obj_anz <= 0 || !model[mod].o3d)
     return;
   ob = &model[mod].o3d[0];
   if (!ob->vert || !ob->line)
@@ -287,15 +285,15 @@ static void draw_monitor_shots(bool own_only)
 
   for (k = 0; k < AL.shot.anz; k++) {
     struct shot* s = &shot[AL.shot.i[k]];
-    if (!s->active || (own_only && s->property != 0))
+    if (!s->active || (own_only && s->property != SLOT_PLAYER))
       continue;
     glPushMatrix();
     glTranslatef(s->pos.x, s->pos.y, s->pos.z);
     if (s->type == LASER) {
       glMultMatrix_allegro(&s->m);
-      draw_object_lines(15, 0);
+      draw_object_lines(MODEL_SHOT, 0);
     } else if (s->type == PLASMA) {
-      glMultMatrix_allegro(&unit[0].m);
+      glMultMatrix_allegro(&unit[SLOT_PLAYER].m);
       draw_circle(0.2f);
     }
     glPopMatrix();
@@ -309,11 +307,11 @@ static void draw_monitor_explosions(bool own_only)
   glColor4ub(125, 160, 0, 0);
   for (k = 0; k < AL.explosion.anz; k++) {
     struct explosion* e = &explosion[AL.explosion.i[k]];
-    if (!e->active || (own_only && e->property != 0))
+    if (!e->active || (own_only && e->property != SLOT_PLAYER))
       continue;
     glPushMatrix();
     glTranslatef(e->pos.x, e->pos.y, e->pos.z);
-    glMultMatrix_allegro(&unit[0].m);
+    glMultMatrix_allegro(&unit[SLOT_PLAYER].m);
     draw_circle_explode(e->mult);
     glPopMatrix();
   }
@@ -350,7 +348,7 @@ void draw_monitor(short u)
   int k;
 
   // From the lead point back to the player, in the player's frame.
-  get_heading(&unit[0].m, &unit[0].pos, &vorhalt, &heading);
+  get_heading(&unit[SLOT_PLAYER].m, &unit[SLOT_PLAYER].pos, &vorhalt, &heading);
   monwink = set_target_view(u);
   monitor_clip(true);
 
@@ -359,7 +357,7 @@ void draw_monitor(short u)
   draw_monitor_shots(true);
   for (k = 0; k < AL.u.anz; k++) {
     short m = AL.u.i[k];
-    if (unit[m].active && unit[m].type == UNIT_MISSILE && unit[m].property == 0)
+    if (unit[m].active && unit[m].type == UNIT_MISSILE && unit[m].property == SLOT_PLAYER)
       draw_unit_lines(m);
   }
   draw_monitor_explosions(true);

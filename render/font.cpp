@@ -8,8 +8,6 @@
 
 #include "variablen.h"
 
-#define GLYPH_MODEL 2
-#define DIGIT_MODEL 9
 #define CHAR_ADVANCE 4.0f
 #define DIGIT_ADVANCE 8.0f
 #define LINE_STEP 6.0f
@@ -64,7 +62,7 @@ static const O3D* font_part(int mod, int o)
 
 void draw_char(char a)
 {
-  const O3D* ob = font_part(GLYPH_MODEL, a);
+  const O3D* ob = font_part(MODEL_FONT, a);
   if (ob)
     draw_glyph_polys(ob, 4);
 }
@@ -94,11 +92,11 @@ void draw_integer(int number)
   for (i = 0; text[i] != 0; i++) {
     const O3D* ob;
     if (text[i] == '-') {
-      ob = font_part(GLYPH_MODEL, font_glyph('-'));
+      ob = font_part(MODEL_FONT, font_glyph('-'));
       if (ob)
         draw_glyph_polys(ob, 4);
     } else {
-      ob = font_part(DIGIT_MODEL, text[i] - '0');
+      ob = font_part(MODEL_DIGITS, text[i] - '0');
       if (ob)
         draw_glyph_polys(ob, 3);
     }

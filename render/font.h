@@ -1,5 +1,5 @@
-// Text drawn with the glyphs of the font models: model 2 holds the
-// characters, model 9 the digits. The pen is the modelview matrix; the
+// Text drawn with the glyphs of the font models: MODEL_FONT holds the
+// characters, MODEL_DIGITS the digits. The pen is the modelview matrix; the
 // caller saves and restores it around a block of text.
 #ifndef FONT_H
 #define FONT_H

@@ -67,9 +67,9 @@ int screen_height(void)
 
 int player_target(void)
 {
-  int t = unit[0].target;
+  int t = unit[SLOT_PLAYER].target;
   if (t <= 0 || t >= MAX_UNITS)
-    return 0;
+    return NO_TARGET;
   return t;
 }
 
@@ -199,7 +199,7 @@ static void draw_scanner(void)
   glColor4ub(255, 255, 255, 0);
   glPointSize(3.0f);
   t = player_target();
-  if (t != 0)
+  if (t != NO_TARGET)
     draw_scanner_point(&unit[t].heading);
 }
 
@@ -211,7 +211,7 @@ static void draw_monitor_choice(void)
   if (!(mrauschen < chrono))
     return;
   t = player_target();
-  if (t != 0 && !button_pressed)
+  if (t != NO_TARGET && !button_pressed)
     draw_monitor((short)t);
   else
     draw_monitor2();
@@ -298,21 +298,21 @@ static void draw_hud(void)
   glColor4ub(100, 128, 0, 0);
 
   hud_block_begin(ROOM_OWN_SHIP, 510, 50);
-  hud_line("spd : %.0f\n", unit[0].speed_ist.z);
-  hud_line("trst: %.0f\n", unit[0].speed_soll.z);
-  hud_line("shld: %.0f\n", unit[0].shield);
-  hud_line("hull: %.0f\n", unit[0].hull);
+  hud_line("spd : %.0f\n", unit[SLOT_PLAYER].speed_ist.z);
+  hud_line("trst: %.0f\n", unit[SLOT_PLAYER].speed_soll.z);
+  hud_line("shld: %.0f\n", unit[SLOT_PLAYER].shield);
+  hud_line("hull: %.0f\n", unit[SLOT_PLAYER].hull);
   // The counter's digits stand 8 high on a 6-pixel line: one more row gap
   // and two rows of their own keep them off the hull line.
   glTranslatef(0.0f, -3.0f, 0.0f);
   draw_integer(q);
   hud_block_end();
 
-  if (t != 0 && monitor_on) {
+  if (t != NO_TARGET && monitor_on) {
     struct unit* tu = &unit[t];
-    float dx = tu->pos.x - unit[0].pos.x;
-    float dy = tu->pos.y - unit[0].pos.y;
-    float dz = tu->pos.z - unit[0].pos.z;
+    float dx = tu->pos.x - unit[SLOT_PLAYER].pos.x;
+    float dy = tu->pos.y - unit[SLOT_PLAYER].pos.y;
+    float dz = tu->pos.z - unit[SLOT_PLAYER].pos.z;
 
     hud_block_begin(ROOM_CAPTION, 331, 95);
     draw_string("target view");
@@ -325,11 +325,11 @@ static void draw_hud(void)
     hud_line("hull: %.0f\n", tu->hull);
     hud_line("dist: %.0f\n", vector_length_f(dx, dy, dz));
     hud_line("shld: %.0f\n", tu->shield);
-    hud_line("size: %.1f\n", tu->model >= 0 && tu->model < MAX_MODELS ? model[tu->model].size : 0.0f);
+    hud_line("size: %.1f\n", model[tu->model].size);
     hud_block_end();
   }
 
-  if (t == 0 && monitor_on) {
+  if (t == NO_TARGET && monitor_on) {
     hud_block_begin(ROOM_CAPTION, 329, 95);
     draw_string("front view");
     hud_block_end();

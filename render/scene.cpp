@@ -15,11 +15,10 @@
 float sinus10[36][2];
 GLubyte circleindex[36];
 
-// A model part that exists, or NULL.
+// A model part that exists, or NULL. Model indices are always valid; a
+// model may still have no parts.
 static O3D* model_part(short mod, short o)
 {
-  if (mod < 0 || mod >= MAX_MODELS)
-    return NULL;
   if (o < 0 || o >= model[mod].obj_anz || !model[mod].o3d)
     return NULL;
   return &model[mod].o3d[o];
@@ -72,8 +71,6 @@ static bool unit_drawable(short u)
   struct unit* n = &unit[u];
   if (!n->active || !n->om)
     return false;
-  if (n->model < 0 || n->model >= MAX_MODELS)
-    return false;
   return model[n->model].obj_anz > 0 && model[n->model].o3d != NULL;
 }
 
@@ -113,7 +110,7 @@ static void face_viewer_at(const VECTOR* pos)
 {
   glPushMatrix();
   glTranslatef(pos->x, pos->y, pos->z);
-  glMultMatrix_allegro(&unit[0].m);
+  glMultMatrix_allegro(&unit[SLOT_PLAYER].m);
 }
 
 static void draw_explosions(char c)
@@ -142,9 +139,9 @@ static void draw_shots(char c)
     glTranslatef(s->pos.x, s->pos.y, s->pos.z);
     if (s->type == LASER) {
       glMultMatrix_allegro(&s->m);
-      draw_object(15, 0, c);
+      draw_object(MODEL_SHOT, 0, c);
     } else if (s->type == PLASMA) {
-      glMultMatrix_allegro(&unit[0].m);
+      glMultMatrix_allegro(&unit[SLOT_PLAYER].m);
       glColor3ubv(col[c & 3][15]);
       draw_circle(0.2f);
     }
@@ -175,10 +172,9 @@ static void draw_markers(char c)
   int t = player_target();
   float size = 0.0f;
 
-  if (t == 0)
+  if (t == NO_TARGET)
     return;
-  if (unit[t].model >= 0 && unit[t].model < MAX_MODELS)
-    size = model[unit[t].model].size;
+  size = model[unit[t].model].size;
   glDisable(GL_DEPTH_TEST);
 
   face_viewer_at(&unit[t].pos);

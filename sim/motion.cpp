@@ -120,11 +120,11 @@ void get_headings(void)
 
   for (k = 1; k < AL.u.anz; k++) {
     short u = AL.u.i[k];
-    get_heading(&unit[0].m, &camera.pos, &unit[u].pos, &unit[u].heading);
+    get_heading(&unit[SLOT_PLAYER].m, &camera.pos, &unit[u].pos, &unit[u].heading);
   }
   for (k = 0; k < AL.shot.anz; k++) {
     short s = AL.shot.i[k];
-    get_heading(&unit[0].m, &camera.pos, &shot[s].pos, &shot[s].heading);
+    get_heading(&unit[SLOT_PLAYER].m, &camera.pos, &shot[s].pos, &shot[s].heading);
   }
 }
 
@@ -143,12 +143,12 @@ void invert_matrix(MATRIX_f* in, MATRIX_f* out)
 }
 
 // Number of parts whose frames unit u can hold: its model's part count,
-// 0 when the unit has no frames or an impossible model index.
+// 0 when the unit has no frames or its model no parts.
 static int part_count(short u)
 {
   if (u < 0 || u >= MAX_UNITS || unit[u].om == NULL)
     return 0;
-  if (unit[u].model < 0 || unit[u].model >= MAX_MODELS || model[unit[u].model].o3d == NULL)
+  if (model[unit[u].model].o3d == NULL)
     return 0;
   return model[unit[u].model].obj_anz;
 }

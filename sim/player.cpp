@@ -16,7 +16,7 @@
 
 static void click(void)
 {
-  play_sound(sound[6], 32, 128, 1000, 0);
+  play_sound(sound[SOUND_CLICK], 32, 128, 1000, 0);
 }
 
 // The target monitor shows noise for a moment after a target change.
@@ -63,7 +63,7 @@ static bool shifted(int k)
 
 static void handle_key(int k)
 {
-  struct unit* p = &unit[0];
+  struct unit* p = &unit[SLOT_PLAYER];
   int scancode = k >> 8;
 
   switch (scancode) {
@@ -71,7 +71,7 @@ static void handle_key(int k)
     if (!take_lockout(100))
       break;
     if (!shifted(k)) {
-      p->target = get_nearest_enemy_target(0);
+      p->target = get_nearest_enemy_target(SLOT_PLAYER);
       click();
       noise();
     }
@@ -79,21 +79,21 @@ static void handle_key(int k)
   case KEY_T:
     if (!take_lockout(100))
       break;
-    get_next_target(0);
+    get_next_target(SLOT_PLAYER);
     click();
     noise();
     break;
   case KEY_Y:
     if (!take_lockout(100))
       break;
-    get_previous_target(0);
+    get_previous_target(SLOT_PLAYER);
     click();
     noise();
     break;
   case KEY_O:
     if (!take_lockout(100))
       break;
-    p->target = 0;
+    p->target = NO_TARGET;
     click();
     break;
   case KEY_X:
@@ -153,15 +153,15 @@ static void fire_from(signed char emitter)
 {
   MATRIX_f m;
 
-  get_object_matrix(0, emitter, &m);
-  start_shot(&m, 0, unit[0].speed_ist.z, LASER);
+  get_object_matrix(SLOT_PLAYER, emitter, &m);
+  start_shot(&m, SLOT_PLAYER, unit[SLOT_PLAYER].speed_ist.z, LASER);
 }
 
 // Button 1: single shots alternate between the guns every 400 ms, linked
 // guns fire both every 800 ms.
 static void fire_lasers(void)
 {
-  struct unit* p = &unit[0];
+  struct unit* p = &unit[SLOT_PLAYER];
   MODEL* mod = &model[p->model];
 
   if (!(stick.b[0] && chrono - p->shotdelay > 0))
@@ -169,18 +169,18 @@ static void fire_lasers(void)
 
   if (p->gun == 1) {
     fire_from(mod->remit);
-    play_sound(sound[1], 32, 32, 1000, 0);
+    play_sound(sound[SOUND_GUN], 32, 32, 1000, 0);
     p->gun = 0;
     p->shotdelay = chrono + 400;
   } else if (p->gun == 0) {
     fire_from(mod->lemit);
-    play_sound(sound[1], 32, 228, 1000, 0);
+    play_sound(sound[SOUND_GUN], 32, 228, 1000, 0);
     p->gun = 1;
     p->shotdelay = chrono + 400;
   } else if (p->gun == 2) {
     fire_from(mod->remit);
     fire_from(mod->lemit);
-    play_sound(sound[1], 32, 128, 1000, 0);
+    play_sound(sound[SOUND_GUN], 32, 128, 1000, 0);
     p->shotdelay = chrono + 800;
   }
 }
@@ -190,7 +190,7 @@ static void fire_lasers(void)
 // behind it.
 static void fire_missile(void)
 {
-  struct unit* p = &unit[0];
+  struct unit* p = &unit[SLOT_PLAYER];
   MODEL* mod = &model[p->model];
 
   if (!(stick.b[1] && chrono - p->shotdelay > 250))
@@ -198,10 +198,10 @@ static void fire_missile(void)
 
   if (mod->mounting01 != 0)
     q++;
-  if (p->target != 0 && !button_pressed)
-    start_missile(0, mod->mounting01, p->target, AI_ATTACKING);
+  if (p->target != NO_TARGET && !button_pressed)
+    start_missile(SLOT_PLAYER, mod->mounting01, p->target, AI_ATTACKING);
   else
-    start_missile(0, mod->mounting02, p->target, AI_DUMBFIRE);
+    start_missile(SLOT_PLAYER, mod->mounting02, p->target, AI_DUMBFIRE);
   p->shotdelay = chrono;
 }
 
@@ -215,16 +215,16 @@ static void track_button4(void)
   } else if (!stick.b[3] && button_pressed) {
     button_pressed = false;
     if (chrono - button_delay <= 299) {
-      unit[0].target = target_unit_near_reticule();
+      unit[SLOT_PLAYER].target = target_unit_near_reticule();
       mrauschen = chrono + 120;
-      play_sound(sound[6], 16, 128, 1000, 0);
+      play_sound(sound[SOUND_CLICK], 16, 128, 1000, 0);
     }
   }
 }
 
 static void steer(void)
 {
-  struct unit* p = &unit[0];
+  struct unit* p = &unit[SLOT_PLAYER];
 
   if (stick.b[3]) {
     p->wink_soll.y = 0;
@@ -271,15 +271,15 @@ void proceed_player_ship(short u)
 
   turn_unit(u, true);
 
-  if (sound[0])
-    adjust_sample(sound[0], 8, 128, (int)(unit[u].speed_ist.z * 5 + 1000), TRUE);
+  if (sound[SOUND_HUM])
+    adjust_sample(sound[SOUND_HUM], 8, 128, (int)(unit[u].speed_ist.z * 5 + 1000), TRUE);
 
   apply_matrix_f(&camera.m, init.an, 0, 0, &x, &y, &z);
   camera.stereo.x = x;
   camera.stereo.y = y;
   camera.stereo.z = z;
 
-  get_object_matrix(0, model[unit[u].model].camera, &m);
+  get_object_matrix(SLOT_PLAYER, model[unit[u].model].camera, &m);
   camera.pos.x = m.t[0];
   camera.pos.y = m.t[1];
   camera.pos.z = m.t[2];

@@ -176,5 +176,5 @@ void shoot_at_unit(short u, VECTOR* h)
   n->shotdelay = chrono;
   // Strictly alternate, whatever value the slot's previous occupant left.
   n->gun = (n->gun != 0) ? 0 : 1;
-  play_3D_sound(&n->pos, sound[1]);
+  play_3D_sound(&n->pos, sound[SOUND_GUN]);
 }

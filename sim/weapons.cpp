@@ -11,10 +11,8 @@
 
 #define SHOT_SPEED 300.0f
 #define SHOT_LIFE 3500
-#define MISSILE_MODEL 4
 #define MISSILE_START_SPEED 60.0f
 #define MISSILE_SPEED 200.0f
-#define ENEMY_PARTY 1
 #define RETICLE_LIMIT 2.0f
 
 void start_shot(MATRIX_f* m, short property, float speed, char type)
@@ -77,7 +75,7 @@ void start_missile(short u, short o, short target, char status)
   n->type = UNIT_MISSILE;
   n->status = status;
   n->property = (char)u;
-  n->model = MISSILE_MODEL;
+  n->model = MODEL_MISSILE;
   n->active = true;
   n->shield = 0;
   n->hull = 100;
@@ -93,7 +91,7 @@ void start_missile(short u, short o, short target, char status)
   n->vulnerable = true;
   alloc_unit_matrices((short)i);
 
-  play_sound(sound[4], 32, 128, 1000, 0);
+  play_sound(sound[SOUND_MISSILE_LAUNCH], 32, 128, 1000, 0);
 }
 
 // True when some unit other than the player is in play: only then can a
@@ -113,7 +111,7 @@ void get_next_target(short u)
   int t = unit[u].target;
 
   if (!other_unit_active()) {
-    unit[u].target = 0;
+    unit[u].target = NO_TARGET;
     return;
   }
   do {
@@ -129,7 +127,7 @@ void get_previous_target(short u)
   int t = unit[u].target;
 
   if (!other_unit_active()) {
-    unit[u].target = 0;
+    unit[u].target = NO_TARGET;
     return;
   }
   do {
@@ -151,7 +149,7 @@ short get_nearest_enemy_target(short u)
     float cl;
 
     // A unit killed earlier in this pass is still listed.
-    if (c == u || !unit[c].active || unit[c].party != ENEMY_PARTY)
+    if (c == u || !unit[c].active || unit[c].party != PARTY_ENEMY)
       continue;
     cl = 1.0f / vector_length_f(unit[u].pos.x - unit[c].pos.x, unit[u].pos.y - unit[c].pos.y,
                                 unit[u].pos.z - unit[c].pos.z);
@@ -190,11 +188,12 @@ float time_to_impact(short u)
   VECTOR h;
   float closing, dist, speed, t;
 
-  get_heading(&unit[u].m, &unit[u].pos, &unit[0].pos, &h);
+  get_heading(&unit[u].m, &unit[u].pos, &unit[SLOT_PLAYER].pos, &h);
   closing = h.z * unit[u].speed_ist.z;
-  dist = vector_length_f(unit[u].pos.x - unit[0].pos.x, unit[u].pos.y - unit[0].pos.y,
-                         unit[u].pos.z - unit[0].pos.z);
-  speed = unit[0].speed_ist.z + SHOT_SPEED + closing;
+  dist = vector_length_f(unit[u].pos.x - unit[SLOT_PLAYER].pos.x,
+                         unit[u].pos.y - unit[SLOT_PLAYER].pos.y,
+                         unit[u].pos.z - unit[SLOT_PLAYER].pos.z);
+  speed = unit[SLOT_PLAYER].speed_ist.z + SHOT_SPEED + closing;
   // A target that outruns the shot is never reached: aim at where it is.
   if (!(speed > 0.0f) || !(dist > 0.0f))
     return 0.0f;

@@ -111,11 +111,11 @@ INSTANTIATE_TEST_SUITE_P(Screens, PanelSizeTest,
 
 TEST_F(CockpitTest, PlayerLogoAlwaysTargetLogoOnlyWithATarget)
 {
-  logo[0] = solid_bitmap(30, 35, 200, 0, 0);
-  logo[1] = solid_bitmap(30, 35, 0, 0, 200);
-  logo[2] = solid_bitmap(30, 35, 0, 200, 200);
+  logo[PARTY_PLAYER] = solid_bitmap(30, 35, 200, 0, 0);
+  logo[PARTY_ENEMY] = solid_bitmap(30, 35, 0, 0, 200);
+  logo[PARTY_NEUTRAL] = solid_bitmap(30, 35, 0, 200, 200);
   place_fx_unit(2, TARGET, 0, 0, -100);
-  unit[2].party = 1;
+  unit[2].party = PARTY_ENEMY;
   auto is = [](Rgb c, int r, int g, int b) { return near_rgb(c, r, g, b, 0); };
 
   struct {
@@ -152,9 +152,9 @@ BITMAP* coordinate_bitmap(int w, int h)
 TEST_F(CockpitTest, NoiseWindowComesFromRandomRowAndColumnWhileNoiseRuns)
 {
   rauschen = coordinate_bitmap(255, 253);
-  logo[1] = solid_bitmap(30, 35, 0, 0, 200);
+  logo[PARTY_ENEMY] = solid_bitmap(30, 35, 0, 0, 200);
   place_fx_unit(2, TARGET, 0, 0, -100);
-  unit[2].party = 1;
+  unit[2].party = PARTY_ENEMY;
   unit[0].target = 2;
 
   struct {

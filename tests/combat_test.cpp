@@ -10,6 +10,7 @@
 #include <string.h>
 #include <functional>
 #include <string>
+#include <vector>
 #include <allegro.h>
 #include <allegro/internal/aintern.h>
 
@@ -30,8 +31,6 @@ namespace {
 
 // ---------------------------------------------------------------------------
 // Hand-built world
-
-enum { M_ENEMY = 0, M_MISSILE = 4, M_OBJECT = 5, M_OBJECT2 = 6, M_PLAYER = 12 };
 
 O3D fixture_parts[MAX_MODELS];
 
@@ -84,7 +83,7 @@ int enemy_fighters(void)
 {
   int n = 0;
   for (int u = 0; u < MAX_UNITS; u++)
-    n += unit[u].active && unit[u].type == UNIT_FIGHTER && unit[u].party == 1;
+    n += unit[u].active && unit[u].type == UNIT_FIGHTER && unit[u].party == PARTY_ENEMY;
   return n;
 }
 
@@ -94,19 +93,19 @@ protected:
   {
     clear_world();
     memset(colmodel, 0, sizeof(colmodel));
-    make_model(M_ENEMY, 10);   // fighters: spheres of radius 5
-    make_model(M_PLAYER, 10);
-    make_model(M_MISSILE, 2);  // cube of half-width 1
+    make_model(MODEL_ENEMY_FIGHTER, 10);   // fighters: spheres of radius 5
+    make_model(MODEL_PLAYER_SHIP, 10);
+    make_model(MODEL_MISSILE, 2);  // cube of half-width 1
     // Objects: cubes of half-width 20 inside a test cube of half-width 30.
-    make_model(M_OBJECT, 60);
-    make_model(M_OBJECT2, 60);
-    colmodel[M_MISSILE] = make_cube(1);
-    colmodel[M_OBJECT] = make_cube(20);
-    colmodel[M_OBJECT2] = make_cube(20);
+    make_model(MODEL_STATION, 60);
+    make_model(MODEL_ASTEROID1, 60);
+    colmodel[MODEL_MISSILE] = make_cube(1);
+    colmodel[MODEL_STATION] = make_cube(20);
+    colmodel[MODEL_ASTEROID1] = make_cube(20);
     chrono = 10000;
     fmult = 0.02f;
     // The player far away from everything, as unit 0 must be.
-    fighter(0, vec(0, 5000, 0), 0);
+    fighter(0, vec(0, 5000, 0), PARTY_PLAYER);
     unit[0].status = AI_PLAYER;
     unit[0].vulnerable = false;
   }
@@ -148,21 +147,21 @@ protected:
 
   struct unit& fighter(int u, VECTOR pos, int party)
   {
-    struct unit& n = place(u, UNIT_FIGHTER, u == 0 ? M_PLAYER : M_ENEMY, pos);
+    struct unit& n = place(u, UNIT_FIGHTER, u == 0 ? MODEL_PLAYER_SHIP : MODEL_ENEMY_FIGHTER, pos);
     n.party = (short)party;
     return n;
   }
 
   struct unit& missile(int u, VECTOR pos, int launcher, float speed)
   {
-    struct unit& n = place(u, UNIT_MISSILE, M_MISSILE, pos);
+    struct unit& n = place(u, UNIT_MISSILE, MODEL_MISSILE, pos);
     n.property = (char)launcher;
     n.speed_ist.z = speed;
     n.shield = 0;
     return n;
   }
 
-  struct unit& object(int u, VECTOR pos, int mod = M_OBJECT)
+  struct unit& object(int u, VECTOR pos, int mod = MODEL_STATION)
   {
     struct unit& n = place(u, UNIT_OBJECT, mod, pos);
     n.vulnerable = false;
@@ -204,7 +203,7 @@ TEST_F(HandWorld, DamageTakesShieldFirstAndStopsAtZero)
     {0, 0, 15, 0, 0},
   };
   for (const DamageCase& c : cases) {
-    struct unit& f = fighter(1, vec(0, 0, 0), 1);
+    struct unit& f = fighter(1, vec(0, 0, 0), PARTY_ENEMY);
     f.vulnerable = false;  // damage only, no death here
     f.shield = c.shield;
     f.hull = c.hull;
@@ -233,7 +232,7 @@ TEST_F(HandWorld, OnlyAVulnerableUnitWithoutHullDies)
   };
   for (const DeathCase& c : cases) {
     fresh();
-    struct unit& f = fighter(3, vec(10, 20, 30), 1);
+    struct unit& f = fighter(3, vec(10, 20, 30), PARTY_ENEMY);
     f.vulnerable = c.vulnerable;
     f.hull = c.hull;
     f.speed_ist.z = 42;
@@ -248,7 +247,7 @@ TEST_F(HandWorld, OnlyAVulnerableUnitWithoutHullDies)
     EXPECT_EQ(unit[3].om, nullptr);
     ASSERT_TRUE(unit[1].active);
     EXPECT_EQ(unit[1].type, UNIT_FIGHTER);
-    EXPECT_EQ(unit[1].party, 1);
+    EXPECT_EQ(unit[1].party, PARTY_ENEMY);
     EXPECT_FLOAT_EQ(unit[1].pos.x, 300);
     EXPECT_FLOAT_EQ(unit[1].pos.y, 300);
     EXPECT_FLOAT_EQ(unit[1].pos.z, -1680);
@@ -264,7 +263,7 @@ TEST_F(HandWorld, OnlyAVulnerableUnitWithoutHullDies)
 
 TEST_F(HandWorld, ADeadUnitIsNeitherKilledNorReplacedTwice)
 {
-  struct unit& f = fighter(3, vec(0, 0, 0), 1);
+  struct unit& f = fighter(3, vec(0, 0, 0), PARTY_ENEMY);
   f.hull = 0;
   check_unit_death(3);
   ASSERT_TRUE(unit[1].active);  // the replacement
@@ -277,8 +276,8 @@ TEST_F(HandWorld, ADeadUnitIsNeitherKilledNorReplacedTwice)
 
 TEST_F(HandWorld, KillingThePlayersTargetClearsItWithOneSecondOfNoise)
 {
-  fighter(3, vec(0, 0, 0), 1);
-  fighter(4, vec(0, 0, 0), 1);
+  fighter(3, vec(0, 0, 0), PARTY_ENEMY);
+  fighter(4, vec(0, 0, 0), PARTY_ENEMY);
   unit[0].target = 3;
   mrauschen = 0;
 
@@ -296,14 +295,14 @@ TEST_F(HandWorld, KillingThePlayersTargetClearsItWithOneSecondOfNoise)
 
 TEST_F(HandWorld, AShotPassesItsFirerAndHitsAnyoneElse)
 {
-  fighter(3, vec(0, 0, 0), 1);
+  fighter(3, vec(0, 0, 0), PARTY_ENEMY);
   laser(0, vec(1, 0, 0), 3);
   make_AL();
   collision_check();
   EXPECT_TRUE(shot[0].active);
   EXPECT_FLOAT_EQ(unit[3].shield, 100);
 
-  fighter(4, vec(0, 0, 2), 1);
+  fighter(4, vec(0, 0, 2), PARTY_ENEMY);
   make_AL();
   collision_check();
   EXPECT_FALSE(shot[0].active);
@@ -332,7 +331,7 @@ TEST_F(HandWorld, AShotHittingThePlayerCostsFifteenButNeverKills)
 
 TEST_F(HandWorld, AShotOutsideTheSphereButInsideTheCubeMisses)
 {
-  fighter(3, vec(0, 0, 0), 1);
+  fighter(3, vec(0, 0, 0), PARTY_ENEMY);
   laser(0, vec(4, 4, 0), 0);  // |d| = 5.66 > 5, but inside the test cube
   make_AL();
   collision_check();
@@ -342,7 +341,7 @@ TEST_F(HandWorld, AShotOutsideTheSphereButInsideTheCubeMisses)
 
 TEST_F(HandWorld, TwoShotsOnOneFighterWhenTheFirstDestroysIt)
 {
-  struct unit& f = fighter(3, vec(0, 0, 0), 1);
+  struct unit& f = fighter(3, vec(0, 0, 0), PARTY_ENEMY);
   f.shield = 0;
   f.hull = 10;
   f.speed_ist.z = 50;
@@ -407,8 +406,8 @@ TEST_F(HandWorld, AShotHittingAMissileRemovesBothWithTwoExplosions)
   // The missile was launched by unit 5, the shot fired by unit 5 too: a
   // shot passes only its own firer, not what the firer launched.
   missile(3, vec(0, 0, 0), 5, 80);
-  fighter(4, vec(0, 0, 0), 1);
-  fighter(5, vec(0, 500, 0), 0);
+  fighter(4, vec(0, 0, 0), PARTY_ENEMY);
+  fighter(5, vec(0, 500, 0), PARTY_PLAYER);
   laser(0, vec(0, 0, -0.5f), 5);
   make_AL();
   collision_check();
@@ -470,7 +469,7 @@ TEST_F(HandWorld, MissileAgainstFighterInBothOrders)
     int mu = c.missile_first ? 3 : 4;
     int fu = c.missile_first ? 4 : 3;
     missile(mu, vec(0, c.distance, 0), c.launcher ? c.launcher : fu, 77);
-    struct unit& f = fighter(fu, vec(0, 0, 0), 1);
+    struct unit& f = fighter(fu, vec(0, 0, 0), PARTY_ENEMY);
     f.speed_ist.z = 33;
     make_AL();
     collision_check();
@@ -493,7 +492,7 @@ TEST_F(HandWorld, MissileAgainstFighterInBothOrders)
 TEST_F(HandWorld, AMissileDestroyingAFighterBringsOneReplacement)
 {
   missile(3, vec(0, 0, 1), 9, 100);
-  struct unit& f = fighter(4, vec(0, 0, 0), 1);
+  struct unit& f = fighter(4, vec(0, 0, 0), PARTY_ENEMY);
   f.shield = 0;
   f.hull = 30;
   unit[1].active = false;
@@ -557,9 +556,9 @@ TEST_F(HandWorld, AHitEndsTheFirstUnitsScan)
   for (const ScanCase& c : cases) {
     fresh();
     SCOPED_TRACE(c.what);
-    fighter(1, vec(0, 0, 0), 1);
+    fighter(1, vec(0, 0, 0), PARTY_ENEMY);
     if (c.second_type == UNIT_FIGHTER)
-      fighter(2, vec(c.second_x, 0, 0), 1);
+      fighter(2, vec(c.second_x, 0, 0), PARTY_ENEMY);
     else
       object(2, vec(c.second_x, 0, 0));
     missile(3, vec(-3, 0, 0), 9, 100);  // touches fighter 1 only
@@ -584,10 +583,10 @@ struct ObjectPairCase {
 TEST_F(HandWorld, ObjectsTouchingEndTheScanUnderTheirOwnPlacements)
 {
   const ObjectPairCase cases[] = {
-    {"same model, overlapping", M_OBJECT, 30, true},
-    {"same model, apart", M_OBJECT, 50, false},
-    {"two models, overlapping", M_OBJECT2, 30, true},
-    {"two models, apart", M_OBJECT2, 50, false},
+    {"same model, overlapping", MODEL_STATION, 30, true},
+    {"same model, apart", MODEL_STATION, 50, false},
+    {"two models, overlapping", MODEL_ASTEROID1, 30, true},
+    {"two models, apart", MODEL_ASTEROID1, 50, false},
   };
   for (const ObjectPairCase& c : cases) {
     fresh();
@@ -675,12 +674,12 @@ TEST_F(HandWorld, CollisionMeshTakesTheFirstTriangleOfEachRootPolygon)
 // in the slot it frees: nothing of the dead ship may carry over.
 TEST_F(HandWorld, AReplacementInheritsNoMovementsOutlinesOrFlash)
 {
-  struct unit& f = fighter(1, vec(0, 0, 0), 1);
+  struct unit& f = fighter(1, vec(0, 0, 0), PARTY_ENEMY);
   f.shield = 0;
   f.hull = 10;
   // The dead ship's gun moving and its trail behind it, a hit flash due.
   add_movement(1, 0, Z_AXIS, -1.6f, 1, 0);
-  fighter(3, vec(0, 900, 0), 1);
+  fighter(3, vec(0, 900, 0), PARTY_ENEMY);
   add_movement(3, 0, Z_AXIS, -1.0f, 1, 0);  // another unit's, which stays
   for (int i = 0; i < 3; i++) {
     f.engine[i].active = true;
@@ -714,7 +713,7 @@ TEST_F(HandWorld, AReplacementInheritsNoMovementsOutlinesOrFlash)
 
 TEST_F(HandWorld, KillingClearsTheSlotsMovementsOutlinesAndFlash)
 {
-  struct unit& f = fighter(4, vec(0, 0, 0), 1);
+  struct unit& f = fighter(4, vec(0, 0, 0), PARTY_ENEMY);
   add_movement(4, 0, Z_AXIS, -1.0f, 200, 0);
   f.engine[9].active = true;
   f.engine[9].t = chrono;
@@ -725,10 +724,10 @@ TEST_F(HandWorld, KillingClearsTheSlotsMovementsOutlinesAndFlash)
   EXPECT_EQ(unit[4].justhit, 0);
 
   // Filling a slot anew drops whatever movements still name it.
-  fighter(5, vec(0, 0, 0), 1);
+  fighter(5, vec(0, 0, 0), PARTY_ENEMY);
   add_movement(5, 0, Z_AXIS, -1.0f, 200, 0);
   unit[5].active = false;
-  fighter(5, vec(0, 0, 0), 1);
+  fighter(5, vec(0, 0, 0), PARTY_ENEMY);
   EXPECT_EQ(movements_anz, 0);
 }
 
@@ -755,7 +754,7 @@ protected:
     ASSERT_EQ(install_sound(DIGI_AUTODETECT, MIDI_NONE, NULL), 0) << allegro_error;
     ASSERT_TRUE(digi_driver && digi_driver->id != DIGI_NONE) << "ALSA null device not available";
     HandWorld::SetUp();
-    for (int i = 0; i < 8; i++)
+    for (int i = 0; i < SOUND_COUNT; i++)
       samples[i] = sound[i] = create_sample(8, 0, 11025, 11025 * 5);
   }
 
@@ -763,7 +762,7 @@ protected:
   {
     HandWorld::TearDown();
     pin_loaded_libraries();
-    for (int i = 0; i < 8; i++) {
+    for (int i = 0; i < SOUND_COUNT; i++) {
       if (samples[i]) {
         stop_sample(samples[i]);
         destroy_sample(samples[i]);
@@ -773,81 +772,81 @@ protected:
     allegro_exit();
   }
 
-  // The samples now playing, as a string of their table indices.
-  std::string playing(void)
+  // The samples now playing, by their table indices, in table order.
+  std::vector<int> playing(void)
   {
-    std::string s;
-    for (int i = 0; i < 8; i++)
+    std::vector<int> s;
+    for (int i = 0; i < SOUND_COUNT; i++)
       for (int v = 0; v < VIRTUAL_VOICES; v++)
         if (voice_check(v) == sound[i])
-          s += (char)('0' + i);
+          s.push_back(i);
     return s;
   }
 
   void silence(void)
   {
-    for (int i = 0; i < 8; i++)
+    for (int i = 0; i < SOUND_COUNT; i++)
       stop_sample(sound[i]);
   }
 
-  SAMPLE* samples[8] = {};
+  SAMPLE* samples[SOUND_COUNT] = {};
 };
 
 struct SoundCase {
   const char* name;
   std::function<void(HandWorldSound&)> scene;
-  const char* heard;
+  std::vector<int> heard;
 };
 
 TEST_F(HandWorldSound, EachCollisionPlaysItsOwnSampleAndOnlyEnemiesDieLoudly)
 {
   const SoundCase cases[] = {
       {"shot on an enemy fighter",
-       [](HandWorldSound& w) { w.fighter(1, vec(0, 0, 0), 1); w.laser(0, vec(1, 0, 0), 3); }, "2"},
+       [](HandWorldSound& w) { w.fighter(1, vec(0, 0, 0), PARTY_ENEMY); w.laser(0, vec(1, 0, 0), 3); }, {SOUND_SHOT_HIT}},
       {"shot destroying an enemy fighter",
        [](HandWorldSound& w) {
-         struct unit& f = w.fighter(1, vec(0, 0, 0), 1);
+         struct unit& f = w.fighter(1, vec(0, 0, 0), PARTY_ENEMY);
          f.shield = 0;
          f.hull = 10;
          w.laser(0, vec(1, 0, 0), 3);
-       }, "27"},
+       }, {SOUND_SHOT_HIT, SOUND_DESTROYED}},
       {"shot on the player",
-       [](HandWorldSound& w) { w.fighter(0, vec(0, 0, 0), 0).status = AI_PLAYER; w.laser(0, vec(1, 0, 0), 3); },
-       "3"},
+       [](HandWorldSound& w) { w.fighter(0, vec(0, 0, 0), PARTY_PLAYER).status = AI_PLAYER; w.laser(0, vec(1, 0, 0), 3); },
+       {SOUND_SHIELD_HIT}},
       {"shot on an object",
-       [](HandWorldSound& w) { w.object(2, vec(0, 0, -30)); w.laser(0, vec(0, 0, -10.5f), 0); }, "2"},
+       [](HandWorldSound& w) { w.object(2, vec(0, 0, -30)); w.laser(0, vec(0, 0, -10.5f), 0); }, {SOUND_SHOT_HIT}},
       {"shot on a missile",
-       [](HandWorldSound& w) { w.missile(3, vec(0, 0, 0), 1, 0); w.laser(0, vec(0, 0, -0.5f), 0); }, "5"},
+       [](HandWorldSound& w) { w.missile(3, vec(0, 0, 0), 1, 0); w.laser(0, vec(0, 0, -0.5f), 0); }, {SOUND_MISSILE_HIT}},
       {"two missiles meeting",
-       [](HandWorldSound& w) { w.missile(3, vec(0, 0, 0), 1, 100); w.missile(4, vec(0, 0, -3.5f), 1, 50); }, "5"},
+       [](HandWorldSound& w) { w.missile(3, vec(0, 0, 0), 1, 100); w.missile(4, vec(0, 0, -3.5f), 1, 50); }, {SOUND_MISSILE_HIT}},
       {"missile on a fighter",
-       [](HandWorldSound& w) { w.missile(1, vec(1, 0, 0), 0, 0); w.fighter(2, vec(0, 0, 0), 1); }, "5"},
+       [](HandWorldSound& w) { w.missile(1, vec(1, 0, 0), 0, 0); w.fighter(2, vec(0, 0, 0), PARTY_ENEMY); }, {SOUND_MISSILE_HIT}},
       {"missile destroying a fighter",
        [](HandWorldSound& w) {
          w.missile(1, vec(1, 0, 0), 0, 0);
-         struct unit& f = w.fighter(2, vec(0, 0, 0), 1);
+         struct unit& f = w.fighter(2, vec(0, 0, 0), PARTY_ENEMY);
          f.shield = 0;
          f.hull = 40;
-       }, "57"},
+       }, {SOUND_MISSILE_HIT, SOUND_DESTROYED}},
       {"missile on an object",
        [](HandWorldSound& w) {
          w.object(4, vec(0, 0, -30));
          w.missile(3, vec(1, 1, -8), 0, 100);
          fmult = 0.03f;
-       }, "5"},
+       }, {SOUND_MISSILE_HIT}},
       {"the player's ship destroyed",
        [](HandWorldSound& w) {
-         struct unit& p = w.fighter(0, vec(0, 0, 0), 0);
+         struct unit& p = w.fighter(0, vec(0, 0, 0), PARTY_PLAYER);
          p.status = AI_PLAYER;
          p.vulnerable = true;
          p.shield = 0;
          p.hull = 10;
          w.laser(0, vec(1, 0, 0), 3);
-       }, "3"},
+       }, {SOUND_SHIELD_HIT}},
   };
   for (const SoundCase& c : cases) {
     fresh();
-    for (int i = 0; i < 8; i++)
+    for (int i = 0; i < SOUND_COUNT; i++)
       sound[i] = samples[i];
     silence();
     c.scene(*this);
@@ -990,7 +989,7 @@ TEST_F(RealWorld, TwoPlayerLasersDestroyAWeakFighter)
   // off once already.
   EXPECT_NEAR(unit[1].pos.z, -1680, 0.1);
   EXPECT_FLOAT_EQ(unit[1].shield, 100);
-  EXPECT_EQ(unit[1].party, 1);
+  EXPECT_EQ(unit[1].party, PARTY_ENEMY);
   EXPECT_NE(unit[1].om, nullptr);
   EXPECT_FALSE(unit[12].active);
   EXPECT_EQ(enemy_fighters(), enemies);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "datafile.h"
+#include "datafiles.h"
 #include "headercheck.h"
 
 namespace {
@@ -272,17 +273,13 @@ Bytes slurp(const char* path)
 
 TEST(GeneratedData, EveryPictureAndSoundPassesItsCheck)
 {
-  const char* pictures[] = {"cockpit.bmp", "logo1.bmp", "logo2.bmp", "logo3.bmp", "rauschen.bmp"};
-  const char* sounds[] = {"sounds/hum.wav", "sounds/fusion.wav", "sounds/lashit2.wav",
-                          "sounds/shieldhit2.wav", "sounds/Smash_TV_rakete.wav", "sounds/c64explode.wav",
-                          "sounds/Katakis12.wav", "sounds/wolf_fire_hit.wav"};
-  for (const char* p : pictures) {
+  for (const char* p : picture_files) {
     Bytes b = slurp(p);
     const char* why = "";
     ASSERT_FALSE(b.empty()) << p;
     EXPECT_TRUE(bmp_ok(b.data(), b.size(), &why)) << p << ": " << why;
   }
-  for (const char* s : sounds) {
+  for (const char* s : sound_files) {
     Bytes b = slurp(s);
     const char* why = "";
     ASSERT_FALSE(b.empty()) << s;

@@ -52,10 +52,10 @@ TEST(Endgame, FlyingIntoTheStationCentreEndsTheGame)
   float closest = 1e9f;
   for (passes = 0; passes < 6000 && !ended; passes++) {
     VECTOR h;
-    get_heading(&unit[0].m, &unit[0].pos, &unit[2].pos, &h);
-    float dx = unit[2].pos.x - unit[0].pos.x;
-    float dy = unit[2].pos.y - unit[0].pos.y;
-    float dz = unit[2].pos.z - unit[0].pos.z;
+    get_heading(&unit[0].m, &unit[0].pos, &unit[SLOT_STATION].pos, &h);
+    float dx = unit[SLOT_STATION].pos.x - unit[0].pos.x;
+    float dy = unit[SLOT_STATION].pos.y - unit[0].pos.y;
+    float dz = unit[SLOT_STATION].pos.z - unit[0].pos.z;
     float dist = sqrtf(dx * dx + dy * dy + dz * dz);
     closest = fminf(closest, dist);
 
@@ -85,7 +85,7 @@ TEST(Endgame, FlyingIntoTheStationCentreEndsTheGame)
     ended = !game_pass();
   }
   EXPECT_TRUE(ended) << "closest approach " << closest << " after " << passes << " passes";
-  EXPECT_TRUE(check_col(&unit[0].pos, &unit[2].pos, 10.0f));
+  EXPECT_TRUE(check_col(&unit[0].pos, &unit[SLOT_STATION].pos, 10.0f));
 }
 
 TEST(Endgame, TouchingTheStationHullDoesNotEndTheGame)
@@ -95,7 +95,7 @@ TEST(Endgame, TouchingTheStationHullDoesNotEndTheGame)
   clear_world();
   ASSERT_TRUE(load_real_world());
   // Right at the outer rim, far from the centre's cube.
-  unit[0].pos = unit[2].pos;
+  unit[0].pos = unit[SLOT_STATION].pos;
   unit[0].pos.x += model[5].size / 2.0f - 5.0f;
   unit[0].speed_soll.z = 0;
   unit[0].speed_ist.z = 0;
@@ -119,7 +119,7 @@ bool ship_at_the_station_centre(void)
   reset_ending();
   if (!load_real_world())
     return false;
-  unit[0].pos = unit[2].pos;
+  unit[0].pos = unit[SLOT_STATION].pos;
   unit[0].pos.x += 3.0f;
   unit[0].speed_soll.z = 0;
   unit[0].speed_ist.z = 0;

@@ -95,12 +95,12 @@ protected:
 
     clear_world();
     build_models();
-    for (int i = 0; i < 8; i++)
+    for (int i = 0; i < SOUND_COUNT; i++)
       sound[i] = test_sample();
 
     unit[0].active = true;
     unit[0].model = 0;
-    unit[0].party = 0;
+    unit[0].party = PARTY_PLAYER;
     unit[0].status = AI_PLAYER;
     unit[0].m = identity_matrix_f;
     unit[0].pos = { 100, 0, 0 };
@@ -131,7 +131,7 @@ protected:
       free(unit[i].om);
       unit[i].om = NULL;
     }
-    for (int i = 0; i < 8; i++) {
+    for (int i = 0; i < SOUND_COUNT; i++) {
       stop_sample(sound[i]);
       destroy_sample(sound[i]);
       sound[i] = NULL;
@@ -177,7 +177,7 @@ protected:
 
   void silence(void)
   {
-    for (int i = 0; i < 8; i++)
+    for (int i = 0; i < SOUND_COUNT; i++)
       stop_sample(sound[i]);
   }
 
@@ -217,7 +217,7 @@ TEST_F(PlayerTest, NearestEnemyKeyWithLockoutAndShift)
   EXPECT_EQ(mrauschen, 1130);
   EXPECT_EQ(input_delay, 1100);
   if (have_mixer) {
-    EXPECT_EQ(voices(sound[6], 32, 128), 1);
+    EXPECT_EQ(voices(sound[SOUND_CLICK], 32, 128), 1);
   }
 
   // A second R within 100 ms is read and dropped.
@@ -240,7 +240,7 @@ TEST_F(PlayerTest, NearestEnemyKeyWithLockoutAndShift)
   EXPECT_EQ(mrauschen, 0);
   EXPECT_EQ(input_delay, 1600);
   if (have_mixer) {
-    EXPECT_EQ(voices(sound[6], 32, 128), 0);
+    EXPECT_EQ(voices(sound[SOUND_CLICK], 32, 128), 0);
   }
   key_shifts = 0;
   press(KEY_R, 'r', 1550);
@@ -273,7 +273,7 @@ TEST_F(PlayerTest, TargetKeysAndMonitorNoise)
     EXPECT_EQ(unit[0].target, c.want_target) << "key " << c.scancode << " from " << c.start_target;
     EXPECT_EQ(mrauschen, c.noise ? t + 130 : 0) << "key " << c.scancode;
     if (have_mixer) {
-      EXPECT_EQ(voices(sound[6], 32, 128), 1) << "click for key " << c.scancode;
+      EXPECT_EQ(voices(sound[SOUND_CLICK], 32, 128), 1) << "click for key " << c.scancode;
     }
     t += 200;
   }
@@ -303,7 +303,7 @@ TEST_F(PlayerTest, GunModeAndCurveKeys)
     press(KEY_J, 'j', t);
     EXPECT_EQ(stick.state, want);
     if (have_mixer) {
-      EXPECT_EQ(voices(sound[6], 32, 128), 1);
+      EXPECT_EQ(voices(sound[SOUND_CLICK], 32, 128), 1);
     }
     t += 101 + 2;  // just past the lockout (it also grows 1 ms a pass)
   }
@@ -446,7 +446,7 @@ TEST_F(PlayerTest, SingleShotsAlternateEvery400ms)
   EXPECT_EQ(unit[0].gun, 1);
   EXPECT_EQ(unit[0].shotdelay, 1400);
   if (have_mixer) {
-    EXPECT_EQ(voices(sound[1], 32, 228), 1);
+    EXPECT_EQ(voices(sound[SOUND_GUN], 32, 228), 1);
   }
 
   pass_at(1400);  // the delay must be passed, not just reached
@@ -458,7 +458,7 @@ TEST_F(PlayerTest, SingleShotsAlternateEvery400ms)
   EXPECT_EQ(unit[0].gun, 0);
   EXPECT_EQ(unit[0].shotdelay, 1801);
   if (have_mixer) {
-    EXPECT_EQ(voices(sound[1], 32, 32), 1);
+    EXPECT_EQ(voices(sound[SOUND_GUN], 32, 32), 1);
   }
 
   pass_at(1802);
@@ -480,7 +480,7 @@ TEST_F(PlayerTest, LinkedGunsFireTwoEvery800ms)
   EXPECT_EQ(unit[0].shotdelay, 1800);
   EXPECT_EQ(unit[0].gun, 2);
   if (have_mixer) {
-    EXPECT_EQ(voices(sound[1], 32, 128), 1);
+    EXPECT_EQ(voices(sound[SOUND_GUN], 32, 128), 1);
   }  // one sound for both
 
   pass_at(1401);
@@ -592,7 +592,7 @@ TEST_F(PlayerTest, Button4ClickPicksTargetLongHoldDoesNot)
     EXPECT_EQ(unit[0].target, c.want_target) << "press of " << c.press_ms << " ms";
     EXPECT_EQ(mrauschen, c.want_target ? t + c.press_ms + 120 : 0);
     if (have_mixer) {
-      EXPECT_EQ(voices(sound[6], 16, 128), c.want_target ? 1 : 0);
+      EXPECT_EQ(voices(sound[SOUND_CLICK], 16, 128), c.want_target ? 1 : 0);
     }
     t += 2000;
   }
@@ -656,20 +656,20 @@ TEST_F(PlayerTest, ShipStepRetunesTheHum)
 {
   if (!have_mixer)
     GTEST_SKIP() << "no ALSA mixer";
-  int v = play_sample(sound[0], 8, 128, 1000, TRUE);
+  int v = play_sample(sound[SOUND_HUM], 8, 128, 1000, TRUE);
   ASSERT_GE(v, 0);
   unit[0].speed_ist.z = 50;
   fmult = 0;
   proceed_player_ship(0);
-  EXPECT_EQ(voice_check(v), sound[0]);
+  EXPECT_EQ(voice_check(v), sound[SOUND_HUM]);
   EXPECT_EQ(voice_get_volume(v), 8);
   EXPECT_EQ(voice_get_pan(v), 128);
   EXPECT_EQ(voice_get_frequency(v), 11025 * 1250 / 1000);
 
   // Without a hum sample the step goes on quietly.
-  stop_sample(sound[0]);
-  destroy_sample(sound[0]);
-  sound[0] = NULL;
+  stop_sample(sound[SOUND_HUM]);
+  destroy_sample(sound[SOUND_HUM]);
+  sound[SOUND_HUM] = NULL;
   proceed_player_ship(0);
   expect_at(camera.pos, world_of(CAMERA), "camera still placed");
 }

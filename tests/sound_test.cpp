@@ -21,11 +21,6 @@
 #include "sound.h"
 #include "testwin.h"
 
-static const char* sound_names[8] = {
-  "sounds/hum.wav", "sounds/fusion.wav", "sounds/lashit2.wav", "sounds/shieldhit2.wav",
-  "sounds/Smash_TV_rakete.wav", "sounds/c64explode.wav", "sounds/Katakis12.wav", "sounds/wolf_fire_hit.wav",
-};
-static const char* picture_names[5] = { "cockpit.bmp", "logo1.bmp", "logo2.bmp", "logo3.bmp", "rauschen.bmp" };
 
 static int count_of(const std::string& text, const std::string& word)
 {
@@ -195,15 +190,15 @@ TEST_F(SoundTest, RealAssetsLoadAndReachTheMixer)
   EXPECT_EQ(out, "") << "nothing to report when every file loads";
   ASSERT_TRUE(mixer_running());
 
-  for (int i = 0; i < 8; i++)
-    ASSERT_NE(sound[i], nullptr) << sound_names[i];
+  for (int i = 0; i < SOUND_COUNT; i++)
+    ASSERT_NE(sound[i], nullptr) << sound_files[i];
 
   // The cockpit draws these sizes out of the pictures.
   ASSERT_NE(bmp, nullptr);
   EXPECT_GE(bmp->w, 640);
   EXPECT_GE(bmp->h, 113);
   for (int i = 0; i < 3; i++) {
-    ASSERT_NE(logo[i], nullptr) << picture_names[i + 1];
+    ASSERT_NE(logo[i], nullptr) << picture_files[PICTURE_LOGO_PLAYER + i];
     EXPECT_GE(logo[i]->w, 30);
     EXPECT_GE(logo[i]->h, 35);
   }
@@ -213,17 +208,17 @@ TEST_F(SoundTest, RealAssetsLoadAndReachTheMixer)
   EXPECT_GE(rauschen->h, 253);
 
   // The engine hum as the game starts it: looping, quiet, centred.
-  play_sound(sound[0], 8, 128, 1000, TRUE);
-  int hum = voice_of(sound[0]);
+  play_sound(sound[SOUND_HUM], 8, 128, 1000, TRUE);
+  int hum = voice_of(sound[SOUND_HUM]);
   ASSERT_GE(hum, 0);
   EXPECT_EQ(voice_get_volume(hum), 8);
   EXPECT_EQ(voice_get_pan(hum), 128);
-  EXPECT_EQ(voice_get_frequency(hum), sound[0]->freq);
+  EXPECT_EQ(voice_get_frequency(hum), sound[SOUND_HUM]->freq);
   EXPECT_TRUE(voice_loops(hum));
 
   // A laser from the right gun, once.
-  play_sound(sound[1], 32, 32, 1000, 0);
-  int laser = voice_of(sound[1]);
+  play_sound(sound[SOUND_GUN], 32, 32, 1000, 0);
+  int laser = voice_of(sound[SOUND_GUN]);
   ASSERT_GE(laser, 0);
   EXPECT_EQ(voice_get_volume(laser), 32);
   EXPECT_EQ(voice_get_pan(laser), 32);
@@ -231,15 +226,15 @@ TEST_F(SoundTest, RealAssetsLoadAndReachTheMixer)
 
   // A destruction nearby, heard on the right.
   VECTOR boom = { camera.pos.x + 50, camera.pos.y, camera.pos.z };
-  play_3D_sound(&boom, sound[7]);
-  int bang = voice_of(sound[7]);
+  play_3D_sound(&boom, sound[SOUND_DESTROYED]);
+  int bang = voice_of(sound[SOUND_DESTROYED]);
   ASSERT_GE(bang, 0);
   EXPECT_EQ(voice_get_pan(bang), 255);
   EXPECT_EQ(voice_get_volume(bang), 2048 / 82);
 
   destroy_samples();
   destroy_bitmaps();
-  for (int i = 0; i < 8; i++)
+  for (int i = 0; i < SOUND_COUNT; i++)
     EXPECT_EQ(sound[i], nullptr);
   EXPECT_EQ(bmp, nullptr);
   EXPECT_EQ(rauschen, nullptr);
@@ -263,11 +258,11 @@ TEST_F(SoundTest, MissingFilesAreReportedOnceAndSkipped)
   EXPECT_EQ(chdir(old), 0);
   rmdir(dir);
 
-  for (int i = 0; i < 8; i++) {
+  for (int i = 0; i < SOUND_COUNT; i++) {
     EXPECT_EQ(sound[i], nullptr);
-    EXPECT_EQ(count_of(out, sound_names[i]), 1) << sound_names[i] << " in:\n" << out;
+    EXPECT_EQ(count_of(out, sound_files[i]), 1) << sound_files[i] << " in:\n" << out;
   }
-  for (const char* p : picture_names)
+  for (const char* p : picture_files)
     EXPECT_EQ(count_of(out, p), 1) << p << " in:\n" << out;
   EXPECT_EQ(bmp, nullptr);
   EXPECT_EQ(rauschen, nullptr);
@@ -275,7 +270,7 @@ TEST_F(SoundTest, MissingFilesAreReportedOnceAndSkipped)
   // Every use of a missing sample passes quietly.
   VECTOR at = { camera.pos.x, camera.pos.y, camera.pos.z - 10 };
   testing::internal::CaptureStdout();
-  for (int i = 0; i < 8; i++) {
+  for (int i = 0; i < SOUND_COUNT; i++) {
     play_sound(sound[i], 32, 128, 1000, 0);
     play_3D_sound(&at, sound[i]);
   }
@@ -296,12 +291,12 @@ TEST_F(SoundTest, NoSoundCardGameGoesOn)
   EXPECT_EQ(out.rfind("Error initializing sound card|", 0), 0u) << out;
 
   // The samples are still loaded and handed to the library.
-  for (int i = 0; i < 8; i++)
-    EXPECT_NE(sound[i], nullptr) << sound_names[i];
-  play_sound(sound[0], 8, 128, 1000, TRUE);
-  play_sound(sound[1], 32, 32, 1000, 0);
+  for (int i = 0; i < SOUND_COUNT; i++)
+    EXPECT_NE(sound[i], nullptr) << sound_files[i];
+  play_sound(sound[SOUND_HUM], 8, 128, 1000, TRUE);
+  play_sound(sound[SOUND_GUN], 32, 32, 1000, 0);
   VECTOR at = { camera.pos.x, camera.pos.y, camera.pos.z - 10 };
-  play_3D_sound(&at, sound[5]);
+  play_3D_sound(&at, sound[SOUND_MISSILE_HIT]);
 }
 
 static std::vector<unsigned char> file_bytes(const std::string& path)
@@ -412,10 +407,10 @@ TEST(SoundWithoutAllegro, InitAndLoadAreSafe)
   load_bitmaps();
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(out.rfind("Error initializing sound card", 0), 0u) << out;
-  for (int i = 0; i < 8; i++)
+  for (int i = 0; i < SOUND_COUNT; i++)
     EXPECT_EQ(sound[i], nullptr);
   EXPECT_EQ(bmp, nullptr);
-  play_sound(sound[0], 8, 128, 1000, TRUE);
+  play_sound(sound[SOUND_HUM], 8, 128, 1000, TRUE);
   destroy_samples();
   destroy_bitmaps();
 }

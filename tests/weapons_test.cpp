@@ -204,7 +204,7 @@ TEST_F(WeaponsTest, MissileTakesLowestFreeSlotAndReleasesItsOldFrames)
 
   get_y_rotate_matrix_f(&unit[0].m, 64);
   unit[0].pos = vec(100, 0, 0);
-  unit[0].party = 0;
+  unit[0].party = PARTY_PLAYER;
   unit[0].speed_ist.z = 40;
   MATRIX_f mount;
   get_object_matrix(0, 2, &mount);
@@ -217,8 +217,8 @@ TEST_F(WeaponsTest, MissileTakesLowestFreeSlotAndReleasesItsOldFrames)
   EXPECT_EQ(n.type, UNIT_MISSILE);
   EXPECT_EQ(n.status, AI_ATTACKING);
   EXPECT_EQ(n.property, 0);
-  EXPECT_EQ(n.model, 4);
-  EXPECT_EQ(n.party, 0);
+  EXPECT_EQ(n.model, MODEL_MISSILE);
+  EXPECT_EQ(n.party, PARTY_PLAYER);
   EXPECT_EQ(n.target, 3);
   EXPECT_TRUE(n.vulnerable);
   EXPECT_FLOAT_EQ(n.hull, 100);

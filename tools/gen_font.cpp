@@ -6,6 +6,7 @@
 #include <stdio.h>
 
 #include "threedo_writer.h"
+#include "../core/datafiles.h"
 
 // Rows top to bottom, '#' = lit. Glyph k is the character of code k + 33
 // up to 63 ('`'), then '{' '|' '}' '~' DEL, two unused slots, sharp s and
@@ -197,6 +198,6 @@ static bool save_font(const std::string& dir, const char* file, const GenModel& 
 }
 
 bool write_fonts(const std::string& dir) {
-  return save_font(dir, "3do/font.3do", glyph_font(), false) &&
-         save_font(dir, "3do/ziffern.3do", digit_font(), true);
+  return save_font(dir, model_files[MODEL_FONT], glyph_font(), false) &&
+         save_font(dir, model_files[MODEL_DIGITS], digit_font(), true);
 }

@@ -5,6 +5,7 @@
 #include <stdio.h>
 
 #include "gen_shapes.h"
+#include "../core/datafiles.h"
 
 bool write_fonts(const std::string& dir);  // gen_font.cpp
 
@@ -405,20 +406,20 @@ bool write_models(const std::string& dir) {
     bool closed, tris;
   };
   std::vector<Entry> all = {
-      {"3do/vantor02.3do", vantor_ship(), true, false},
-      {"3do/vantor_col.3do", vantor_collision(), true, true},
-      {"3do/kelpa1.3do", kelpa_enemy(), true, false},
-      {"3do/kelpa1_col2.3do", kelpa_enemy_collision(), true, true},
-      {"3do/kelpa2.3do", kelpa_friend(), true, false},
-      {"3do/kelpa2_col.3do", kelpa_friend_collision(), true, true},
-      {"3do/RezuvUdu.3do", missile(), true, false},
-      {"3do/RezuvUdu1_col.3do", missile_collision(), true, true},
-      {"3do/station0.3do", station(), true, false},
-      {"3do/station0_col.3do", station_collision(), true, true},
-      {"3do/asteroid01.3do", asteroid("asteroid01", 12.0, 0x5eed0001ULL), true, true},
-      {"3do/asteroid02.3do", asteroid("asteroid02", 17.0, 0x5eed0002ULL), true, true},
-      {"3do/asteroid03.3do", asteroid("asteroid03", 24.0, 0x5eed0003ULL), true, true},
-      {"3do/shot.3do", laser_bolt(), true, false},
+      {model_files[MODEL_PLAYER_SHIP], vantor_ship(), true, false},
+      {model_files[MODEL_PLAYER_SHIP_COL], vantor_collision(), true, true},
+      {model_files[MODEL_ENEMY_FIGHTER], kelpa_enemy(), true, false},
+      {model_files[MODEL_ENEMY_FIGHTER_COL], kelpa_enemy_collision(), true, true},
+      {model_files[MODEL_FRIEND_FIGHTER], kelpa_friend(), true, false},
+      {model_files[MODEL_FRIEND_FIGHTER_COL], kelpa_friend_collision(), true, true},
+      {model_files[MODEL_MISSILE], missile(), true, false},
+      {model_files[MODEL_MISSILE_COL], missile_collision(), true, true},
+      {model_files[MODEL_STATION], station(), true, false},
+      {model_files[MODEL_STATION_COL], station_collision(), true, true},
+      {model_files[MODEL_ASTEROID1], asteroid("asteroid01", 12.0, 0x5eed0001ULL), true, true},
+      {model_files[MODEL_ASTEROID2], asteroid("asteroid02", 17.0, 0x5eed0002ULL), true, true},
+      {model_files[MODEL_ASTEROID3], asteroid("asteroid03", 24.0, 0x5eed0003ULL), true, true},
+      {model_files[MODEL_SHOT], laser_bolt(), true, false},
   };
   for (const Entry& e : all) {
     if (!save_model(dir, e.file, e.model, e.closed, e.tris)) return false;

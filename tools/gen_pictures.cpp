@@ -18,6 +18,7 @@
 // The layout lives with the drawing code; a relative path builds with any
 // compiler invocation.
 #include "../render/panel.h"
+#include "../core/datafiles.h"
 
 struct Rgb {
   double r, g, b;
@@ -293,16 +294,16 @@ static Image cockpit() {
 // Emblems, 30 x 35, one per side: blue shield with silver wings for the
 // player's side, a red claw diamond for the enemy, a yellow ringed planet
 // for neutral objects.
-static Image emblem(int party) {
+static Image emblem(int logo) {
   Image im = make_image(30, 35, {10, 11, 16});
   bevel(&im, 0, 0, 29, 34, 1, true);
-  if (party == 0) {
+  if (logo == PICTURE_LOGO_PLAYER) {
     polygon(&im, {{4, 4, 0}, {26, 4, 0}, {26, 20, 0}, {15, 32, 0}, {4, 20, 0}}, {30, 70, 190});
     polygon(&im, {{6, 6, 0}, {24, 6, 0}, {24, 19, 0}, {15, 29, 0}, {6, 19, 0}}, {45, 100, 225});
     polygon(&im, {{15, 9, 0}, {23, 20, 0}, {19, 20, 0}, {15, 15, 0}}, {225, 230, 240});
     polygon(&im, {{15, 9, 0}, {15, 15, 0}, {11, 20, 0}, {7, 20, 0}}, {225, 230, 240});
     disc(&im, 15, 23.5, 2.2, {250, 250, 200});
-  } else if (party == 1) {
+  } else if (logo == PICTURE_LOGO_ENEMY) {
     polygon(&im, {{15, 2, 0}, {28, 17.5, 0}, {15, 33, 0}, {2, 17.5, 0}}, {200, 30, 25});
     polygon(&im, {{15, 7, 0}, {24, 17.5, 0}, {15, 28, 0}, {6, 17.5, 0}}, {110, 10, 10});
     for (int k = 0; k < 3; k++) {
@@ -344,9 +345,9 @@ static Image noise() {
 }
 
 bool write_pictures(const std::string& dir) {
-  return write_file(dir + "/cockpit.bmp", bmp_bytes(cockpit())) &&
-         write_file(dir + "/logo1.bmp", bmp_bytes(emblem(0))) &&
-         write_file(dir + "/logo2.bmp", bmp_bytes(emblem(1))) &&
-         write_file(dir + "/logo3.bmp", bmp_bytes(emblem(2))) &&
-         write_file(dir + "/rauschen.bmp", bmp_bytes(noise()));
+  return write_file(dir + "/" + picture_files[PICTURE_COCKPIT], bmp_bytes(cockpit())) &&
+         write_file(dir + "/" + picture_files[PICTURE_LOGO_PLAYER], bmp_bytes(emblem(PICTURE_LOGO_PLAYER))) &&
+         write_file(dir + "/" + picture_files[PICTURE_LOGO_ENEMY], bmp_bytes(emblem(PICTURE_LOGO_ENEMY))) &&
+         write_file(dir + "/" + picture_files[PICTURE_LOGO_NEUTRAL], bmp_bytes(emblem(PICTURE_LOGO_NEUTRAL))) &&
+         write_file(dir + "/" + picture_files[PICTURE_RAUSCHEN], bmp_bytes(noise()));
 }

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "gen_common.h"
+#include "../core/datafiles.h"
 
 static const int RATE = 22050;
 
@@ -170,16 +171,16 @@ bool write_sounds(const std::string& dir) {
     std::vector<double> s;
   };
   std::vector<Entry> all;
-  all.push_back({"hum.wav", hum()});
-  all.push_back({"fusion.wav", laser()});
-  all.push_back({"lashit2.wav", impact(&rng)});
-  all.push_back({"shieldhit2.wav", shield(&rng)});
-  all.push_back({"Smash_TV_rakete.wav", launch(&rng)});
-  all.push_back({"c64explode.wav", explosion(&rng, 0.9, 3)});
-  all.push_back({"Katakis12.wav", click()});
-  all.push_back({"wolf_fire_hit.wav", blast(&rng)});
+  all.push_back({sound_files[SOUND_HUM], hum()});
+  all.push_back({sound_files[SOUND_GUN], laser()});
+  all.push_back({sound_files[SOUND_SHOT_HIT], impact(&rng)});
+  all.push_back({sound_files[SOUND_SHIELD_HIT], shield(&rng)});
+  all.push_back({sound_files[SOUND_MISSILE_LAUNCH], launch(&rng)});
+  all.push_back({sound_files[SOUND_MISSILE_HIT], explosion(&rng, 0.9, 3)});
+  all.push_back({sound_files[SOUND_CLICK], click()});
+  all.push_back({sound_files[SOUND_DESTROYED], blast(&rng)});
   for (const Entry& e : all) {
-    if (!write_file(dir + "/sounds/" + e.file, wav_bytes(e.s))) return false;
+    if (!write_file(dir + "/" + e.file, wav_bytes(e.s))) return false;
   }
   return true;
 }
