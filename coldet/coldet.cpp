@@ -10,6 +10,8 @@
 // by one affine map; its boxes become parallelepipeds there, tested against
 // ours on their face normals. Rays are carried into model space as well;
 // affine maps keep the ray parameter s, so segment bounds need no scaling.
+// Rays walk a coarser copy of the tree (leaves of up to kRayLeafSize
+// triangles) whose leaves are looked at four triangles at a time.
 //
 // The yes/no answer at the leaves is exact (coldet_tri); the trees only
 // cull, and their boxes carry enough slack that rounding in the culling
