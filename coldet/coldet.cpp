@@ -10,6 +10,8 @@
 // by one affine map; its boxes become parallelepipeds there, tested against
 // ours on their face normals. Rays are carried into model space as well;
 // affine maps keep the ray parameter s, so segment bounds need no scaling.
+// Rays walk a coarser copy of the tree (leaves of up to kRayLeafSize
+// triangles) whose leaves are looked at four triangles at a time.
 //
 // The yes/no answer at the leaves is exact (coldet_tri); the trees only
 // cull, and their boxes carry enough slack that rounding in the culling
@@ -22,6 +24,10 @@
 #include <cstdint>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Triangles per leaf.
@@ -29,6 +35,11 @@ const int kLeafSize = 2;
 // Two triangles get a leaf each when their boxes' surfaces add up to less
 // than this share of their common box's surface.
 const float kSplitShare = 1.0f;
+// Triangles per leaf of the rays' tree: a subtree with no more than this
+// many triangles is tested triangle by triangle, four at a time in float
+// (leaf_candidates), which costs less than the boxes it replaces. Measured
+// on the game's meshes: 32 beat 4, 8, 16 and 64.
+const int kRayLeafSize = 32;
 // Deepest tree the fixed query stacks allow. A median split halves the
 // triangle count per level, so even 2^31 triangles stay far below this.
 const int kMaxDepth = 48;
@@ -192,6 +203,84 @@ void make_box_ray(const double* om, const double* dm, double far, BoxRay<T>* r) 
   }
 }
 
+// A first look at a leaf's triangles, four at a time in float, that only
+// throws out triangles the ray's line certainly misses: two of the three
+// edge functions (as in coldet::ray_triangle_mesh) certainly of opposite
+// signs. What it keeps goes on to the double test with its exact fallback,
+// so the answers stay exact.
+//
+// Rounding: with the origin and shears rounded to float (1 eps of them;
+// the shears within 2 double eps of exact before), each sheared coordinate
+// lies within 5.2 eps of the exact one, eps = 2^-24, in units of its size
+// bound M (coldet::ray_reach), and an edge function within 24.8 eps Mx My
+// of the exact one; 32 eps Mx My is taken, grown by 5 % for the rounding
+// of the bound itself, plus a floor for products that underflow. The
+// look is only used where Mx My stays far from float's range.
+struct FloatRay {
+  float o[3], sx, sy, e;
+  int X, Y, Z;
+  bool on;
+};
+
+void make_float_ray(const coldet::Ray& r, FloatRay* f) {
+  for (int c = 0; c < 3; c++) f->o[c] = (float)r.o[c];
+  f->sx = (float)r.sx;
+  f->sy = (float)r.sy;
+  f->X = r.kx;
+  f->Y = r.ky;
+  f->Z = r.kz;
+  double mx = r.w[r.kx] + std::fabs(r.sx) * r.w[r.kz];
+  double my = r.w[r.ky] + std::fabs(r.sy) * r.w[r.kz];
+  // A product that underflows adds up to 2^-149 to a coordinate, which the
+  // edge functions multiply by the other axis' size: the floor covers it.
+  double e = 1.05 * 32 * 5.9604644775390625e-8 * mx * my + 1e-43 * (mx + my + 1);
+  f->on = mx < 1e15 && my < 1e15;
+  f->e = (float)(e * (1 + 1e-6));
+}
+
+// Bit i set: triangle first + i may be hit (i < 4). soa holds the nine
+// coordinates of every triangle as nine rows of stride floats.
+inline unsigned leaf_candidates(const FloatRay& f, const float* soa, size_t stride, int first) {
+  const float* p = soa + first;
+  const size_t X = f.X * stride, Y = f.Y * stride, Z = f.Z * stride, s3 = 3 * stride;
+#if defined(__SSE2__)
+  const __m128 ox = _mm_set1_ps(f.o[f.X]), oy = _mm_set1_ps(f.o[f.Y]), oz = _mm_set1_ps(f.o[f.Z]);
+  const __m128 sx = _mm_set1_ps(f.sx), sy = _mm_set1_ps(f.sy);
+  __m128 px[3], py[3];
+  for (int v = 0; v < 3; v++) {
+    const float* q = p + v * s3;
+    __m128 z = _mm_sub_ps(_mm_loadu_ps(q + Z), oz);
+    px[v] = _mm_sub_ps(_mm_sub_ps(_mm_loadu_ps(q + X), ox), _mm_mul_ps(sx, z));
+    py[v] = _mm_sub_ps(_mm_sub_ps(_mm_loadu_ps(q + Y), oy), _mm_mul_ps(sy, z));
+  }
+  __m128 U = _mm_sub_ps(_mm_mul_ps(px[2], py[1]), _mm_mul_ps(py[2], px[1]));
+  __m128 V = _mm_sub_ps(_mm_mul_ps(px[0], py[2]), _mm_mul_ps(py[0], px[2]));
+  __m128 W = _mm_sub_ps(_mm_mul_ps(px[1], py[0]), _mm_mul_ps(py[1], px[0]));
+  const __m128 pe = _mm_set1_ps(f.e), ne = _mm_set1_ps(-f.e);
+  __m128 anyp = _mm_or_ps(_mm_or_ps(_mm_cmpgt_ps(U, pe), _mm_cmpgt_ps(V, pe)), _mm_cmpgt_ps(W, pe));
+  __m128 anyn = _mm_or_ps(_mm_or_ps(_mm_cmplt_ps(U, ne), _mm_cmplt_ps(V, ne)), _mm_cmplt_ps(W, ne));
+  return ~(unsigned)_mm_movemask_ps(_mm_and_ps(anyp, anyn)) & 15u;
+#else
+  unsigned keep = 0;
+  for (int i = 0; i < 4; i++) {
+    float px[3], py[3];
+    for (int v = 0; v < 3; v++) {
+      const float* q = p + v * s3 + i;
+      float z = q[Z] - f.o[f.Z];
+      px[v] = (q[X] - f.o[f.X]) - f.sx * z;
+      py[v] = (q[Y] - f.o[f.Y]) - f.sy * z;
+    }
+    float U = px[2] * py[1] - py[2] * px[1];
+    float V = px[0] * py[2] - py[0] * px[2];
+    float W = px[1] * py[0] - py[1] * px[0];
+    bool anyp = U > f.e || V > f.e || W > f.e;
+    bool anyn = U < -f.e || V < -f.e || W < -f.e;
+    if (!(anyp && anyn)) keep |= 1u << i;
+  }
+  return keep;
+#endif
+}
+
 // The smallest |s| within [lo, hi].
 template <typename T>
 inline T nearest_abs(T lo, T hi) {
@@ -233,16 +322,23 @@ class Mesh : public CollisionModel3D {
   bool worth_splitting(int lo, int hi, const std::vector<int>& idx, const float* bmin,
                        const float* bmax) const;
   int build(std::vector<int>& idx, const std::vector<float>& centre, int lo, int hi, int depth);
+  int build_ray_tree(int src, int* first, int* count);
   void set_point_from_model(const double* p);
   bool collide(Mesh& b, const Relative& x);
   template <typename T>
-  bool walk_ray(const BoxRay<T>& br, const coldet::Ray& ray, double s0, double s1, bool closest,
-                double* best_s) const;
+  bool walk_ray(const BoxRay<T>& br, const coldet::Ray& ray, const FloatRay& fr, double s0,
+                double s1, bool closest, double* best_s) const;
 
   std::vector<float> tris_;  // nine floats a triangle; tree order after finalize
   std::vector<Node> nodes_;
   std::vector<double> tris_d_;          // tris_ in double, tree order
   std::vector<coldet::TriFacts> facts_;  // one per triangle, tree order
+  // The rays' own view: the tree with small subtrees made leaves, and each
+  // triangle's points and plane in one record, tree order.
+  std::vector<Node> ray_nodes_;
+  std::vector<coldet::RayTri> ray_tris_;
+  std::vector<float> ray_soa_;  // the points again, nine rows (see leaf_candidates)
+  size_t ray_stride_ = 0;
   // Scratch for the mesh-against-mesh walk when this mesh is the other one:
   // its triangles carried into the asking mesh's space, each done once per
   // query (marked with the query's stamp).
@@ -277,6 +373,7 @@ void Mesh::finalize() {
   int n = (int)(tris_.size() / 9);
   tree_tris_ = n;
   nodes_.clear();
+  ray_nodes_.clear();
   if (n == 0) return;
 
   float lo[3] = {tris_[0], tris_[1], tris_[2]}, hi[3] = {lo[0], lo[1], lo[2]};
@@ -311,6 +408,24 @@ void Mesh::finalize() {
   tris_d_.assign(tris_.begin(), tris_.end());
   facts_.resize(n);
   for (int t = 0; t < n; t++) coldet::triangle_facts(&tris_d_[9 * t], &facts_[t]);
+  ray_tris_.resize(n);
+  for (int t = 0; t < n; t++) {
+    coldet::RayTri& r = ray_tris_[t];
+    std::copy(&tris_[9 * t], &tris_[9 * t] + 9, r.v);
+    r.pad = 0.0f;
+    for (int c = 0; c < 3; c++) {
+      r.n[c] = facts_[t].n[c];
+      r.pn[c] = facts_[t].pn[c];
+    }
+  }
+  ray_stride_ = (size_t)n + 4;  // room for a last group of four
+  ray_soa_.assign(9 * ray_stride_, 0.0f);
+  for (int t = 0; t < n; t++)
+    for (int k = 0; k < 9; k++) ray_soa_[k * ray_stride_ + t] = tris_[9 * t + k];
+  ray_nodes_.clear();
+  ray_nodes_.reserve(nodes_.size());
+  int first, count;
+  build_ray_tree(0, &first, &count);
   moved_.assign(9 * (size_t)n, 0.0);
   moved_facts_.resize(n);
   moved_stamp_.assign(n, 0);
@@ -358,6 +473,33 @@ int Mesh::build(std::vector<int>& idx, const std::vector<float>& centre, int lo,
   int right = build(idx, centre, mid, hi, depth + 1);
   nodes_[me].right = right;  // nodes_ may have moved: index again
   nodes_[me].count = 0;
+  return me;
+}
+
+// Copies the subtree at nodes_[src] into ray_nodes_ (same depth-first
+// layout), turning every subtree of at most kRayLeafSize triangles into one
+// leaf; its triangles lie next to each other in tree order and its box
+// already holds them all.
+int Mesh::build_ray_tree(int src, int* first, int* count) {
+  int me = (int)ray_nodes_.size();
+  ray_nodes_.push_back(nodes_[src]);
+  if (nodes_[src].count > 0) {
+    *first = nodes_[src].right;
+    *count = nodes_[src].count;
+    return me;
+  }
+  int f1, c1, f2, c2;
+  build_ray_tree(src + 1, &f1, &c1);
+  int right = build_ray_tree(nodes_[src].right, &f2, &c2);
+  *first = f1;
+  *count = c1 + c2;
+  if (*count <= kRayLeafSize) {
+    ray_nodes_.resize(me + 1);
+    ray_nodes_[me].right = f1;
+    ray_nodes_[me].count = *count;
+  } else {
+    ray_nodes_[me].right = right;
+  }
   return me;
 }
 
@@ -468,9 +610,10 @@ bool Mesh::collision(CollisionModel3D* other, int, int, const float* other_trans
 }
 
 template <typename T>
-bool Mesh::walk_ray(const BoxRay<T>& br, const coldet::Ray& ray, double s0, double s1,
-                    bool closest, double* best_s) const {
-  const Node* nodes = nodes_.data();
+bool Mesh::walk_ray(const BoxRay<T>& br, const coldet::Ray& ray, const FloatRay& fr, double s0,
+                    double s1, bool closest, double* best_s) const {
+  const Node* nodes = ray_nodes_.data();
+  const coldet::RayTri* tris = ray_tris_.data();
   T lo, hi;
   if (!ray_box(nodes[0], br, (T)s0, (T)s1, &lo, &hi)) return false;
   bool found = false;
@@ -486,17 +629,20 @@ bool Mesh::walk_ray(const BoxRay<T>& br, const coldet::Ray& ray, double s0, doub
     if (found && near[sp] > best_abs) continue;
     const Node& n = nodes[stack[sp]];
     if (n.count > 0) {
-      for (int i = 0; i < n.count; i++) {
-        double s;
-        if (!coldet::ray_triangle_plane(ray, &tris_[9 * (n.right + i)], facts_[n.right + i], s0, s1,
-                                        &s))
-          continue;
-        if (!found || std::fabs(s) < best_abs) {
-          found = true;
-          *best_s = s;
-          best_abs = std::fabs(s);
+      for (int g = 0; g < n.count && !(found && !closest); g += 4) {
+        unsigned keep = fr.on ? leaf_candidates(fr, ray_soa_.data(), ray_stride_, n.right + g) : 15u;
+        if (n.count - g < 4) keep &= (1u << (n.count - g)) - 1;
+        for (int i = g; keep; i++, keep >>= 1) {
+          double s;
+          if (!(keep & 1u) || !coldet::ray_triangle_mesh(ray, tris[n.right + i], s0, s1, &s))
+            continue;
+          if (!found || std::fabs(s) < best_abs) {
+            found = true;
+            *best_s = s;
+            best_abs = std::fabs(s);
+          }
+          if (!closest) break;
         }
-        if (!closest) break;
       }
       if (found && !closest) break;
       continue;
@@ -543,17 +689,20 @@ bool Mesh::rayCollision(const float* origin, const float* direction, bool closes
   if (!moving) return false;
   coldet::Ray ray;
   coldet::ray_prepare(om, dm, &ray);
+  coldet::ray_reach(&ray, far_);
+  FloatRay fr;
+  make_float_ray(ray, &fr);
   const double s0 = std::min(segmin, segmax), s1 = std::max(segmin, segmax);
   double best_s;
   bool found;
   if (small && far_ < 1e30) {
     BoxRay<float> br;
     make_box_ray(om, dm, far_, &br);
-    found = walk_ray(br, ray, s0, s1, closest, &best_s);
+    found = walk_ray(br, ray, fr, s0, s1, closest, &best_s);
   } else {
     BoxRay<double> br;
     make_box_ray(om, dm, far_, &br);
-    found = walk_ray(br, ray, s0, s1, closest, &best_s);
+    found = walk_ray(br, ray, fr, s0, s1, closest, &best_s);
   }
   if (!found) return false;
   for (int c = 0; c < 3; c++) {

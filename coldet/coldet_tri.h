@@ -64,9 +64,38 @@ struct Ray {
   double o[3], d[3];
   int kx, ky, kz;
   double sx, sy;  // shear: d[kx] / d[kz], d[ky] / d[kz] (within 2 eps)
+  // Set by ray_reach: one rounding bound for every edge function of every
+  // triangle within the reach, and the reach's sizes for the plane bound.
+  double eedge;
+  double w[3];  // bound on |p - o| per axis for any point p within the reach
 };
 // d must not be zero.
 void ray_prepare(const double* o, const double* d, Ray* r);
+
+// Readies the bounds ray_triangle_mesh uses for triangles whose points all
+// lie within [-far, far] on every axis. Each sheared coordinate (p - o)
+// minus the shear times (p - o)[kz] is at most M = (far + |o|) + |shear|
+// (far + |o[kz]|) in size on its axis (6.2 eps of it its rounding), so the
+// bound 16 eps Mx My of ray_triangle_plane's edge functions, taken with
+// every point at its farthest, holds for all triangles at once: one
+// comparison per edge, no sizes to add up per triangle. A few per cent
+// more covers the rounding of the bound itself.
+inline void ray_reach(Ray* r, double far) {
+  for (int c = 0; c < 3; c++) r->w[c] = (far + std::fabs(r->o[c])) * (1 + 1e-12);
+  double mx = r->w[r->kx] + std::fabs(r->sx) * r->w[r->kz];
+  double my = r->w[r->ky] + std::fabs(r->sy) * r->w[r->kz];
+  // The floor covers products that underflow (2^-1074 each, times the
+  // other axis' size).
+  r->eedge = 1.05 * 16 * 1.1102230246251565e-16 * 2 * mx * my + 1e-300 * (mx + my) + 1e-290;
+}
+
+// A triangle as the ray walk reads it: its points and its plane in one
+// record, in the order the tree's leaves hold them.
+struct RayTri {
+  float v[9];
+  float pad;
+  double n[3], pn[3];  // as in TriFacts
+};
 
 // The ray against one triangle (nine floats), both faces, for s in
 // [s0, s1] (ends included). A ray parallel to the triangle's plane (also
@@ -145,6 +174,55 @@ inline bool ray_triangle_plane(const Ray& r, const float* t, const TriFacts& f, 
   double enu = 16 * 1.1102230246251565e-16 * (pn[0] * std::fabs(w[0]) + pn[1] * std::fabs(w[1]) + pn[2] * std::fabs(w[2]));
   double ede = 16 * 1.1102230246251565e-16 * (pn[0] * std::fabs(r.d[0]) + pn[1] * std::fabs(r.d[1]) +
                             pn[2] * std::fabs(r.d[2]));
+  int ds = (den > ede) - (den < -ede);
+  if (ds == 0) ds = ray_plane_exact(r, t, 0.0, true);
+  if (ds == 0) return false;  // cannot happen with agreeing, not all zero edges
+  if (ray_side_of(r, t, num, den, enu, ede, s0, ds) < 0) return false;
+  if (ray_side_of(r, t, num, den, enu, ede, s1, ds) > 0) return false;
+  double sv = num / den;
+  *s = sv < s0 ? s0 : (sv > s1 ? s1 : sv);
+  return true;
+}
+
+// ray_triangle_plane for a ray readied by ray_reach and a triangle within
+// that reach: the same exact answer, with the edge functions' rounding
+// bounded once per ray. Only where an edge function lies within that
+// bound of zero (the ray passes within a hair of an edge or corner) does
+// the exact evaluation decide.
+inline bool ray_triangle_mesh(const Ray& r, const RayTri& rt, double s0, double s1, double* s) {
+  const int X = r.kx, Y = r.ky, Z = r.kz;
+  const float* t = rt.v;
+  double az = t[Z] - r.o[Z], bz = t[3 + Z] - r.o[Z], cz = t[6 + Z] - r.o[Z];
+  double Ax = (t[X] - r.o[X]) - r.sx * az, Ay = (t[Y] - r.o[Y]) - r.sy * az;
+  double Bx = (t[3 + X] - r.o[X]) - r.sx * bz, By = (t[3 + Y] - r.o[Y]) - r.sy * bz;
+  double Cx = (t[6 + X] - r.o[X]) - r.sx * cz, Cy = (t[6 + Y] - r.o[Y]) - r.sy * cz;
+  const double e = r.eedge;
+  double U = Cx * By - Cy * Bx;
+  double V = Ax * Cy - Ay * Cx;
+  double W = Bx * Ay - By * Ax;
+  // All three clearly of one sign: the line passes inside. Any two clearly
+  // of opposite signs: outside. Otherwise the exact signs decide.
+  bool pos = (U > e) & (V > e) & (W > e);
+  bool neg = (U < -e) & (V < -e) & (W < -e);
+  if (!(pos | neg)) {
+    bool anyp = (U > e) | (V > e) | (W > e);
+    bool anyn = (U < -e) | (V < -e) | (W < -e);
+    if (anyp & anyn) return false;
+    int sU = (U > e) - (U < -e), sV = (V > e) - (V < -e), sW = (W > e) - (W < -e);
+    if (sU == 0) sU = ray_edge_exact(r, t + 3, t + 6);
+    if (sV == 0) sV = ray_edge_exact(r, t + 6, t);
+    if (sW == 0) sW = ray_edge_exact(r, t, t + 3);
+    if ((sU < 0 || sV < 0 || sW < 0) && (sU > 0 || sV > 0 || sW > 0)) return false;
+    if (sU == 0 && sV == 0 && sW == 0) return false;  // the ray lies in the plane
+  }
+  const double* n = rt.n;
+  const double* pn = rt.pn;
+  double w0 = t[0] - r.o[0], w1 = t[1] - r.o[1], w2 = t[2] - r.o[2];
+  double num = n[0] * w0 + n[1] * w1 + n[2] * w2;
+  double den = n[0] * r.d[0] + n[1] * r.d[1] + n[2] * r.d[2];
+  const double k = 16 * 1.1102230246251565e-16;
+  double enu = k * (pn[0] * std::fabs(w0) + pn[1] * std::fabs(w1) + pn[2] * std::fabs(w2));
+  double ede = k * (pn[0] * std::fabs(r.d[0]) + pn[1] * std::fabs(r.d[1]) + pn[2] * std::fabs(r.d[2]));
   int ds = (den > ede) - (den < -ede);
   if (ds == 0) ds = ray_plane_exact(r, t, 0.0, true);
   if (ds == 0) return false;  // cannot happen with agreeing, not all zero edges

@@ -493,7 +493,11 @@ TEST(ColdetOracle, RaysThroughSharedEdgesAndAlongFaces) {
       for (int c = 0; c < 3; c++)
         moved[c] = target[0] * gm[c] + target[1] * gm[4 + c] + target[2] * gm[8 + c] + gm[12 + c];
       bool along = n % 4 == 3;
-      for (int c = 0; c < 3; c++) o[c] = moved[c] + std::round(rng.uniform(-40, 40)) * unit;
+      // Every eighth starts thousands of sizes away, where the origin, not
+      // the box, sets the rounding bounds of the ray's edge tests.
+      float reach = n % 8 == 5 ? 4096.0f : 1.0f;
+      for (int c = 0; c < 3; c++)
+        o[c] = moved[c] + std::round(rng.uniform(-40, 40)) * reach * unit;
       if (along) {
         // Start in the face's plane (in world terms) and run along it.
         int wf = 0;
