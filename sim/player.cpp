@@ -35,105 +35,141 @@ static bool take_lockout(int ms)
   return true;
 }
 
-// Keys of the key table; every other key in the buffer (the arrow keys of
-// the keyboard stick, their auto-repeat, Escape) is passed over.
-static bool command_key(int scancode)
+// What a command key does to the player's ship p.  It returns false when
+// it did nothing, and then gives no feedback either.
+typedef bool (*key_action)(struct unit* p);
+
+static bool target_nearest(struct unit* p)
 {
-  switch (scancode) {
-  case KEY_R: case KEY_T: case KEY_Y: case KEY_O: case KEY_X: case KEY_J:
-  case KEY_0: case KEY_BACKSPACE: case KEY_ENTER:
-  case KEY_PLUS_PAD: case KEY_MINUS_PAD: case KEY_E:
-    return true;
-  default:
+  if (key_shifts & KB_SHIFT_FLAG)
     return false;
-  }
+  p->target = get_nearest_enemy_target(0);
+  return true;
 }
 
-static void handle_key(int scancode)
+static bool target_next(struct unit*)
 {
-  struct unit* p = &unit[0];
+  get_next_target(0);
+  return true;
+}
 
-  switch (scancode) {
-  case KEY_R:
-    if (!take_lockout(100))
-      break;
-    if (!(key_shifts & KB_SHIFT_FLAG)) {
-      p->target = get_nearest_enemy_target(0);
-      click();
-      noise();
-    }
-    break;
-  case KEY_T:
-    if (!take_lockout(100))
-      break;
-    get_next_target(0);
-    click();
-    noise();
-    break;
-  case KEY_Y:
-    if (!take_lockout(100))
-      break;
-    get_previous_target(0);
-    click();
-    noise();
-    break;
-  case KEY_O:
-    if (!take_lockout(100))
-      break;
-    p->target = 0;
-    click();
-    break;
-  case KEY_X:
-    if (!take_lockout(100))
-      break;
-    p->gun = p->gun <= 1 ? 2 : 0;
-    click();
-    break;
-  case KEY_J:
-    if (!take_lockout(100))
-      break;
-    stick.state++;
-    if (stick.state > JOY_5)
-      stick.state = JOY_1;
-    click();
-    break;
-  case KEY_0:
-    p->speed_soll.z = 0;
-    break;
-  case KEY_BACKSPACE:
+static bool target_previous(struct unit*)
+{
+  get_previous_target(0);
+  return true;
+}
+
+static bool target_none(struct unit* p)
+{
+  p->target = 0;
+  return true;
+}
+
+static bool toggle_guns(struct unit* p)
+{
+  p->gun = p->gun <= 1 ? 2 : 0;
+  return true;
+}
+
+static bool next_stick_curve(struct unit*)
+{
+  stick.state++;
+  if (stick.state > JOY_5)
+    stick.state = JOY_1;
+  return true;
+}
+
+static bool stop_ship(struct unit* p)
+{
+  p->speed_soll.z = 0;
+  return true;
+}
+
+static bool full_speed(struct unit* p)
+{
+  p->speed_soll.z = MAX_PLAYER_SPEED;
+  return true;
+}
+
+static bool match_target_speed(struct unit* p)
+{
+  // With no target this is unit 0: the player's own speed.
+  if (p->target >= 0 && p->target < MAX_UNITS)
+    p->speed_soll.z = unit[p->target].speed_ist.z;
+  return true;
+}
+
+static bool speed_up(struct unit* p)
+{
+  p->speed_soll.z += 1;
+  if (p->speed_soll.z > MAX_PLAYER_SPEED)
     p->speed_soll.z = MAX_PLAYER_SPEED;
-    break;
-  case KEY_ENTER:
-    // With no target this is unit 0: the player's own speed.
-    if (p->target >= 0 && p->target < MAX_UNITS)
-      p->speed_soll.z = unit[p->target].speed_ist.z;
-    break;
-  case KEY_PLUS_PAD:
-    if (!take_lockout(30))
-      break;
-    p->speed_soll.z += 1;
-    if (p->speed_soll.z > MAX_PLAYER_SPEED)
-      p->speed_soll.z = MAX_PLAYER_SPEED;
-    break;
-  case KEY_MINUS_PAD:
-    if (!take_lockout(30))
-      break;
-    p->speed_soll.z -= 1;
-    if (p->speed_soll.z < 0)
-      p->speed_soll.z = 0;
-    break;
-  case KEY_E:
-    if (!take_lockout(30))
-      break;
-    if (key_shifts & KB_SHIFT_FLAG)
-      init.aa -= 0.0005f;
-    else
-      init.aa += 0.0005f;
-    init.an = init.aa / 2;
-    break;
-  default:
-    break;
-  }
+  return true;
+}
+
+static bool slow_down(struct unit* p)
+{
+  p->speed_soll.z -= 1;
+  if (p->speed_soll.z < 0)
+    p->speed_soll.z = 0;
+  return true;
+}
+
+static bool change_eye_separation(struct unit*)
+{
+  if (key_shifts & KB_SHIFT_FLAG)
+    init.aa -= 0.0005f;
+  else
+    init.aa += 0.0005f;
+  init.an = init.aa / 2;
+  return true;
+}
+
+// What the player hears and sees after a key took effect.
+enum key_feedback { SILENT, CLICK, CLICK_NOISE };
+
+struct key_command {
+  int scancode;
+  int lockout;  // ms; 0: the key acts on every press
+  key_feedback feedback;
+  key_action action;
+};
+
+// The key table.  Every other key in the buffer (the arrow keys of the
+// keyboard stick, their auto-repeat, Escape) is passed over.
+static const key_command KEYS[] = {
+  {KEY_R, 100, CLICK_NOISE, target_nearest},
+  {KEY_T, 100, CLICK_NOISE, target_next},
+  {KEY_Y, 100, CLICK_NOISE, target_previous},
+  {KEY_O, 100, CLICK, target_none},
+  {KEY_X, 100, CLICK, toggle_guns},
+  {KEY_J, 100, CLICK, next_stick_curve},
+  {KEY_0, 0, SILENT, stop_ship},
+  {KEY_BACKSPACE, 0, SILENT, full_speed},
+  {KEY_ENTER, 0, SILENT, match_target_speed},
+  {KEY_PLUS_PAD, 30, SILENT, speed_up},
+  {KEY_MINUS_PAD, 30, SILENT, slow_down},
+  {KEY_E, 30, SILENT, change_eye_separation},
+};
+
+static const key_command* command_key(int scancode)
+{
+  for (const key_command& k : KEYS)
+    if (k.scancode == scancode)
+      return &k;
+  return NULL;
+}
+
+static void handle_key(const key_command* k)
+{
+  if (k->lockout > 0 && !take_lockout(k->lockout))
+    return;
+  if (!k->action(&unit[0]))
+    return;
+  if (k->feedback != SILENT)
+    click();
+  if (k->feedback == CLICK_NOISE)
+    noise();
 }
 
 static void fire_from(signed char emitter)
@@ -144,8 +180,8 @@ static void fire_from(signed char emitter)
   start_shot(&m, 0, unit[0].speed_ist.z, LASER);
 }
 
-// Button 1: single shots alternate between the guns every 400 ms, linked
-// guns fire both every 800 ms.
+// Button 1: single shots alternate between the guns, linked guns fire both
+// at once, each at its cadence.
 static void fire_lasers(void)
 {
   struct unit* p = &unit[0];
@@ -158,29 +194,29 @@ static void fire_lasers(void)
     fire_from(mod->remit);
     play_sound(sound[1], 32, 32, 1000, 0);
     p->gun = 0;
-    p->shotdelay = chrono + 400;
+    p->shotdelay = chrono + SHOT_INTERVAL;
   } else if (p->gun == 0) {
     fire_from(mod->lemit);
     play_sound(sound[1], 32, 228, 1000, 0);
     p->gun = 1;
-    p->shotdelay = chrono + 400;
+    p->shotdelay = chrono + SHOT_INTERVAL;
   } else if (p->gun == 2) {
     fire_from(mod->remit);
     fire_from(mod->lemit);
     play_sound(sound[1], 32, 128, 1000, 0);
-    p->shotdelay = chrono + 800;
+    p->shotdelay = chrono + LINKED_SHOT_INTERVAL;
   }
 }
 
 // Button 2: a homing missile at the target, or a straight one when there is
-// no target or button 4 is held.  Missiles share the laser's delay, 250 ms
-// behind it.
+// no target or button 4 is held.  Missiles share the laser's delay,
+// MISSILE_LAG behind it.
 static void fire_missile(void)
 {
   struct unit* p = &unit[0];
   MODEL* mod = &model[p->model];
 
-  if (!(stick.b[1] && chrono - p->shotdelay > 250))
+  if (!(stick.b[1] && chrono - p->shotdelay > MISSILE_LAG))
     return;
 
   if (mod->mounting01 != 0)
@@ -230,16 +266,19 @@ void user_input(void)
   // One command key per pass, taken from Allegro's key buffer, which keeps
   // every press however short.  Other keys are dropped on the way, so a
   // held arrow key's auto-repeat can neither delay nor push out a command.
+  const key_command* command = NULL;
+
   dat.Key = 0;
   while (keypressed()) {
     int k = readkey();
-    if (command_key(k >> 8)) {
+    command = command_key(k >> 8);
+    if (command) {
       dat.Key = k;
       break;
     }
   }
-  if (dat.Key != 0)
-    handle_key(dat.Key >> 8);
+  if (command)
+    handle_key(command);
 
   if (!stick.present)
     return;

@@ -25,6 +25,7 @@
 #include "testwin.h"
 #include "weapons.h"
 #include "world.h"
+#include "handmade.h"
 
 namespace {
 
@@ -114,9 +115,7 @@ class Flight : public ::testing::Test {
 
     memset(ship_part, 0, sizeof(ship_part));
     strcpy(ship_part[0].name, "ship");
-    memset(&model[0], 0, sizeof(MODEL));
-    model[0].obj_anz = 1;
-    model[0].o3d = ship_part;
+    hand_model(0, ship_part, 1);
     model[0].size = 6;
     unit[0].active = true;
     unit[0].status = AI_PLAYER;

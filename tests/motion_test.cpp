@@ -9,6 +9,7 @@
 #include "variablen.h"
 #include "motion.h"
 #include "testwin.h"
+#include "handmade.h"
 
 namespace {
 
@@ -32,12 +33,6 @@ MATRIX_f transpose(const MATRIX_f& a)
   return r;
 }
 
-VECTOR vec(float x, float y, float z)
-{
-  VECTOR v = {x, y, z};
-  return v;
-}
-
 // A world of hand-built models: model 0 has one part, model 1 a small tree.
 class MotionTest : public ::testing::Test {
  protected:
@@ -53,8 +48,7 @@ class MotionTest : public ::testing::Test {
 
     strcpy(one[0].name, "hull");
     one[0].pos = vec(1, 2, 3);
-    model[0].obj_anz = 1;
-    model[0].o3d = one;
+    hand_model(0, one, 1);
 
     // 0 root -> child 1; 1 -> sibling 2, child 3.
     strcpy(tree[0].name, "root");
@@ -68,8 +62,7 @@ class MotionTest : public ::testing::Test {
     tree[2].pos = vec(0, 0, 5);
     strcpy(tree[3].name, "lemit");
     tree[3].pos = vec(0, 0, -2);
-    model[1].obj_anz = 4;
-    model[1].o3d = tree;
+    hand_model(1, tree, 4);
 
     for (int u = 0; u < MAX_UNITS; u++) {
       unit[u].m = identity_matrix_f;

@@ -20,6 +20,7 @@
 #include "teststick.h"
 #include "testwin.h"
 #include "world.h"
+#include "handmade.h"
 
 // ---------------------------------------------------------------------------
 // A ship model of six parts: root, left and right emitter, two missile
@@ -46,9 +47,7 @@ static void build_models(void)
   }
   ship_parts[0].child_o = 1;
 
-  memset(&model[0], 0, sizeof(MODEL));
-  model[0].obj_anz = 6;
-  model[0].o3d = ship_parts;
+  hand_model(0, ship_parts, 6);
   model[0].lemit = 1;
   model[0].remit = 2;
   model[0].mounting01 = 3;
@@ -57,9 +56,7 @@ static void build_models(void)
 
   memset(missile_parts, 0, sizeof(missile_parts));
   strcpy(missile_parts[0].name, "missile");
-  memset(&model[4], 0, sizeof(MODEL));
-  model[4].obj_anz = 1;
-  model[4].o3d = missile_parts;
+  hand_model(4, missile_parts, 1);
 }
 
 static void place(int u, int party, float x, float y, float z)

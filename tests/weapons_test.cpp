@@ -12,16 +12,11 @@
 #include "motion.h"
 #include "weapons.h"
 #include "testwin.h"
+#include "handmade.h"
 
 namespace {
 
 const float EPS = 1e-3f;
-
-VECTOR vec(float x, float y, float z)
-{
-  VECTOR v = {x, y, z};
-  return v;
-}
 
 float dist(VECTOR a, VECTOR b)
 {
@@ -48,8 +43,7 @@ class WeaponsTest : public ::testing::Test {
     ship[1].sibl_o = 2;
     strcpy(ship[2].name, "mounting02");
     ship[2].pos = vec(3, -1, -2);
-    model[0].obj_anz = 3;
-    model[0].o3d = ship;
+    hand_model(0, ship, 3);
     model[0].mounting01 = 1;
     model[0].mounting02 = 2;
 
@@ -58,8 +52,7 @@ class WeaponsTest : public ::testing::Test {
     missile[0].child_o = 1;
     strcpy(missile[1].name, "engine");
     missile[1].pos = vec(0, 0, 2);
-    model[4].obj_anz = 2;
-    model[4].o3d = missile;
+    hand_model(4, missile, 2);
     model[4].engine = 1;
 
     add_unit(0, vec(0, 0, 0));
