@@ -38,8 +38,7 @@ O3D fixture_parts[MAX_MODELS];
 
 void make_model(int k, float size)
 {
-  memset(&fixture_parts[k], 0, sizeof(O3D));
-  strcpy(fixture_parts[k].name, "root");
+  hand_part(&fixture_parts[k], "root", vec(0, 0, 0));
   hand_model(k, &fixture_parts[k], 1)->size = size;
 }
 

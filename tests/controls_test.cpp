@@ -113,8 +113,7 @@ class Flight : public ::testing::Test {
     ASSERT_EQ(joystick_driver->id, JOY_TYPE_KEYBOARD_STICK);
     stick.state = JOY_3;
 
-    memset(ship_part, 0, sizeof(ship_part));
-    strcpy(ship_part[0].name, "ship");
+    hand_part(&ship_part[0], "ship", {0, 0, 0});
     hand_model(0, ship_part, 1);
     model[0].size = 6;
     unit[0].active = true;

@@ -9,7 +9,6 @@
 
 #include "fuzz/model3do_check.h"
 #include "fuzz/model3do_writer.h"
-#include "datafile.h"
 #include "input3DO.h"
 
 namespace {

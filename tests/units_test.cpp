@@ -29,17 +29,11 @@ class UnitsTest : public ::testing::Test {
   {
     clear_world();
     memset(model, 0, sizeof(model));
-    memset(fighter, 0, sizeof(fighter));
-    memset(plain, 0, sizeof(plain));
 
     const char* names[5] = {"hull", "lemit", "remit", "lgun", "rgun"};
     const VECTOR pos[5] = {{0, 0, 0}, {-2, 0, -4}, {2, 0, -4}, {-2, 0, 0}, {2, 0, 0}};
-    for (int o = 0; o < 5; o++) {
-      strcpy(fighter[o].name, names[o]);
-      fighter[o].pos = pos[o];
-      fighter[o].sibl_o = (o >= 1 && o < 4) ? o + 1 : 0;
-    }
-    fighter[0].child_o = 1;
+    for (int o = 0; o < 5; o++)
+      hand_part(&fighter[o], names[o], pos[o], o == 0 ? 1 : 0, (o >= 1 && o < 4) ? o + 1 : 0);
     hand_model(0, fighter, 5);
     model[0].lemit = 1;
     model[0].remit = 2;
@@ -48,7 +42,7 @@ class UnitsTest : public ::testing::Test {
     model[1] = model[0];
     model[1].lgun = 0;
     model[1].rgun = 0;
-    strcpy(plain[0].name, "rock");
+    hand_part(&plain[0], "rock", vec(0, 0, 0));
     hand_model(2, plain, 1);
 
     // The player at the origin, an enemy fighter ahead of it and a rock.
