@@ -13,6 +13,11 @@
 #include "weapons.h"
 
 #define MAX_PLAYER_SPEED 90.0f
+// Key lockouts, ms: a switch key (target, guns, stick curve) acts at most
+// every SWITCH_LOCKOUT, a step key (speed, eye separation) every
+// STEP_LOCKOUT.
+#define SWITCH_LOCKOUT 100
+#define STEP_LOCKOUT 30
 
 static void click(void)
 {
@@ -138,18 +143,18 @@ struct key_command {
 // The key table.  Every other key in the buffer (the arrow keys of the
 // keyboard stick, their auto-repeat, Escape) is passed over.
 static const key_command KEYS[] = {
-  {KEY_R, 100, CLICK_NOISE, target_nearest},
-  {KEY_T, 100, CLICK_NOISE, target_next},
-  {KEY_Y, 100, CLICK_NOISE, target_previous},
-  {KEY_O, 100, CLICK, target_none},
-  {KEY_X, 100, CLICK, toggle_guns},
-  {KEY_J, 100, CLICK, next_stick_curve},
+  {KEY_R, SWITCH_LOCKOUT, CLICK_NOISE, target_nearest},
+  {KEY_T, SWITCH_LOCKOUT, CLICK_NOISE, target_next},
+  {KEY_Y, SWITCH_LOCKOUT, CLICK_NOISE, target_previous},
+  {KEY_O, SWITCH_LOCKOUT, CLICK, target_none},
+  {KEY_X, SWITCH_LOCKOUT, CLICK, toggle_guns},
+  {KEY_J, SWITCH_LOCKOUT, CLICK, next_stick_curve},
   {KEY_0, 0, SILENT, stop_ship},
   {KEY_BACKSPACE, 0, SILENT, full_speed},
   {KEY_ENTER, 0, SILENT, match_target_speed},
-  {KEY_PLUS_PAD, 30, SILENT, speed_up},
-  {KEY_MINUS_PAD, 30, SILENT, slow_down},
-  {KEY_E, 30, SILENT, change_eye_separation},
+  {KEY_PLUS_PAD, STEP_LOCKOUT, SILENT, speed_up},
+  {KEY_MINUS_PAD, STEP_LOCKOUT, SILENT, slow_down},
+  {KEY_E, STEP_LOCKOUT, SILENT, change_eye_separation},
 };
 
 static const key_command* command_key(int scancode)
