@@ -95,3 +95,14 @@ const char* data_fault_text(DataFault fault)
   }
   return "unreadable";
 }
+
+int checkstr(const char* arg, const char* wort)
+{
+  while (*arg) {
+    if (*arg != *wort)
+      return 0;
+    arg++;
+    wort++;
+  }
+  return 1;
+}

@@ -33,4 +33,8 @@ unsigned char* read_data_file(const char* path, long max_bytes, long* size, Data
 // A few words for the console: "not found", "not a regular file", ...
 const char* data_fault_text(DataFault fault);
 
+// 1 when wort begins with the whole of arg: how both readers match their
+// keywords, so "camera" also matches "camera_front" and "rem" any remark.
+int checkstr(const char* arg, const char* wort);
+
 #endif

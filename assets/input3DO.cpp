@@ -475,13 +475,6 @@ int checkoffset(int offset) {
   return 0;
 }
 
-int checkstr(const char* arg, const char* wort) {
-  for (int k = 0; arg[k]; k++) {
-    if (wort[k] != arg[k]) return 0;
-  }
-  return 1;
-}
-
 void zeige_daten(void) {
   printf("\n Objekte insgesamt: %d\n", obj_anz);
   printf("\n Dateigroesse     : %d\n", filesize);

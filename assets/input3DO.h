@@ -107,6 +107,8 @@ void find_lines(void);
 bool line_ok(int l, short i0, short i1, short* line);
 void calc_normals(void);
 int checkoffset(int offset);
+// The prefix match of the keywords; defined with the data-file helpers
+// (datafile.h), as the init.ini reader uses it too.
 int checkstr(const char* arg, const char* wort);
 void zeige_daten(void);
 

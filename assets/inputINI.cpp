@@ -10,20 +10,29 @@
 #include <stdlib.h>
 #include <string.h>
 
+// Eyes 6.5 cm apart, a 32 cm wide picture 55 cm away, 640 x 480 in 32-bit
+// colour with a 24-bit depth buffer, the arrow keys as the stick.
+const INIT default_setup = {
+  0.065f,   // aa
+  0.32f,    // mb
+  0.55f,    // db
+  0.0f,     // an
+  0.0f,     // zoom
+  0.0f,     // ppm
+  0,        // aap
+  0.0f,     // aspect
+  0.5f,     // near_clip
+  5000.0f,  // far_clip
+  640,      // aufl_w
+  480,      // aufl_h
+  32,       // farbtiefe
+  24,       // z_puffer
+  true,     // keyboard_stick
+  false,    // mouse_stick
+};
+
 #define INI_LINE 256  // 255 characters and the terminating zero
 #define INI_WORD 128  // keys and values: 127 characters and the zero
-
-// 1 when wort begins with the whole of arg.
-static int checkstr(const char* arg, const char* wort)
-{
-  while (*arg) {
-    if (*arg != *wort)
-      return 0;
-    arg++;
-    wort++;
-  }
-  return 1;
-}
 
 // Copies line[from..] up to the stop character (or the line's end) into out,
 // dropping blanks and lowering '@' and the capitals. Returns the index of the
@@ -152,13 +161,15 @@ static void keep_bits(short* v, short fallback, const char* name)
 // also keeps the derived values finite: aap stays below a thousand pixels.
 static void sane_values(INIT* init)
 {
-  keep_in_range(&init->aa, EYES_MIN, EYES_MAX, 0.065f, "eyeseperation");
-  keep_in_range(&init->mb, MONITOR_WIDTH_MIN, MONITOR_WIDTH_MAX, 0.32f, "monitorwidth");
-  keep_in_range(&init->db, MONITOR_DISTANCE_MIN, MONITOR_DISTANCE_MAX, 0.55f, "monitordistance");
-  keep_in_range(&init->near_clip, NEAR_CLIP_MIN, NEAR_CLIP_MAX, 0.5f, "nearclip");
-  keep_in_range(&init->far_clip, FAR_CLIP_MIN, FAR_CLIP_MAX, 5000.0f, "farclip");
-  keep_bits(&init->farbtiefe, 32, "colordepth");
-  keep_bits(&init->z_puffer, 24, "z-buffer");
+  const INIT& d = default_setup;
+
+  keep_in_range(&init->aa, EYES_MIN, EYES_MAX, d.aa, "eyeseperation");
+  keep_in_range(&init->mb, MONITOR_WIDTH_MIN, MONITOR_WIDTH_MAX, d.mb, "monitorwidth");
+  keep_in_range(&init->db, MONITOR_DISTANCE_MIN, MONITOR_DISTANCE_MAX, d.db, "monitordistance");
+  keep_in_range(&init->near_clip, NEAR_CLIP_MIN, NEAR_CLIP_MAX, d.near_clip, "nearclip");
+  keep_in_range(&init->far_clip, FAR_CLIP_MIN, FAR_CLIP_MAX, d.far_clip, "farclip");
+  keep_bits(&init->farbtiefe, d.farbtiefe, "colordepth");
+  keep_bits(&init->z_puffer, d.z_puffer, "z-buffer");
 }
 
 static void derive(INIT* init)
@@ -199,10 +210,10 @@ void read_ini(FILE* in, INIT* init)
   char value[INI_WORD];
   int line_no = 0;
 
-  init->aufl_w = 640;
-  init->aufl_h = 480;
-  init->keyboard_stick = true;
-  init->mouse_stick = false;
+  init->aufl_w = default_setup.aufl_w;
+  init->aufl_h = default_setup.aufl_h;
+  init->keyboard_stick = default_setup.keyboard_stick;
+  init->mouse_stick = default_setup.mouse_stick;
 
   while (read_line(in, line, &line_no)) {
     int eq;
@@ -222,19 +233,9 @@ void read_ini(FILE* in, INIT* init)
   derive(init);
 }
 
-static void default_setup(INIT* init)
+static void use_default_setup(INIT* init)
 {
-  init->aufl_w = 640;
-  init->aufl_h = 480;
-  init->keyboard_stick = true;
-  init->mouse_stick = false;
-  init->aa = 0.065f;
-  init->mb = 0.32f;
-  init->db = 0.55f;
-  init->near_clip = 0.5f;
-  init->far_clip = 5000.0f;
-  init->farbtiefe = 32;
-  init->z_puffer = 24;
+  *init = default_setup;
   derive(init);
 }
 
@@ -252,7 +253,7 @@ void lese_ini(const char* datei, INIT* init)
       printf("init.ini: '%s' is %s, using the default viewing set-up\n", datei,
              fault == DATA_TOO_LARGE ? "larger than 64 KiB" : data_fault_text(fault));
     }
-    default_setup(init);
+    use_default_setup(init);
     return;
   }
   read_ini(in, init);

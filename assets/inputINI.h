@@ -23,6 +23,12 @@ typedef struct INIT {
   bool mouse_stick;     // the mouse flies it instead
 } INIT;
 
+// The viewing set-up of a usual desk: what a missing init.ini gives, what
+// a missing or implausible key falls back to, and what the shipped
+// init.ini says.  The derived values (an, zoom, ppm, aap, aspect) are 0
+// here; the reader works them out.
+extern const INIT default_setup;
+
 void lese_ini(const char* datei, INIT* init);
 void read_ini(FILE* in, INIT* init);
 

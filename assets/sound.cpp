@@ -18,7 +18,7 @@
 #include "datafile.h"
 #include "headercheck.h"
 #include "variablen.h"
-#include "motion.h"
+#include "maths.h"
 
 // A file's bytes as a read-only PACKFILE for the library's readers.
 struct MemoryFile {

@@ -5,7 +5,7 @@
 #include <alleggl.h>
 
 #include "variablen.h"
-#include "frame.h"
+#include "gfx.h"
 #include "scene.h"
 
 #define ENGINE_OUTLINES 10

@@ -5,7 +5,8 @@
 #include <stdlib.h>
 
 #include "variablen.h"
-#include "frame.h"
+#include "lists.h"
+#include "gfx.h"
 #include "motion.h"
 #include "scene.h"
 
@@ -39,11 +40,9 @@ void start_explode(VECTOR* pos, MATRIX_f* m, float* speed, char property, bool d
   int i, j;
 
   (void)vdir;
-  for (i = 0; i < MAX_EXPLOSIONS; i++)
-    if (!explosion[i].active)
-      break;
+  i = free_slot(explosion);
   // A full table swallows the explosion.
-  if (i == MAX_EXPLOSIONS)
+  if (i < 0)
     return;
 
   e = &explosion[i];
@@ -75,9 +74,7 @@ void proceed_explode(void)
     add = 2.0f / (float)(chrono - e->t + 400);
 
     accelerate(0, &e->speed, EXPLODE_DECAY);
-    e->pos.x -= e->m.v[2][0] * e->speed * fmult;
-    e->pos.y -= e->m.v[2][1] * e->speed * fmult;
-    e->pos.z -= e->m.v[2][2] * e->speed * fmult;
+    along_nose(&e->m, &e->pos, e->speed * fmult, &e->pos);
 
     // Thinning out: about every other pass one particle fewer.
     if (rand() & 1)

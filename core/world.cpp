@@ -8,6 +8,7 @@
 #include <allegro.h>
 
 #include "variablen.h"
+#include "lists.h"
 #include "coldet.h"
 #include "input3DO.h"
 #include "motion.h"
@@ -182,10 +183,8 @@ void init_new_unit(void)
   int u;
   struct unit* n;
 
-  for (u = 0; u < MAX_UNITS; u++)
-    if (!unit[u].active)
-      break;
-  if (u == MAX_UNITS)
+  u = free_slot(unit);
+  if (u < 0)
     return;
 
   n = &unit[u];

@@ -9,8 +9,8 @@
 
 #include "variablen.h"
 #include "explode.h"
-#include "frame.h"
-#include "motion.h"
+#include "gfx.h"
+#include "maths.h"
 #include "scene.h"
 
 // The reticle of the front view: four arms around the centre, at depth 1.

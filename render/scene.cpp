@@ -10,7 +10,7 @@
 #include "variablen.h"
 #include "engine.h"
 #include "explode.h"
-#include "frame.h"
+#include "gfx.h"
 
 float sinus10[36][2];
 GLubyte circleindex[36];

@@ -7,9 +7,7 @@
 // -z.  matrix_mul_f(a, b, out) gives b.a (a is applied first).
 #include "motion.h"
 
-#include <float.h>
-#include <math.h>
-
+#include "maths.h"
 #include "variablen.h"
 
 // Ramp rates, per second.
@@ -17,21 +15,6 @@
 #define TURN_RAMP 180.0f
 // Speed lost per second for each binary degree per second of pitch or yaw.
 #define TURN_DRAG 0.015f
-
-void accelerate(float soll, float* ist, float a)
-{
-  float step = a * fmult;
-
-  if (soll > *ist) {
-    *ist += step;
-    if (*ist > soll)
-      *ist = soll;
-  } else if (*ist > soll) {
-    *ist -= step;
-    if (*ist < soll)
-      *ist = soll;
-  }
-}
 
 void translate_unit(short u)
 {
@@ -41,9 +24,7 @@ void translate_unit(short u)
   if (n->speed_soll.z != n->speed_ist.z)
     accelerate(n->speed_soll.z, &n->speed_ist.z, SPEED_RAMP);
   d = n->speed_ist.z * fmult;
-  n->pos.x -= n->m.v[2][0] * d;
-  n->pos.y -= n->m.v[2][1] * d;
-  n->pos.z -= n->m.v[2][2] * d;
+  along_nose(&n->m, &n->pos, d, &n->pos);
 }
 
 void turn_unit(short u, bool player)
@@ -78,42 +59,6 @@ void spin_unit(short u)
   matrix_mul_f(&unit[u].selfrotate, &unit[u].m, &unit[u].m);
 }
 
-// Makes v unit length.  A vector without a usable length (zero, or made of
-// infinities or NaNs) has no direction: it becomes (0, 0, 1), "dead ahead",
-// so that whoever reads the heading sees a finite value.
-static void safe_normalize(float* x, float* y, float* z)
-{
-  float len = vector_length_f(*x, *y, *z);
-  double dlen;
-
-  if (isfinite(len) && len >= FLT_MIN) {
-    normalize_vector_f(x, y, z);
-    return;
-  }
-  // The float length can overflow or underflow where the double one does not.
-  dlen = sqrt((double)*x * *x + (double)*y * *y + (double)*z * *z);
-  if (isfinite(dlen) && dlen > 0.0) {
-    *x = (float)(*x / dlen);
-    *y = (float)(*y / dlen);
-    *z = (float)(*z / dlen);
-    if (isfinite(*x) && isfinite(*y) && isfinite(*z))
-      return;
-  }
-  *x = 0.0f;
-  *y = 0.0f;
-  *z = 1.0f;
-}
-
-void get_heading(MATRIX_f* m, VECTOR* pos0, VECTOR* pos1, VECTOR* out)
-{
-  float x = pos0->x - pos1->x;
-  float y = pos0->y - pos1->y;
-  float z = pos0->z - pos1->z;
-
-  apply_matrix_f(m, x, y, z, &out->x, &out->y, &out->z);
-  safe_normalize(&out->x, &out->y, &out->z);
-}
-
 void get_headings(void)
 {
   int k;
@@ -126,20 +71,6 @@ void get_headings(void)
     short s = AL.shot.i[k];
     get_heading(&unit[SLOT_PLAYER].m, &camera.pos, &shot[s].pos, &shot[s].heading);
   }
-}
-
-void invert_matrix(MATRIX_f* in, MATRIX_f* out)
-{
-  float v[3][3];
-  int i, j;
-
-  // Through a copy, so that in and out may be the same matrix.
-  for (i = 0; i < 3; i++)
-    for (j = 0; j < 3; j++)
-      v[i][j] = in->v[j][i];
-  for (i = 0; i < 3; i++)
-    for (j = 0; j < 3; j++)
-      out->v[i][j] = v[i][j];
 }
 
 // Number of parts whose frames unit u can hold: its model's part count,

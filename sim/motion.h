@@ -5,18 +5,14 @@
 
 #include <allegro.h>
 #include "input3DO.h"
+#include "maths.h"  // accelerate, get_heading, invert_matrix
 
-void accelerate(float soll, float* ist, float a);
 void translate_unit(short u);
 // The turn step: AI form (unit.m <- R.unit.m) or player form (through camera.m).
 void turn_unit(short u, bool player);
 // The spin step of a self-rotating object.
 void spin_unit(short u);
-// Unit direction from pos1 back to pos0 in the frame m.  Two coincident
-// points (or NaN/infinite ones) give (0, 0, 1), dead ahead: never a NaN.
-void get_heading(MATRIX_f* m, VECTOR* pos0, VECTOR* pos1, VECTOR* out);
 void get_headings(void);
-void invert_matrix(MATRIX_f* in, MATRIX_f* out);
 // Part frames from part o down.  Links outside the model end the walk and
 // each part is set at most once, so a broken model cannot run away.
 void calc_objects(short u, short o, VECTOR* pos);

@@ -13,6 +13,11 @@
 #include "weapons.h"
 
 #define MAX_PLAYER_SPEED 90.0f
+// Key lockouts, ms: a switch key (target, guns, stick curve) acts at most
+// every SWITCH_LOCKOUT, a step key (speed, eye separation) every
+// STEP_LOCKOUT.
+#define SWITCH_LOCKOUT 100
+#define STEP_LOCKOUT 30
 
 static void click(void)
 {
@@ -35,24 +40,10 @@ static bool take_lockout(int ms)
   return true;
 }
 
-// Keys of the key table; every other key in the buffer (the arrow keys of
-// the keyboard stick, their auto-repeat, Escape) is passed over.
-static bool command_key(int scancode)
-{
-  switch (scancode) {
-  case KEY_R: case KEY_T: case KEY_Y: case KEY_O: case KEY_X: case KEY_J:
-  case KEY_0: case KEY_BACKSPACE: case KEY_ENTER:
-  case KEY_PLUS_PAD: case KEY_MINUS_PAD: case KEY_E:
-    return true;
-  default:
-    return false;
-  }
-}
-
-// Whether Shift was down when the buffered key was pressed.  Allegro keeps
-// the letter as typed (upper case with Shift, turned round by Caps Lock), so a
-// quick Shift+E counts as Shift+E even when Shift is up again by the pass
-// that reads it.
+// Whether Shift was down when the buffered key k was pressed.  Allegro
+// keeps the letter as typed (upper case with Shift, turned round by Caps
+// Lock), so a quick Shift+E counts as Shift+E even when Shift is up again by
+// the pass that reads it.
 static bool shifted(int k)
 {
   int ascii = k & 0xff;
@@ -61,92 +52,142 @@ static bool shifted(int k)
   return upper != caps;
 }
 
-static void handle_key(int k)
-{
-  struct unit* p = &unit[SLOT_PLAYER];
-  int scancode = k >> 8;
+// What a command key does to the player's ship p; k is the key as Allegro's
+// buffer kept it.  It returns false when it did nothing, and then gives no
+// feedback either.
+typedef bool (*key_action)(struct unit* p, int k);
 
-  switch (scancode) {
-  case KEY_R:
-    if (!take_lockout(100))
-      break;
-    if (!shifted(k)) {
-      p->target = get_nearest_enemy_target(SLOT_PLAYER);
-      click();
-      noise();
-    }
-    break;
-  case KEY_T:
-    if (!take_lockout(100))
-      break;
-    get_next_target(SLOT_PLAYER);
-    click();
-    noise();
-    break;
-  case KEY_Y:
-    if (!take_lockout(100))
-      break;
-    get_previous_target(SLOT_PLAYER);
-    click();
-    noise();
-    break;
-  case KEY_O:
-    if (!take_lockout(100))
-      break;
-    p->target = NO_TARGET;
-    click();
-    break;
-  case KEY_X:
-    if (!take_lockout(100))
-      break;
-    p->gun = p->gun <= 1 ? 2 : 0;
-    click();
-    break;
-  case KEY_J:
-    if (!take_lockout(100))
-      break;
-    stick.state++;
-    if (stick.state > JOY_5)
-      stick.state = JOY_1;
-    click();
-    break;
-  case KEY_0:
-    p->speed_soll.z = 0;
-    break;
-  case KEY_BACKSPACE:
+static bool target_nearest(struct unit* p, int k)
+{
+  if (shifted(k))
+    return false;
+  p->target = get_nearest_enemy_target(SLOT_PLAYER);
+  return true;
+}
+
+static bool target_next(struct unit*, int)
+{
+  get_next_target(SLOT_PLAYER);
+  return true;
+}
+
+static bool target_previous(struct unit*, int)
+{
+  get_previous_target(SLOT_PLAYER);
+  return true;
+}
+
+static bool target_none(struct unit* p, int)
+{
+  p->target = NO_TARGET;
+  return true;
+}
+
+static bool toggle_guns(struct unit* p, int)
+{
+  p->gun = p->gun <= 1 ? 2 : 0;
+  return true;
+}
+
+static bool next_stick_curve(struct unit*, int)
+{
+  stick.state++;
+  if (stick.state > JOY_5)
+    stick.state = JOY_1;
+  return true;
+}
+
+static bool stop_ship(struct unit* p, int)
+{
+  p->speed_soll.z = 0;
+  return true;
+}
+
+static bool full_speed(struct unit* p, int)
+{
+  p->speed_soll.z = MAX_PLAYER_SPEED;
+  return true;
+}
+
+static bool match_target_speed(struct unit* p, int)
+{
+  // With no target this is unit 0: the player's own speed.
+  if (p->target >= 0 && p->target < MAX_UNITS)
+    p->speed_soll.z = unit[p->target].speed_ist.z;
+  return true;
+}
+
+static bool speed_up(struct unit* p, int)
+{
+  p->speed_soll.z += 1;
+  if (p->speed_soll.z > MAX_PLAYER_SPEED)
     p->speed_soll.z = MAX_PLAYER_SPEED;
-    break;
-  case KEY_ENTER:
-    // With no target this is unit 0: the player's own speed.
-    if (p->target >= 0 && p->target < MAX_UNITS)
-      p->speed_soll.z = unit[p->target].speed_ist.z;
-    break;
-  case KEY_PLUS_PAD:
-    if (!take_lockout(30))
-      break;
-    p->speed_soll.z += 1;
-    if (p->speed_soll.z > MAX_PLAYER_SPEED)
-      p->speed_soll.z = MAX_PLAYER_SPEED;
-    break;
-  case KEY_MINUS_PAD:
-    if (!take_lockout(30))
-      break;
-    p->speed_soll.z -= 1;
-    if (p->speed_soll.z < 0)
-      p->speed_soll.z = 0;
-    break;
-  case KEY_E:
-    if (!take_lockout(30))
-      break;
-    if (shifted(k))
-      init.aa -= 0.0005f;
-    else
-      init.aa += 0.0005f;
-    init.an = init.aa / 2;
-    break;
-  default:
-    break;
-  }
+  return true;
+}
+
+static bool slow_down(struct unit* p, int)
+{
+  p->speed_soll.z -= 1;
+  if (p->speed_soll.z < 0)
+    p->speed_soll.z = 0;
+  return true;
+}
+
+static bool change_eye_separation(struct unit*, int k)
+{
+  if (shifted(k))
+    init.aa -= 0.0005f;
+  else
+    init.aa += 0.0005f;
+  init.an = init.aa / 2;
+  return true;
+}
+
+// What the player hears and sees after a key took effect.
+enum key_feedback { SILENT, CLICK, CLICK_NOISE };
+
+struct key_command {
+  int scancode;
+  int lockout;  // ms; 0: the key acts on every press
+  key_feedback feedback;
+  key_action action;
+};
+
+// The key table.  Every other key in the buffer (the arrow keys of the
+// keyboard stick, their auto-repeat, Escape) is passed over.
+static const key_command KEYS[] = {
+  {KEY_R, SWITCH_LOCKOUT, CLICK_NOISE, target_nearest},
+  {KEY_T, SWITCH_LOCKOUT, CLICK_NOISE, target_next},
+  {KEY_Y, SWITCH_LOCKOUT, CLICK_NOISE, target_previous},
+  {KEY_O, SWITCH_LOCKOUT, CLICK, target_none},
+  {KEY_X, SWITCH_LOCKOUT, CLICK, toggle_guns},
+  {KEY_J, SWITCH_LOCKOUT, CLICK, next_stick_curve},
+  {KEY_0, 0, SILENT, stop_ship},
+  {KEY_BACKSPACE, 0, SILENT, full_speed},
+  {KEY_ENTER, 0, SILENT, match_target_speed},
+  {KEY_PLUS_PAD, STEP_LOCKOUT, SILENT, speed_up},
+  {KEY_MINUS_PAD, STEP_LOCKOUT, SILENT, slow_down},
+  {KEY_E, STEP_LOCKOUT, SILENT, change_eye_separation},
+};
+
+static const key_command* command_key(int scancode)
+{
+  for (const key_command& k : KEYS)
+    if (k.scancode == scancode)
+      return &k;
+  return NULL;
+}
+
+static void handle_key(const key_command* k, int key)
+{
+  if (k->lockout > 0 && !take_lockout(k->lockout))
+    return;
+  if (!k->action(&unit[SLOT_PLAYER], key))
+    return;
+  if (k->feedback != SILENT)
+    click();
+  if (k->feedback == CLICK_NOISE)
+    noise();
 }
 
 static void fire_from(signed char emitter)
@@ -157,8 +198,8 @@ static void fire_from(signed char emitter)
   start_shot(&m, SLOT_PLAYER, unit[SLOT_PLAYER].speed_ist.z, LASER);
 }
 
-// Button 1: single shots alternate between the guns every 400 ms, linked
-// guns fire both every 800 ms.
+// Button 1: single shots alternate between the guns, linked guns fire both
+// at once, each at its cadence.
 static void fire_lasers(void)
 {
   struct unit* p = &unit[SLOT_PLAYER];
@@ -171,29 +212,29 @@ static void fire_lasers(void)
     fire_from(mod->remit);
     play_sound(sound[SOUND_GUN], 32, 32, 1000, 0);
     p->gun = 0;
-    p->shotdelay = chrono + 400;
+    p->shotdelay = chrono + SHOT_INTERVAL;
   } else if (p->gun == 0) {
     fire_from(mod->lemit);
     play_sound(sound[SOUND_GUN], 32, 228, 1000, 0);
     p->gun = 1;
-    p->shotdelay = chrono + 400;
+    p->shotdelay = chrono + SHOT_INTERVAL;
   } else if (p->gun == 2) {
     fire_from(mod->remit);
     fire_from(mod->lemit);
     play_sound(sound[SOUND_GUN], 32, 128, 1000, 0);
-    p->shotdelay = chrono + 800;
+    p->shotdelay = chrono + LINKED_SHOT_INTERVAL;
   }
 }
 
 // Button 2: a homing missile at the target, or a straight one when there is
-// no target or button 4 is held.  Missiles share the laser's delay, 250 ms
-// behind it.
+// no target or button 4 is held.  Missiles share the laser's delay,
+// MISSILE_LAG behind it.
 static void fire_missile(void)
 {
   struct unit* p = &unit[SLOT_PLAYER];
   MODEL* mod = &model[p->model];
 
-  if (!(stick.b[1] && chrono - p->shotdelay > 250))
+  if (!(stick.b[1] && chrono - p->shotdelay > MISSILE_LAG))
     return;
 
   if (mod->mounting01 != 0)
@@ -243,16 +284,19 @@ void user_input(void)
   // One command key per pass, taken from Allegro's key buffer, which keeps
   // every press however short.  Other keys are dropped on the way, so a
   // held arrow key's auto-repeat can neither delay nor push out a command.
+  const key_command* command = NULL;
+
   dat.Key = 0;
   while (keypressed()) {
     int k = readkey();
-    if (command_key(k >> 8)) {
+    command = command_key(k >> 8);
+    if (command) {
       dat.Key = k;
       break;
     }
   }
-  if (dat.Key != 0)
-    handle_key(dat.Key);
+  if (command)
+    handle_key(command, dat.Key);
 
   if (!stick.present)
     return;

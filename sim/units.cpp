@@ -19,7 +19,6 @@
 #define BANK_RATE 5.0f
 
 #define FIRE_CONE 0.15f
-#define SHOT_INTERVAL 400
 #define HIT_FLASH 100
 #define ENGINE_INTERVAL 100
 #define MISSILE_LIFE 5500

@@ -5,6 +5,7 @@
 #include <math.h>
 
 #include "variablen.h"
+#include "lists.h"
 #include "motion.h"
 #include "sound.h"
 #include "world.h"
@@ -19,10 +20,8 @@ void start_shot(MATRIX_f* m, short property, float speed, char type)
 {
   int i;
 
-  for (i = 0; i < MAX_SHOTS; i++)
-    if (!shot[i].active)
-      break;
-  if (i == MAX_SHOTS)
+  i = free_slot(shot);
+  if (i < 0)
     return;
 
   shot[i].pos.x = m->t[0];
@@ -49,9 +48,7 @@ void proceed_shot(void)
     if (!s->active)
       continue;
     d = s->speed * fmult;
-    s->pos.x -= s->m.v[2][0] * d;
-    s->pos.y -= s->m.v[2][1] * d;
-    s->pos.z -= s->m.v[2][2] * d;
+    along_nose(&s->m, &s->pos, d, &s->pos);
     if (chrono - s->t > SHOT_LIFE)
       s->active = false;
   }
@@ -64,10 +61,8 @@ void start_missile(short u, short o, short target, char status)
   int i;
 
   get_object_matrix(u, o, &mount);
-  for (i = 0; i < MAX_UNITS; i++)
-    if (!unit[i].active)
-      break;
-  if (i == MAX_UNITS)
+  i = free_slot(unit);
+  if (i < 0)
     return;
 
   // Fields not set here keep what the slot's last occupant left.
@@ -207,9 +202,7 @@ void calc_vorhalt(short u)
 {
   float d = unit[u].speed_ist.z * time_to_impact(u);
 
-  vorhalt.x = unit[u].pos.x - unit[u].m.v[2][0] * d;
-  vorhalt.y = unit[u].pos.y - unit[u].m.v[2][1] * d;
-  vorhalt.z = unit[u].pos.z - unit[u].m.v[2][2] * d;
+  along_nose(&unit[u].m, &unit[u].pos, d, &vorhalt);
   // A barely positive closing speed can put the lead beyond float range.
   if (!isfinite(vorhalt.x) || !isfinite(vorhalt.y) || !isfinite(vorhalt.z))
     vorhalt = unit[u].pos;

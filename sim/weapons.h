@@ -4,6 +4,14 @@
 
 #include <allegro.h>
 
+// Gun cadences in milliseconds, for the player and the AI alike: one gun
+// fires at most every SHOT_INTERVAL, both guns linked every
+// LINKED_SHOT_INTERVAL, and a missile waits MISSILE_LAG past the laser's
+// next allowed shot.
+#define SHOT_INTERVAL 400
+#define LINKED_SHOT_INTERVAL 800
+#define MISSILE_LAG 250
+
 void start_shot(MATRIX_f* m, short property, float speed, char type);
 void proceed_shot(void);
 void start_missile(short u, short o, short target, char status);

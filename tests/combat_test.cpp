@@ -26,6 +26,7 @@
 #include "units.h"
 #include "weapons.h"
 #include "world.h"
+#include "handmade.h"
 
 namespace {
 
@@ -36,12 +37,8 @@ O3D fixture_parts[MAX_MODELS];
 
 void make_model(int k, float size)
 {
-  memset(&fixture_parts[k], 0, sizeof(O3D));
-  strcpy(fixture_parts[k].name, "root");
-  memset(&model[k], 0, sizeof(MODEL));
-  model[k].obj_anz = 1;
-  model[k].o3d = &fixture_parts[k];
-  model[k].size = size;
+  hand_part(&fixture_parts[k], "root", vec(0, 0, 0));
+  hand_model(k, &fixture_parts[k], 1)->size = size;
 }
 
 // A closed cube of half-width h around the model origin.
@@ -63,12 +60,6 @@ CollisionModel3D* make_cube(float h)
   }
   m->finalize();
   return m;
-}
-
-VECTOR vec(float x, float y, float z)
-{
-  VECTOR v = {x, y, z};
-  return v;
 }
 
 int active_explosions(void)
@@ -642,9 +633,7 @@ TEST_F(HandWorld, CollisionMeshTakesTheFirstTriangleOfEachRootPolygon)
   parts[0].child_o = 1;
   parts[1].vert = child_vert; parts[1].vert_anz = 3;
   parts[1].poly = child_poly; parts[1].poly_anz = 1;
-  memset(&model[9], 0, sizeof(MODEL));
-  model[9].obj_anz = 2;
-  model[9].o3d = parts;
+  hand_model(9, parts, 2);
 
   init_collision_model(9, 8);
   ASSERT_NE(colmodel[8], nullptr);

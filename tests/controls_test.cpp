@@ -25,6 +25,7 @@
 #include "testwin.h"
 #include "weapons.h"
 #include "world.h"
+#include "handmade.h"
 
 namespace {
 
@@ -112,11 +113,8 @@ class Flight : public ::testing::Test {
     ASSERT_EQ(joystick_driver->id, JOY_TYPE_KEYBOARD_STICK);
     stick.state = JOY_3;
 
-    memset(ship_part, 0, sizeof(ship_part));
-    strcpy(ship_part[0].name, "ship");
-    memset(&model[0], 0, sizeof(MODEL));
-    model[0].obj_anz = 1;
-    model[0].o3d = ship_part;
+    hand_part(&ship_part[0], "ship", {0, 0, 0});
+    hand_model(0, ship_part, 1);
     model[0].size = 6;
     unit[0].active = true;
     unit[0].status = AI_PLAYER;

@@ -12,14 +12,9 @@
 #include "variablen.h"
 #include "engine.h"
 #include "explode.h"
+#include "handmade.h"
 
 namespace {
-
-VECTOR vec(float x, float y, float z)
-{
-  VECTOR v = {x, y, z};
-  return v;
-}
 
 class Explosions : public ::testing::Test {
 protected:

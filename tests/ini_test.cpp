@@ -319,6 +319,39 @@ TEST(IniFile, ShippedFileIsReadWithoutComplaint)
   EXPECT_GE(ini.far_clip, 2000.0f);
 }
 
+// The generator writes init.ini as text of its own; it must say exactly
+// what the reader falls back to without a file, the one default record.
+TEST(IniFile, ShippedFileIsTheDefaultSetUp)
+{
+  INIT shipped, fallback;
+  memset(&shipped, 0, sizeof(shipped));
+  memset(&fallback, 0, sizeof(fallback));
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  lese_ini(PARALLAX_DATA_DIR "/init.ini", &shipped);
+  lese_ini("no-such-dir/init.ini", &fallback);
+  testing::internal::GetCapturedStderr();
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(fallback.aa, default_setup.aa);
+  EXPECT_EQ(fallback.far_clip, default_setup.far_clip);
+  EXPECT_EQ(shipped.aa, fallback.aa);
+  EXPECT_EQ(shipped.mb, fallback.mb);
+  EXPECT_EQ(shipped.db, fallback.db);
+  EXPECT_EQ(shipped.an, fallback.an);
+  EXPECT_EQ(shipped.zoom, fallback.zoom);
+  EXPECT_EQ(shipped.ppm, fallback.ppm);
+  EXPECT_EQ(shipped.aap, fallback.aap);
+  EXPECT_EQ(shipped.aspect, fallback.aspect);
+  EXPECT_EQ(shipped.near_clip, fallback.near_clip);
+  EXPECT_EQ(shipped.far_clip, fallback.far_clip);
+  EXPECT_EQ(shipped.aufl_w, fallback.aufl_w);
+  EXPECT_EQ(shipped.aufl_h, fallback.aufl_h);
+  EXPECT_EQ(shipped.farbtiefe, fallback.farbtiefe);
+  EXPECT_EQ(shipped.z_puffer, fallback.z_puffer);
+  EXPECT_EQ(shipped.keyboard_stick, fallback.keyboard_stick);
+  EXPECT_EQ(shipped.mouse_stick, fallback.mouse_stick);
+}
+
 TEST(IniKeyboardStick, CanBeSwitchedOff)
 {
   EXPECT_TRUE(parse(kBase).keyboard_stick);

@@ -9,6 +9,7 @@
 #include "variablen.h"
 #include "motion.h"
 #include "testwin.h"
+#include "handmade.h"
 
 namespace {
 
@@ -32,12 +33,6 @@ MATRIX_f transpose(const MATRIX_f& a)
   return r;
 }
 
-VECTOR vec(float x, float y, float z)
-{
-  VECTOR v = {x, y, z};
-  return v;
-}
-
 // A world of hand-built models: model 0 has one part, model 1 a small tree.
 class MotionTest : public ::testing::Test {
  protected:
@@ -48,28 +43,16 @@ class MotionTest : public ::testing::Test {
   {
     clear_world();
     memset(model, 0, sizeof(model));
-    memset(one, 0, sizeof(one));
-    memset(tree, 0, sizeof(tree));
 
-    strcpy(one[0].name, "hull");
-    one[0].pos = vec(1, 2, 3);
-    model[0].obj_anz = 1;
-    model[0].o3d = one;
+    hand_part(&one[0], "hull", vec(1, 2, 3));
+    hand_model(0, one, 1);
 
     // 0 root -> child 1; 1 -> sibling 2, child 3.
-    strcpy(tree[0].name, "root");
-    tree[0].pos = vec(10, 0, 0);
-    tree[0].child_o = 1;
-    strcpy(tree[1].name, "lgun");
-    tree[1].pos = vec(0, 1, 0);
-    tree[1].sibl_o = 2;
-    tree[1].child_o = 3;
-    strcpy(tree[2].name, "rgun");
-    tree[2].pos = vec(0, 0, 5);
-    strcpy(tree[3].name, "lemit");
-    tree[3].pos = vec(0, 0, -2);
-    model[1].obj_anz = 4;
-    model[1].o3d = tree;
+    hand_part(&tree[0], "root", vec(10, 0, 0), 1);
+    hand_part(&tree[1], "lgun", vec(0, 1, 0), 3, 2);
+    hand_part(&tree[2], "rgun", vec(0, 0, 5));
+    hand_part(&tree[3], "lemit", vec(0, 0, -2));
+    hand_model(1, tree, 4);
 
     for (int u = 0; u < MAX_UNITS; u++) {
       unit[u].m = identity_matrix_f;

@@ -20,6 +20,7 @@
 #include "teststick.h"
 #include "testwin.h"
 #include "world.h"
+#include "handmade.h"
 
 // ---------------------------------------------------------------------------
 // A ship model of six parts: root, left and right emitter, two missile
@@ -38,28 +39,17 @@ static void build_models(void)
   const VECTOR offsets[6] = { { 0, 0, 0 }, LEMIT, REMIT, MOUNT1, MOUNT2, CAMERA };
   const char* names[6] = { "ship", "lemit", "remit", "mounting01", "mounting02", "camera" };
 
-  memset(ship_parts, 0, sizeof(ship_parts));
-  for (int i = 0; i < 6; i++) {
-    strcpy(ship_parts[i].name, names[i]);
-    ship_parts[i].pos = offsets[i];
-    ship_parts[i].sibl_o = (i >= 1 && i < 5) ? (short)(i + 1) : 0;
-  }
-  ship_parts[0].child_o = 1;
-
-  memset(&model[0], 0, sizeof(MODEL));
-  model[0].obj_anz = 6;
-  model[0].o3d = ship_parts;
+  for (int i = 0; i < 6; i++)
+    hand_part(&ship_parts[i], names[i], offsets[i], i == 0 ? 1 : 0, (i >= 1 && i < 5) ? (short)(i + 1) : 0);
+  hand_model(0, ship_parts, 6);
   model[0].lemit = 1;
   model[0].remit = 2;
   model[0].mounting01 = 3;
   model[0].mounting02 = 4;
   model[0].camera = 5;
 
-  memset(missile_parts, 0, sizeof(missile_parts));
-  strcpy(missile_parts[0].name, "missile");
-  memset(&model[4], 0, sizeof(MODEL));
-  model[4].obj_anz = 1;
-  model[4].o3d = missile_parts;
+  hand_part(&missile_parts[0], "missile", {0, 0, 0});
+  hand_model(4, missile_parts, 1);
 }
 
 static void place(int u, int party, float x, float y, float z)

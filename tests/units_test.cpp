@@ -12,16 +12,11 @@
 #include "units.h"
 #include "weapons.h"
 #include "testwin.h"
+#include "handmade.h"
 
 namespace {
 
 const float EPS = 1e-4f;
-
-VECTOR vec(float x, float y, float z)
-{
-  VECTOR v = {x, y, z};
-  return v;
-}
 
 // Model 0: a fighter of five parts, emitters and guns left and right.
 // Model 1: the same without gun parts.  Model 2: a plain one-part object.
@@ -34,19 +29,12 @@ class UnitsTest : public ::testing::Test {
   {
     clear_world();
     memset(model, 0, sizeof(model));
-    memset(fighter, 0, sizeof(fighter));
-    memset(plain, 0, sizeof(plain));
 
     const char* names[5] = {"hull", "lemit", "remit", "lgun", "rgun"};
     const VECTOR pos[5] = {{0, 0, 0}, {-2, 0, -4}, {2, 0, -4}, {-2, 0, 0}, {2, 0, 0}};
-    for (int o = 0; o < 5; o++) {
-      strcpy(fighter[o].name, names[o]);
-      fighter[o].pos = pos[o];
-      fighter[o].sibl_o = (o >= 1 && o < 4) ? o + 1 : 0;
-    }
-    fighter[0].child_o = 1;
-    model[0].obj_anz = 5;
-    model[0].o3d = fighter;
+    for (int o = 0; o < 5; o++)
+      hand_part(&fighter[o], names[o], pos[o], o == 0 ? 1 : 0, (o >= 1 && o < 4) ? o + 1 : 0);
+    hand_model(0, fighter, 5);
     model[0].lemit = 1;
     model[0].remit = 2;
     model[0].lgun = 3;
@@ -54,9 +42,8 @@ class UnitsTest : public ::testing::Test {
     model[1] = model[0];
     model[1].lgun = 0;
     model[1].rgun = 0;
-    strcpy(plain[0].name, "rock");
-    model[2].obj_anz = 1;
-    model[2].o3d = plain;
+    hand_part(&plain[0], "rock", vec(0, 0, 0));
+    hand_model(2, plain, 1);
 
     // The player at the origin, an enemy fighter ahead of it and a rock.
     add_unit(0, UNIT_FIGHTER, AI_PLAYER, 0, vec(0, 0, 0));

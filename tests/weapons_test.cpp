@@ -12,16 +12,11 @@
 #include "motion.h"
 #include "weapons.h"
 #include "testwin.h"
+#include "handmade.h"
 
 namespace {
 
 const float EPS = 1e-3f;
-
-VECTOR vec(float x, float y, float z)
-{
-  VECTOR v = {x, y, z};
-  return v;
-}
 
 float dist(VECTOR a, VECTOR b)
 {
@@ -39,27 +34,16 @@ class WeaponsTest : public ::testing::Test {
   {
     clear_world();
     memset(model, 0, sizeof(model));
-    memset(ship, 0, sizeof(ship));
-    memset(missile, 0, sizeof(missile));
-    strcpy(ship[0].name, "hull");
-    ship[0].child_o = 1;
-    strcpy(ship[1].name, "mounting01");
-    ship[1].pos = vec(-3, -1, -2);
-    ship[1].sibl_o = 2;
-    strcpy(ship[2].name, "mounting02");
-    ship[2].pos = vec(3, -1, -2);
-    model[0].obj_anz = 3;
-    model[0].o3d = ship;
+    hand_part(&ship[0], "hull", vec(0, 0, 0), 1);
+    hand_part(&ship[1], "mounting01", vec(-3, -1, -2), 0, 2);
+    hand_part(&ship[2], "mounting02", vec(3, -1, -2));
+    hand_model(0, ship, 3);
     model[0].mounting01 = 1;
     model[0].mounting02 = 2;
 
-    strcpy(missile[0].name, "body");
-    missile[0].pos = vec(0, 0, 1);
-    missile[0].child_o = 1;
-    strcpy(missile[1].name, "engine");
-    missile[1].pos = vec(0, 0, 2);
-    model[4].obj_anz = 2;
-    model[4].o3d = missile;
+    hand_part(&missile[0], "body", vec(0, 0, 1), 1);
+    hand_part(&missile[1], "engine", vec(0, 0, 2));
+    hand_model(4, missile, 2);
     model[4].engine = 1;
 
     add_unit(0, vec(0, 0, 0));

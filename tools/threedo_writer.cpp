@@ -1,6 +1,8 @@
 // Model checks and the 3DO encoder.
 #include "threedo_writer.h"
 
+#include "threedo_file.h"
+
 #include <math.h>
 #include <stdio.h>
 
@@ -150,62 +152,43 @@ static int preorder(const GenModel& m, int o, int next, bool* ok) {
   return next;
 }
 
-static void pad4(std::vector<uint8_t>* b) {
-  while (b->size() % 4) b->push_back(0);
-}
-
 bool encode_3do(const GenModel& m, std::vector<uint8_t>* out) {
   bool ok = m.parts[0].parent == -1;
   if (preorder(m, 0, 0, &ok) != (int)m.parts.size() || !ok) {
     printf("part order does not match the loader's numbering\n");
     return false;
   }
+  // The loader's numbering in the file: headers in part order, a part's
+  // sibling the next later part of the same parent, its child the first
+  // later part below it.
   size_t n = m.parts.size();
-  std::vector<uint8_t>& b = *out;
-  b.assign(52 * n, 0);
+  std::vector<WPart> parts(n);
   for (size_t o = 0; o < n; o++) {
     const GenPart& p = m.parts[o];
-    size_t h = 52 * o;
-    int sibling = 0, child = 0;
-    for (size_t c = o + 1; c < n && !sibling; c++) {
-      if (p.parent >= 0 && m.parts[c].parent == p.parent) sibling = (int)(52 * c);
+    WPart& w = parts[o];
+    w.name = p.name;
+    w.pos[0] = fixed(p.pos.x);
+    w.pos[1] = fixed(p.pos.y);
+    w.pos[2] = fixed(p.pos.z);
+    w.sibl = w.child = -1;
+    for (size_t c = o + 1; c < n && w.sibl < 0; c++) {
+      if (p.parent >= 0 && m.parts[c].parent == p.parent) w.sibl = (int)c;
     }
-    for (size_t c = o + 1; c < n && !child; c++) {
-      if (m.parts[c].parent == (int)o) child = (int)(52 * c);
+    for (size_t c = o + 1; c < n && w.child < 0; c++) {
+      if (m.parts[c].parent == (int)o) w.child = (int)c;
     }
-    set_u32(&b, h + 0, 1);
-    set_u32(&b, h + 4, (uint32_t)p.verts.size());
-    set_u32(&b, h + 8, (uint32_t)p.polys.size());
-    set_u32(&b, h + 16, (uint32_t)fixed(p.pos.x));
-    set_u32(&b, h + 20, (uint32_t)fixed(p.pos.y));
-    set_u32(&b, h + 24, (uint32_t)fixed(p.pos.z));
-    set_u32(&b, h + 44, (uint32_t)sibling);
-    set_u32(&b, h + 48, (uint32_t)child);
-
-    set_u32(&b, h + 28, (uint32_t)b.size());
-    for (char ch : p.name) b.push_back((uint8_t)ch);
-    b.push_back(0);
-    pad4(&b);
-
-    set_u32(&b, h + 36, (uint32_t)b.size());
-    for (const Vec3& v : p.verts) {
-      put_u32(&b, (uint32_t)fixed(v.x));
-      put_u32(&b, (uint32_t)fixed(v.y));
-      put_u32(&b, (uint32_t)fixed(v.z));
-    }
-
-    size_t prims = b.size();
-    set_u32(&b, h + 40, (uint32_t)prims);
-    b.resize(prims + 32 * p.polys.size(), 0);
-    for (size_t k = 0; k < p.polys.size(); k++) {
-      const GenPoly& q = p.polys[k];
-      size_t r = prims + 32 * k;
-      set_u32(&b, r + 0, (uint32_t)q.color);
-      set_u32(&b, r + 4, (uint32_t)q.idx.size());
-      set_u32(&b, r + 12, (uint32_t)b.size());
-      for (int i : q.idx) put_u16(&b, (uint32_t)i);
-      pad4(&b);
+    for (const Vec3& v : p.verts) w.verts.push_back({fixed(v.x), fixed(v.y), fixed(v.z)});
+    for (const GenPoly& q : p.polys) {
+      WPoly wq;
+      wq.color = q.color;
+      for (int i : q.idx) wq.idx.push_back((int16_t)i);
+      w.polys.push_back(wq);
     }
   }
+  Layout3do layout;
+  layout.align = true;
+  layout.first_word = 1;
+  File3do f = write_3do(parts, layout);
+  out->assign(f.bytes.begin(), f.bytes.end());
   return true;
 }

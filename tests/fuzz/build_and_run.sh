@@ -28,7 +28,7 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 ROOT=$(cd "$HERE/../.." && pwd)
 CXX=${FUZZ_CXX:-clang++}
 
-FLAGS="-std=c++17 -g -O1 -Wall -Wextra -fno-sanitize-recover=undefined -I$ROOT/assets -I$HERE"
+FLAGS="-std=c++17 -g -O1 -Wall -Wextra -fno-sanitize-recover=undefined -I$ROOT/assets -I$ROOT/tools -I$HERE"
 FUZZ="-fsanitize=fuzzer,address,undefined"
 case "$TARGET" in
   input3do)

@@ -14,15 +14,7 @@
 
 static void default_init(int w, int h)
 {
-  memset(&init, 0, sizeof(init));
-  init.aa = 0.065f;
-  init.mb = 0.32f;
-  init.db = 0.55f;
-  init.near_clip = 0.5f;
-  init.far_clip = 5000.0f;
-  init.farbtiefe = 32;
-  init.z_puffer = 24;
-  init.keyboard_stick = true;
+  init = default_setup;
   init.aufl_w = (short)w;
   init.aufl_h = (short)h;
   init.an = init.aa / 2.0f;

@@ -1,0 +1,24 @@
+// What the drawing files share: the eye palettes, the hand-over of an
+// Allegro matrix to OpenGL, the screen size and the player's target.
+#ifndef GFX_H
+#define GFX_H
+
+#include <allegro.h>
+#include <alleggl.h>
+
+// Palettes by eye: 0 left, 1 right, 2 left hit flash, 3 right hit flash.
+extern const GLubyte col[4][16][3];
+
+// Scratch for the one matrix being handed to OpenGL.
+extern GLfloat glm[16];
+
+void glMultMatrix_allegro(MATRIX_f* m);
+
+// Screen size from the current graphics driver, 0 when there is none.
+int screen_width(void);
+int screen_height(void);
+
+// The player's target, or 0 when there is none or it names no unit slot.
+int player_target(void);
+
+#endif
