@@ -15,10 +15,10 @@
 // Why a data file was not opened.
 enum DataFault {
   DATA_OK = 0,
-  DATA_MISSING,      // cannot be opened (missing, no permission)
-  DATA_NOT_A_FILE,   // a FIFO, a device, a directory, a socket
-  DATA_TOO_LARGE,    // larger than the limit of its kind
-  DATA_UNREADABLE    // a read failed, or no memory to read it into
+  DATA_MISSING,     // cannot be opened (missing, no permission)
+  DATA_NOT_A_FILE,  // a FIFO, a device, a directory, a socket
+  DATA_TOO_LARGE,   // larger than the limit of its kind
+  DATA_UNREADABLE   // a read failed, or no memory to read it into
 };
 
 // Opens `path` for binary reading if it is a regular file of at most

@@ -22,11 +22,7 @@ static bool refuse(const char** why, const char* text)
   return false;
 }
 
-enum {
-  BMP_FILE_HEADER = 14,
-  BMP_INFO_HEADER = 40,
-  BMP_PALETTE_MAX = 256
-};
+enum { BMP_FILE_HEADER = 14, BMP_INFO_HEADER = 40, BMP_PALETTE_MAX = 256 };
 
 bool bmp_ok(const unsigned char* file, size_t len, const char** why)
 {
@@ -64,10 +60,7 @@ bool bmp_ok(const unsigned char* file, size_t len, const char** why)
   return true;
 }
 
-enum {
-  CHUNK_HEADER = 8,
-  PCM = 1
-};
+enum { CHUNK_HEADER = 8, PCM = 1 };
 
 bool wav_ok(const unsigned char* file, size_t len, const char** why)
 {

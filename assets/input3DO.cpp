@@ -20,7 +20,7 @@ enum {
   MAX_PARTS = 127,
   MAX_CORNERS = 127,
   MAX_COUNT = 32767,
-  MIN_INDEX_ROOM = 4,  // the font draws four corners of every glyph polygon
+  MIN_INDEX_ROOM = 4,          // the font draws four corners of every glyph polygon
   MAX_MODEL_BYTES = 64 << 20,  // the game's largest model needs well under 1 MiB
   HEADER_SIZE = 52,
   PRIMITIVE_SIZE = 32,
@@ -52,41 +52,50 @@ static bool colour_reported;  // one colour message per model is enough
 // what 127 parts may ask for: the whole model gets a budget.
 static long long allotted;
 
-static const char* const keywords[8] = {"camera", "lemit", "remit", "engine",
-                                        "mounting01", "mounting02", "lgun", "rgun"};
-static short* const named[8] = {&camera, &lemit, &remit, &engine,
-                                &mounting01, &mounting02, &lgun, &rgun};
+static const char* const keywords[8] = {"camera",     "lemit",      "remit", "engine",
+                                        "mounting01", "mounting02", "lgun",  "rgun"};
+static short* const named[8] = {&camera, &lemit, &remit, &engine, &mounting01, &mounting02, &lgun, &rgun};
 
 // 16.16 fixed point to float, scaled to world units.
-static float scaled(int32_t v) {
+static float scaled(int32_t v)
+{
   return (float)((double)v / 65536.0 * 0.4);
 }
 
-static int32_t le32(const unsigned char* b) {
-  return (int32_t)((uint32_t)b[0] | (uint32_t)b[1] << 8 | (uint32_t)b[2] << 16 |
-                   (uint32_t)b[3] << 24);
+static int32_t le32(const unsigned char* b)
+{
+  return (int32_t)((uint32_t)b[0] | (uint32_t)b[1] << 8 | (uint32_t)b[2] << 16 | (uint32_t)b[3] << 24);
 }
 
-static short le16(const unsigned char* b) {
+static short le16(const unsigned char* b)
+{
   return (short)(int16_t)(uint16_t)((unsigned)b[0] | (unsigned)b[1] << 8);
 }
 
-static bool in_file(long long offset, long long size) {
-  if (size == 0) return true;
+static bool in_file(long long offset, long long size)
+{
+  if (size == 0)
+    return true;
   return offset >= 0 && size > 0 && offset + size <= filesize;
 }
 
 // Reads size bytes at offset; false if any of them lies outside the file.
-static bool read_at(FILE* in, long long offset, void* buf, long long size) {
-  if (!in_file(offset, size)) return false;
-  if (size == 0) return true;
-  if (fseek(in, (long)offset, SEEK_SET) != 0) return false;
+static bool read_at(FILE* in, long long offset, void* buf, long long size)
+{
+  if (!in_file(offset, size))
+    return false;
+  if (size == 0)
+    return true;
+  if (fseek(in, (long)offset, SEEK_SET) != 0)
+    return false;
   return fread(buf, 1, (size_t)size, in) == (size_t)size;
 }
 
-static bool read_header(FILE* in, int offset) {
+static bool read_header(FILE* in, int offset)
+{
   unsigned char b[HEADER_SIZE];
-  if (!read_at(in, offset, b, HEADER_SIZE)) return false;
+  if (!read_at(in, offset, b, HEADER_SIZE))
+    return false;
   tagObject.VersionSignature = le32(b + 0);
   tagObject.NumberOfVertexes = le32(b + 4);
   tagObject.NumberOfPrimitives = le32(b + 8);
@@ -103,9 +112,11 @@ static bool read_header(FILE* in, int offset) {
   return true;
 }
 
-static bool read_primitive(FILE* in, long long offset) {
+static bool read_primitive(FILE* in, long long offset)
+{
   unsigned char b[PRIMITIVE_SIZE];
-  if (!read_at(in, offset, b, PRIMITIVE_SIZE)) return false;
+  if (!read_at(in, offset, b, PRIMITIVE_SIZE))
+    return false;
   tagPrimitive.ColorIndex = le32(b + 0);
   tagPrimitive.NumberOfVertexi = le32(b + 4);
   tagPrimitive.Always_0 = le32(b + 8);
@@ -117,42 +128,51 @@ static bool read_primitive(FILE* in, long long offset) {
   return true;
 }
 
-static void reject(void) {
+static void reject(void)
+{
   broken = true;
 }
 
-static bool allot(long long bytes, short o) {
+static bool allot(long long bytes, short o)
+{
   allotted += bytes;
-  if (allotted <= MAX_MODEL_BYTES) return true;
+  if (allotted <= MAX_MODEL_BYTES)
+    return true;
   printf("\n !!! MODEL TOO LARGE at object %d (more than %d MiB) !!!", o, MAX_MODEL_BYTES >> 20);
   return false;
 }
 
 // A child or sibling link: the checked offset of a header that lies in the
 // file and has not been read in this pass, or 0 when the branch is skipped.
-static int follow(int offset) {
+static int follow(int offset)
+{
   offset = checkoffset(offset);
-  if (offset <= 0) return 0;
+  if (offset <= 0)
+    return 0;
   if ((long long)offset + HEADER_SIZE > filesize) {
     printf("\n !!! OFFSET READ ERROR  !!!");
     return 0;
   }
   for (int k = 0; k < claimed_anz; k++) {
     if (claimed[k] == offset) {
-      if (counting) printf("\n !!! OFFSET LOOP: object at %d is already read, branch ignored !!!", offset);
+      if (counting)
+        printf("\n !!! OFFSET LOOP: object at %d is already read, branch ignored !!!", offset);
       return 0;
     }
   }
   if (claimed_anz >= MAX_PARTS) {
-    if (counting) printf("\n !!! MORE THAN %d OBJECTS: branch at %d ignored !!!", MAX_PARTS, offset);
+    if (counting)
+      printf("\n !!! MORE THAN %d OBJECTS: branch at %d ignored !!!", MAX_PARTS, offset);
     return 0;
   }
   claimed[claimed_anz++] = offset;
   return offset;
 }
 
-void count_object(int offset, FILE* in) {
-  if (broken) return;
+void count_object(int offset, FILE* in)
+{
+  if (broken)
+    return;
   if (!read_header(in, offset)) {
     printf("\n !!! READ ERROR: object header at %d !!!", offset);
     reject();
@@ -162,16 +182,20 @@ void count_object(int offset, FILE* in) {
   int sibl = follow(tagObject.OffsetToSiblingObject);
   int child = follow(tagObject.OffsetToChildObject);
   obj_anz++;
-  if (child > 0) count_object(child, in);
-  if (sibl > 0) count_object(sibl, in);
+  if (child > 0)
+    count_object(child, in);
+  if (sibl > 0)
+    count_object(sibl, in);
 }
 
 // At most 31 characters, stopping after a line feed or at the file's end.
-static void read_name(FILE* in, O3D* p, short o) {
+static void read_name(FILE* in, O3D* p, short o)
+{
   char buf[31];
   long long off = tagObject.OffsetToObjectName;
   long long len = filesize - off;
-  if (len > 31) len = 31;
+  if (len > 31)
+    len = 31;
   memset(p->name, 0, sizeof(p->name));
   if (off < 0 || len <= 0 || !read_at(in, off, buf, len)) {
     printf("\n !!! NAME READ ERROR in object %d !!!", o);
@@ -179,11 +203,13 @@ static void read_name(FILE* in, O3D* p, short o) {
   }
   for (int k = 0; k < len; k++) {
     p->name[k] = buf[k];
-    if (buf[k] == '\n' || buf[k] == 0) break;
+    if (buf[k] == '\n' || buf[k] == 0)
+      break;
   }
 }
 
-static void find_named_part(const O3D* p, short o) {
+static void find_named_part(const O3D* p, short o)
+{
   for (int k = 0; k < 8; k++) {
     if (checkstr(keywords[k], p->name)) {
       *named[k] = o;  // of several parts with one name the last read wins
@@ -192,23 +218,29 @@ static void find_named_part(const O3D* p, short o) {
   }
 }
 
-static void grow_box(float* v, float* lo, float* hi) {
-  if (*v > *hi) *hi = *v;
-  if (*v < *lo) *lo = *v;
+static void grow_box(float* v, float* lo, float* hi)
+{
+  if (*v > *hi)
+    *hi = *v;
+  if (*v < *lo)
+    *lo = *v;
 }
 
-static bool read_vertices(FILE* in, O3D* p, short o) {
+static bool read_vertices(FILE* in, O3D* p, short o)
+{
   int32_t n = tagObject.NumberOfVertexes;
   if (n < 0 || n > MAX_COUNT) {
     printf("\n !!! BAD NUMBER OF VERTICES %d in object %d !!!", n, o);
     return false;
   }
-  if (n == 0) return true;
+  if (n == 0)
+    return true;
   if (!in_file(tagObject.OffsetToVertexArray, (long long)VERTEX_SIZE * n)) {
     printf("\n !!! VERTEX ARRAY OUTSIDE THE FILE in object %d !!!", o);
     return false;
   }
-  if (!allot((long long)sizeof(VECTOR) * n, o)) return false;
+  if (!allot((long long)sizeof(VECTOR) * n, o))
+    return false;
   tagVertex = (TAGVERTEX*)malloc(sizeof(TAGVERTEX) * n);
   p->vert = (VECTOR*)calloc(n, sizeof(VECTOR));
   bool ok = tagVertex && p->vert &&
@@ -234,10 +266,12 @@ static bool read_vertices(FILE* in, O3D* p, short o) {
 }
 
 // Palette index 95 - low byte in 8 bits; the palettes have 16 entries.
-static signed char polygon_colour(int32_t colorindex, short o) {
+static signed char polygon_colour(int32_t colorindex, short o)
+{
   int c = 95 - (colorindex & 0xFF);
   c = ((c + 128) & 0xFF) - 128;
-  if (c >= 0 && c <= 15) return (signed char)c;
+  if (c >= 0 && c <= 15)
+    return (signed char)c;
   if (!colour_reported) {
     printf("\n !!! COLOUR INDEX %d in object %d is not 80..95: clamped !!!", colorindex & 0xFF, o);
     colour_reported = true;
@@ -245,7 +279,8 @@ static signed char polygon_colour(int32_t colorindex, short o) {
   return (signed char)(c < 0 ? 0 : 15);
 }
 
-static bool read_polygon(FILE* in, POLY* pl, int k, short o) {
+static bool read_polygon(FILE* in, POLY* pl, int k, short o)
+{
   if (!read_primitive(in, (long long)tagObject.OffsetToPrimitiveArray + (long long)PRIMITIVE_SIZE * k)) {
     printf("\n !!! READ ERROR: polygon %d of object %d !!!", k, o);
     return false;
@@ -262,22 +297,27 @@ static bool read_polygon(FILE* in, POLY* pl, int k, short o) {
   }
   int room = m < MIN_INDEX_ROOM ? MIN_INDEX_ROOM : m;
   // the corners and, later, at most one edge (two indices) per corner
-  if (!allot((long long)room * sizeof(short) + 2LL * m * sizeof(short), o)) return false;
+  if (!allot((long long)room * sizeof(short) + 2LL * m * sizeof(short), o))
+    return false;
   pl->i = (short*)calloc(room, sizeof(short));
-  if (!pl->i) return false;
-  for (int c = 0; c < m; c++) pl->i[c] = le16(b + 2 * c);
+  if (!pl->i)
+    return false;
+  for (int c = 0; c < m; c++)
+    pl->i[c] = le16(b + 2 * c);
   pl->ind_anz = (signed char)m;
   pl->color = polygon_colour(tagPrimitive.ColorIndex, o);
   return true;
 }
 
-static bool read_polygons(FILE* in, O3D* p, short o) {
+static bool read_polygons(FILE* in, O3D* p, short o)
+{
   int32_t n = tagObject.NumberOfPrimitives;
   if (n < 0 || n > MAX_COUNT) {
     printf("\n !!! BAD NUMBER OF POLYGONS %d in object %d !!!", n, o);
     return false;
   }
-  if (n == 0) return true;
+  if (n == 0)
+    return true;
   if (p->vert_anz == 0) {
     // a repaired corner index 0 would have no vertex to point at
     printf("\n !!! POLYGONS WITHOUT VERTICES in object %d !!!", o);
@@ -287,18 +327,23 @@ static bool read_polygons(FILE* in, O3D* p, short o) {
     printf("\n !!! POLYGON ARRAY OUTSIDE THE FILE in object %d !!!", o);
     return false;
   }
-  if (!allot((long long)(sizeof(POLY) + sizeof(VECTOR)) * n, o)) return false;
+  if (!allot((long long)(sizeof(POLY) + sizeof(VECTOR)) * n, o))
+    return false;
   p->poly = (POLY*)calloc(n, sizeof(POLY));
-  if (!p->poly) return false;
+  if (!p->poly)
+    return false;
   p->poly_anz = (short)n;  // so that a failed load frees what was read
   for (int k = 0; k < n; k++) {
-    if (!read_polygon(in, &p->poly[k], k, o)) return false;
+    if (!read_polygon(in, &p->poly[k], k, o))
+      return false;
   }
   return true;
 }
 
-void read_object(int offset, FILE* in, short o) {
-  if (broken) return;
+void read_object(int offset, FILE* in, short o)
+{
+  if (broken)
+    return;
   if (o < 0 || o >= obj_anz || !read_header(in, offset)) {
     printf("\n !!! READ ERROR: object header at %d !!!", offset);
     reject();
@@ -327,16 +372,20 @@ void read_object(int offset, FILE* in, short o) {
   }
 }
 
-bool line_ok(int l, short i0, short i1, short* line) {
-  if (i0 == i1) return false;
+bool line_ok(int l, short i0, short i1, short* line)
+{
+  if (i0 == i1)
+    return false;
   for (int k = 0; k < l; k++) {
     short a = line[2 * k], b = line[2 * k + 1];
-    if ((a == i0 && b == i1) || (a == i1 && b == i0)) return false;
+    if ((a == i0 && b == i1) || (a == i1 && b == i0))
+      return false;
   }
   return true;
 }
 
-static bool bad_index(const O3D* p, short i) {
+static bool bad_index(const O3D* p, short i)
+{
   return i < 0 || i >= p->vert_anz;
 }
 
@@ -350,38 +399,48 @@ typedef struct EDGESET {
 
 enum { LINEAR_EDGES = 64, NO_EDGE = 0xffffffffu };
 
-static uint32_t edge_key(short i0, short i1) {
+static uint32_t edge_key(short i0, short i1)
+{
   uint32_t lo = (uint16_t)(i0 < i1 ? i0 : i1), hi = (uint16_t)(i0 < i1 ? i1 : i0);
   return lo << 16 | hi;
 }
 
-static bool edgeset_init(EDGESET* set, long room) {
+static bool edgeset_init(EDGESET* set, long room)
+{
   uint32_t size = 1;
-  while (size < 2 * (uint32_t)room) size <<= 1;
+  while (size < 2 * (uint32_t)room)
+    size <<= 1;
   set->slot = (uint32_t*)malloc(sizeof(uint32_t) * size);
   set->mask = size - 1;
-  if (!set->slot) return false;
+  if (!set->slot)
+    return false;
   memset(set->slot, 0xff, sizeof(uint32_t) * size);
   return true;
 }
 
 // The slot holding the edge, or the free slot where it belongs.  At most
 // half the slots are ever used, so the search always ends.
-static uint32_t* edgeset_slot(EDGESET* set, uint32_t key) {
+static uint32_t* edgeset_slot(EDGESET* set, uint32_t key)
+{
   uint32_t h = (key * 2654435761u) & set->mask;
-  while (set->slot[h] != NO_EDGE && set->slot[h] != key) h = (h + 1) & set->mask;
+  while (set->slot[h] != NO_EDGE && set->slot[h] != key)
+    h = (h + 1) & set->mask;
   return &set->slot[h];
 }
 
-static void find_part_lines(O3D* p, short o) {
+static void find_part_lines(O3D* p, short o)
+{
   // Every corner starts at most one edge, so this much room never overflows;
   // line_anz is 16-bit, so beyond that edges are dropped.
   long room = 0;
-  for (int q = 0; q < p->poly_anz; q++) room += p->poly[q].ind_anz;
-  if (room > MAX_COUNT) room = MAX_COUNT;
+  for (int q = 0; q < p->poly_anz; q++)
+    room += p->poly[q].ind_anz;
+  if (room > MAX_COUNT)
+    room = MAX_COUNT;
   p->line = room > 0 ? (short*)malloc(sizeof(short) * 2 * room) : NULL;
   EDGESET set = {NULL, 0};
-  if (!p->line || (room > LINEAR_EDGES && !edgeset_init(&set, room))) room = 0;
+  if (!p->line || (room > LINEAR_EDGES && !edgeset_init(&set, room)))
+    room = 0;
   int l = 0;
   bool full_reported = false;
   for (int q = 0; q < p->poly_anz; q++) {
@@ -402,18 +461,22 @@ static void find_part_lines(O3D* p, short o) {
       }
       uint32_t* slot = NULL;
       if (set.slot) {
-        if (i0 == i1) continue;
+        if (i0 == i1)
+          continue;
         slot = edgeset_slot(&set, edge_key(i0, i1));
-        if (*slot != NO_EDGE) continue;
+        if (*slot != NO_EDGE)
+          continue;
       } else if (!line_ok(l, i0, i1, p->line)) {
         continue;
       }
       if (l >= room) {
-        if (!full_reported) printf("\n !!! TOO MANY EDGES in object %d: the rest is not drawn !!!", o);
+        if (!full_reported)
+          printf("\n !!! TOO MANY EDGES in object %d: the rest is not drawn !!!", o);
         full_reported = true;
         continue;
       }
-      if (slot) *slot = edge_key(i0, i1);
+      if (slot)
+        *slot = edge_key(i0, i1);
       p->line[2 * l] = i0;
       p->line[2 * l + 1] = i1;
       l++;
@@ -426,17 +489,22 @@ static void find_part_lines(O3D* p, short o) {
     p->line = NULL;
   } else if (l < room) {
     short* trimmed = (short*)realloc(p->line, sizeof(short) * 2 * l);
-    if (trimmed) p->line = trimmed;
+    if (trimmed)
+      p->line = trimmed;
   }
 }
 
-void find_lines(void) {
-  for (short o = 0; o < obj_anz; o++) find_part_lines(&o3d[o], o);
+void find_lines(void)
+{
+  for (short o = 0; o < obj_anz; o++)
+    find_part_lines(&o3d[o], o);
 }
 
-static VECTOR polygon_normal(const O3D* p, const POLY* pl) {
+static VECTOR polygon_normal(const O3D* p, const POLY* pl)
+{
   VECTOR n = {0, 0, 0};
-  if (bad_index(p, pl->i[0]) || bad_index(p, pl->i[1]) || bad_index(p, pl->i[2])) return n;
+  if (bad_index(p, pl->i[0]) || bad_index(p, pl->i[1]) || bad_index(p, pl->i[2]))
+    return n;
   const VECTOR* a = &p->vert[pl->i[0]];
   const VECTOR* b = &p->vert[pl->i[1]];
   const VECTOR* c = &p->vert[pl->i[2]];
@@ -447,18 +515,21 @@ static VECTOR polygon_normal(const O3D* p, const POLY* pl) {
   double z = ux * vy - uy * vx;
   double len = sqrt(x * x + y * y + z * z);
   // first three corners on one line: no direction, leave it zero
-  if (!(len > 0.0) || !isfinite(len)) return n;
+  if (!(len > 0.0) || !isfinite(len))
+    return n;
   n.x = (float)(x / len);
   n.y = (float)(y / len);
   n.z = (float)(z / len);
   return n;
 }
 
-void calc_normals(void) {
+void calc_normals(void)
+{
   for (short o = 0; o < obj_anz; o++) {
     O3D* p = &o3d[o];
     p->n = p->poly_anz > 0 ? (VECTOR*)calloc(p->poly_anz, sizeof(VECTOR)) : NULL;
-    if (!p->n) continue;
+    if (!p->n)
+      continue;
     for (int q = 0; q < p->poly_anz; q++) {
       if (p->poly[q].ind_anz <= 2) {
         printf("!!! Normalvektor nicht errechenbar (Polygon < 3 Punkte)!!!\n");
@@ -469,13 +540,16 @@ void calc_normals(void) {
   }
 }
 
-int checkoffset(int offset) {
-  if (offset >= 0 && offset < filesize) return offset;
+int checkoffset(int offset)
+{
+  if (offset >= 0 && offset < filesize)
+    return offset;
   printf("\n !!! OFFSET READ ERROR  !!!");
   return 0;
 }
 
-void zeige_daten(void) {
+void zeige_daten(void)
+{
   printf("\n Objekte insgesamt: %d\n", obj_anz);
   printf("\n Dateigroesse     : %d\n", filesize);
   printf(" X-Ausdehnung     : %f\n", max.x - min.x);
@@ -496,11 +570,14 @@ void zeige_daten(void) {
   }
 }
 
-static void free_parts(O3D* parts, int anz) {
-  if (!parts) return;
+static void free_parts(O3D* parts, int anz)
+{
+  if (!parts)
+    return;
   for (int o = 0; o < anz; o++) {
     O3D* p = &parts[o];
-    for (int q = 0; p->poly && q < p->poly_anz; q++) free(p->poly[q].i);
+    for (int q = 0; p->poly && q < p->poly_anz; q++)
+      free(p->poly[q].i);
     free(p->poly);
     free(p->vert);
     free(p->n);
@@ -511,7 +588,8 @@ static void free_parts(O3D* parts, int anz) {
 
 // The empty model: no parts, nothing to draw.  colmodel belongs to the
 // world set-up and is left alone.
-static void clear_model(MODEL* model) {
+static void clear_model(MODEL* model)
+{
   model->obj_anz = 0;
   model->o3d = NULL;
   model->size = 0;
@@ -521,7 +599,8 @@ static void clear_model(MODEL* model) {
   model->mounting01 = model->mounting02 = model->lgun = model->rgun = 0;
 }
 
-void free_3do(MODEL* model) {
+void free_3do(MODEL* model)
+{
   if (model->o3d == o3d) {  // zeige_daten must not look at it any more
     o3d = NULL;
     obj_anz = 0;
@@ -530,42 +609,51 @@ void free_3do(MODEL* model) {
   clear_model(model);
 }
 
-static void reset_state(void) {
+static void reset_state(void)
+{
   objnr = 0;
   obj_anz = 0;
   filesize = 0;
   o3d = NULL;
   min.x = min.y = min.z = 0;
   max.x = max.y = max.z = 0;
-  for (int k = 0; k < 8; k++) *named[k] = 0;
+  for (int k = 0; k < 8; k++)
+    *named[k] = 0;
   claimed_anz = 0;
   allotted = 0;
   broken = false;
   colour_reported = false;
 }
 
-static void start_pass(bool count) {
+static void start_pass(bool count)
+{
   counting = count;
   claimed_anz = 0;
   claimed[claimed_anz++] = 0;  // the root
 }
 
-static long size_of(FILE* in) {
-  if (fseek(in, 0, SEEK_END) != 0) return -1;
+static long size_of(FILE* in)
+{
+  if (fseek(in, 0, SEEK_END) != 0)
+    return -1;
   return ftell(in);
 }
 
-static int fail(FILE* in, const char* datei) {
-  if (in) fclose(in);
+static int fail(FILE* in, const char* datei)
+{
+  if (in)
+    fclose(in);
   free_parts(o3d, obj_anz);
   o3d = NULL;
   obj_anz = 0;
-  for (int k = 0; k < 8; k++) *named[k] = 0;
+  for (int k = 0; k < 8; k++)
+    *named[k] = 0;
   printf("\n !!! %s: model not loaded !!!\n", datei);
   return -1;
 }
 
-int lese_3do(MODEL* model, const char* datei) {
+int lese_3do(MODEL* model, const char* datei)
+{
   reset_state();
   clear_model(model);
   // A FIFO or a device in place of a model would block or never end, and
@@ -578,8 +666,9 @@ int lese_3do(MODEL* model, const char* datei) {
       return -1;
     }
     printf("\n !!! %s IS %s !!!", datei,
-           fault == DATA_TOO_LARGE ? "LARGER THAN THE 64 MIB A MODEL MAY USE" :
-           fault == DATA_NOT_A_FILE ? "NOT A REGULAR FILE" : "UNREADABLE");
+           fault == DATA_TOO_LARGE    ? "LARGER THAN THE 64 MIB A MODEL MAY USE"
+           : fault == DATA_NOT_A_FILE ? "NOT A REGULAR FILE"
+                                      : "UNREADABLE");
     return fail(NULL, datei);
   }
   long size = size_of(in);
@@ -591,13 +680,16 @@ int lese_3do(MODEL* model, const char* datei) {
 
   start_pass(true);
   count_object(0, in);
-  if (broken) return fail(in, datei);
+  if (broken)
+    return fail(in, datei);
 
   o3d = (O3D*)calloc(obj_anz, sizeof(O3D));
-  if (!o3d) return fail(in, datei);
+  if (!o3d)
+    return fail(in, datei);
   start_pass(false);
   read_object(0, in, 0);
-  if (broken) return fail(in, datei);
+  if (broken)
+    return fail(in, datei);
   fclose(in);
 
   find_lines();
@@ -607,11 +699,14 @@ int lese_3do(MODEL* model, const char* datei) {
   model->o3d = o3d;
   model->max = max;
   model->min = min;
-  signed char* field[8] = {&model->camera, &model->lemit, &model->remit, &model->engine,
-                           &model->mounting01, &model->mounting02, &model->lgun, &model->rgun};
-  for (int k = 0; k < 8; k++) *field[k] = (signed char)*named[k];
+  signed char* field[8] = {&model->camera,     &model->lemit,      &model->remit, &model->engine,
+                           &model->mounting01, &model->mounting02, &model->lgun,  &model->rgun};
+  for (int k = 0; k < 8; k++)
+    *field[k] = (signed char)*named[k];
   model->size = max.x - min.x;
-  if (max.y - min.y > model->size) model->size = max.y - min.y;
-  if (max.z - min.z > model->size) model->size = max.z - min.z;
+  if (max.y - min.y > model->size)
+    model->size = max.y - min.y;
+  if (max.z - min.z > model->size)
+    model->size = max.z - min.z;
   return 0;
 }

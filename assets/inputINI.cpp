@@ -13,22 +13,22 @@
 // Eyes 6.5 cm apart, a 32 cm wide picture 55 cm away, 640 x 480 in 32-bit
 // colour with a 24-bit depth buffer, the arrow keys as the stick.
 const INIT default_setup = {
-  0.065f,   // aa
-  0.32f,    // mb
-  0.55f,    // db
-  0.0f,     // an
-  0.0f,     // zoom
-  0.0f,     // ppm
-  0,        // aap
-  0.0f,     // aspect
-  0.5f,     // near_clip
-  5000.0f,  // far_clip
-  640,      // aufl_w
-  480,      // aufl_h
-  32,       // farbtiefe
-  24,       // z_puffer
-  true,     // keyboard_stick
-  false,    // mouse_stick
+    0.065f,   // aa
+    0.32f,    // mb
+    0.55f,    // db
+    0.0f,     // an
+    0.0f,     // zoom
+    0.0f,     // ppm
+    0,        // aap
+    0.0f,     // aspect
+    0.5f,     // near_clip
+    5000.0f,  // far_clip
+    640,      // aufl_w
+    480,      // aufl_h
+    32,       // farbtiefe
+    24,       // z_puffer
+    true,     // keyboard_stick
+    false,    // mouse_stick
 };
 
 #define INI_LINE 256  // 255 characters and the terminating zero
@@ -104,11 +104,20 @@ static void apply_key(const char* key, const char* value, INIT* init)
   else if (checkstr("farclip", key))
     init->far_clip = number(value);
   else if (checkstr("resolution640x480", key)) {
-    if (value[0] == '1') { init->aufl_w = 640; init->aufl_h = 480; }
+    if (value[0] == '1') {
+      init->aufl_w = 640;
+      init->aufl_h = 480;
+    }
   } else if (checkstr("resolution800x600", key)) {
-    if (value[0] == '1') { init->aufl_w = 800; init->aufl_h = 600; }
+    if (value[0] == '1') {
+      init->aufl_w = 800;
+      init->aufl_h = 600;
+    }
   } else if (checkstr("resolution1024x768", key)) {
-    if (value[0] == '1') { init->aufl_w = 1024; init->aufl_h = 768; }
+    if (value[0] == '1') {
+      init->aufl_w = 1024;
+      init->aufl_h = 768;
+    }
   } else if (checkstr("keyboardstick", key))
     init->keyboard_stick = number(value) != 0.0f;
   else if (checkstr("mousestick", key))
@@ -195,8 +204,7 @@ static bool read_line(FILE* in, char* buf, int* line_no)
     // Exactly 255 characters: only the line end was left unread.
     if (ch == '\n' || ch == EOF)
       return true;
-    printf("init.ini: line %d is longer than %d characters; the rest is ignored\n",
-           *line_no, INI_LINE - 1);
+    printf("init.ini: line %d is longer than %d characters; the rest is ignored\n", *line_no, INI_LINE - 1);
     while ((ch = fgetc(in)) != EOF && ch != '\n')
       ;
   }

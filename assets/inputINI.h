@@ -5,20 +5,20 @@
 #include <stdio.h>
 
 typedef struct INIT {
-  float aa;         // eye separation, metres
-  float mb;         // monitor width, metres
-  float db;         // eyes to monitor, metres
-  float an;         // half the eye separation
-  float zoom;       // front-view monitor's full view angle, degrees
-  float ppm;        // pixels per metre
-  int aap;          // eye separation in pixels
-  float aspect;     // front-view monitor's aspect
+  float aa;      // eye separation, metres
+  float mb;      // monitor width, metres
+  float db;      // eyes to monitor, metres
+  float an;      // half the eye separation
+  float zoom;    // front-view monitor's full view angle, degrees
+  float ppm;     // pixels per metre
+  int aap;       // eye separation in pixels
+  float aspect;  // front-view monitor's aspect
   float near_clip;
   float far_clip;
   short aufl_w;
   short aufl_h;
-  short farbtiefe;  // colour depth
-  short z_puffer;   // depth-buffer bits
+  short farbtiefe;      // colour depth
+  short z_puffer;       // depth-buffer bits
   bool keyboard_stick;  // arrow keys fly the ship when no joystick is found
   bool mouse_stick;     // the mouse flies it instead
 } INIT;

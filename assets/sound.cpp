@@ -27,7 +27,10 @@ struct MemoryFile {
   long at;
 };
 
-static int mem_fclose(void*) { return 0; }
+static int mem_fclose(void*)
+{
+  return 0;
+}
 
 static int mem_getc(void* u)
 {
@@ -57,8 +60,14 @@ static long mem_fread(void* p, long n, void* u)
   return n;
 }
 
-static int mem_putc(int, void*) { return EOF; }
-static long mem_fwrite(const void*, long, void*) { return 0; }
+static int mem_putc(int, void*)
+{
+  return EOF;
+}
+static long mem_fwrite(const void*, long, void*)
+{
+  return 0;
+}
 
 static int mem_fseek(void* u, int offset)
 {
@@ -75,16 +84,20 @@ static int mem_feof(void* u)
   return m->at >= m->size;
 }
 
-static int mem_ferror(void*) { return 0; }
+static int mem_ferror(void*)
+{
+  return 0;
+}
 
 static const PACKFILE_VTABLE memory_vtable = {
-  mem_fclose, mem_getc, mem_ungetc, mem_fread, mem_putc, mem_fwrite, mem_fseek, mem_feof, mem_ferror,
+    mem_fclose, mem_getc, mem_ungetc, mem_fread, mem_putc, mem_fwrite, mem_fseek, mem_feof, mem_ferror,
 };
 
 // Reads a sound or picture file and checks it; NULL with *why when it is
 // refused (the caller names the file).
-static unsigned char* checked_file(const char* file, bool (*check)(const unsigned char*, size_t, const char**),
-                                   long* size, const char** why)
+static unsigned char* checked_file(const char* file,
+                                   bool (*check)(const unsigned char*, size_t, const char**), long* size,
+                                   const char** why)
 {
   DataFault fault;
   unsigned char* data = read_data_file(file, MAX_MEDIA_BYTES, size, &fault);
@@ -106,7 +119,7 @@ SAMPLE* load_sound(const char* file)
   SAMPLE* s = NULL;
   unsigned char* data = checked_file(file, wav_ok, &size, &why);
   if (data) {
-    MemoryFile m = { data, size, 0 };
+    MemoryFile m = {data, size, 0};
     PACKFILE* pf = pack_fopen_vtable(&memory_vtable, &m);
     if (pf) {
       s = load_wav_pf(pf);
@@ -168,7 +181,7 @@ BITMAP* load_picture(const char* file)
   BITMAP* b = NULL;
   unsigned char* data = checked_file(file, bmp_ok, &size, &why);
   if (data) {
-    MemoryFile m = { data, size, 0 };
+    MemoryFile m = {data, size, 0};
     PACKFILE* pf = pack_fopen_vtable(&memory_vtable, &m);
     if (pf) {
       b = load_bmp_pf(pf, NULL);

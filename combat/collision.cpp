@@ -98,44 +98,44 @@ static bool shot_hits_unit(short s, short u)
   float speed;
 
   switch (n->type) {
-    case UNIT_OBJECT:
-      if (!shot_collision_check(u, s))
-        return false;
-      // The shot stops at the point where it met the surface.
-      colmodel[n->model]->getCollisionPoint(&sh->pos.x, false);
-      m = n->m;
-      speed = n->speed_ist.z;
-      play_3D_sound(&sh->pos, sound[SOUND_SHOT_HIT]);
-      damage_unit(u, 0);
-      break;
-
-    case UNIT_MISSILE:
-      if (!shot_collision_check(u, s))
-        return false;
-      m = n->m;
-      speed = n->speed_ist.z;
-      play_3D_sound(&n->pos, sound[SOUND_MISSILE_HIT]);
-      explode_with(&n->pos, u, n->property, false);
-      kill_unit(u);
-      break;
-
-    case UNIT_FIGHTER:
-      if (!(distance(&sh->pos, &n->pos) < radius(u)))
-        return false;
-      // Taken before the hit: a destroyed fighter's slot may at once
-      // hold its replacement, and the shot's burst belongs to the one hit.
-      m = n->m;
-      speed = n->speed_ist.z;
-      if (n->status == AI_PLAYER)
-        play_sound(sound[SOUND_SHIELD_HIT], 32, 128, 1000, 0);
-      else
-        play_3D_sound(&sh->pos, sound[SOUND_SHOT_HIT]);
-      damage_unit(u, 15);
-      check_unit_death(u);
-      break;
-
-    default:
+  case UNIT_OBJECT:
+    if (!shot_collision_check(u, s))
       return false;
+    // The shot stops at the point where it met the surface.
+    colmodel[n->model]->getCollisionPoint(&sh->pos.x, false);
+    m = n->m;
+    speed = n->speed_ist.z;
+    play_3D_sound(&sh->pos, sound[SOUND_SHOT_HIT]);
+    damage_unit(u, 0);
+    break;
+
+  case UNIT_MISSILE:
+    if (!shot_collision_check(u, s))
+      return false;
+    m = n->m;
+    speed = n->speed_ist.z;
+    play_3D_sound(&n->pos, sound[SOUND_MISSILE_HIT]);
+    explode_with(&n->pos, u, n->property, false);
+    kill_unit(u);
+    break;
+
+  case UNIT_FIGHTER:
+    if (!(distance(&sh->pos, &n->pos) < radius(u)))
+      return false;
+    // Taken before the hit: a destroyed fighter's slot may at once
+    // hold its replacement, and the shot's burst belongs to the one hit.
+    m = n->m;
+    speed = n->speed_ist.z;
+    if (n->status == AI_PLAYER)
+      play_sound(sound[SOUND_SHIELD_HIT], 32, 128, 1000, 0);
+    else
+      play_3D_sound(&sh->pos, sound[SOUND_SHOT_HIT]);
+    damage_unit(u, 15);
+    check_unit_death(u);
+    break;
+
+  default:
+    return false;
   }
 
   start_explode(&sh->pos, &m, &speed, (char)sh->property, false, NULL);
@@ -233,15 +233,24 @@ static constexpr unsigned long long meeting(int first, int second)
 static bool pair_hit(short a, short b)
 {
   switch (meeting(unit[a].type, unit[b].type)) {
-    case meeting(UNIT_MISSILE, UNIT_MISSILE): return missiles_meet(a, b);
-    case meeting(UNIT_MISSILE, UNIT_FIGHTER): return missile_meets_fighter(a, b);
-    case meeting(UNIT_MISSILE, UNIT_OBJECT):  return missile_meets_object(a, b, true);
-    case meeting(UNIT_FIGHTER, UNIT_MISSILE): return missile_meets_fighter(b, a);
-    case meeting(UNIT_FIGHTER, UNIT_FIGHTER): return fighters_meet(a, b);
-    case meeting(UNIT_FIGHTER, UNIT_OBJECT):  return false;  // fighters fly through objects
-    case meeting(UNIT_OBJECT, UNIT_MISSILE):  return missile_meets_object(b, a, false);
-    case meeting(UNIT_OBJECT, UNIT_FIGHTER):  return false;
-    case meeting(UNIT_OBJECT, UNIT_OBJECT):   return objects_meet(a, b);
+  case meeting(UNIT_MISSILE, UNIT_MISSILE):
+    return missiles_meet(a, b);
+  case meeting(UNIT_MISSILE, UNIT_FIGHTER):
+    return missile_meets_fighter(a, b);
+  case meeting(UNIT_MISSILE, UNIT_OBJECT):
+    return missile_meets_object(a, b, true);
+  case meeting(UNIT_FIGHTER, UNIT_MISSILE):
+    return missile_meets_fighter(b, a);
+  case meeting(UNIT_FIGHTER, UNIT_FIGHTER):
+    return fighters_meet(a, b);
+  case meeting(UNIT_FIGHTER, UNIT_OBJECT):
+    return false;  // fighters fly through objects
+  case meeting(UNIT_OBJECT, UNIT_MISSILE):
+    return missile_meets_object(b, a, false);
+  case meeting(UNIT_OBJECT, UNIT_FIGHTER):
+    return false;
+  case meeting(UNIT_OBJECT, UNIT_OBJECT):
+    return objects_meet(a, b);
   }
   return false;
 }
@@ -259,8 +268,7 @@ static void pair_pass(void)
         break;
       if (!unit[b].active)
         continue;
-      if (!check_col(&unit[a].pos, &unit[b].pos,
-                     model[unit[a].model].size + model[unit[b].model].size))
+      if (!check_col(&unit[a].pos, &unit[b].pos, model[unit[a].model].size + model[unit[b].model].size))
         continue;
       if (pair_hit(a, b))
         break;

@@ -89,7 +89,10 @@ void proceed_explode(void)
 
 // One particle: a small square facing the viewer.
 static const GLfloat particle_quad[4][3] = {
-  {-0.1f, 0.1f, 0.0f}, {-0.1f, -0.1f, 0.0f}, {0.1f, -0.1f, 0.0f}, {0.1f, 0.1f, 0.0f},
+    {-0.1f, 0.1f, 0.0f},
+    {-0.1f, -0.1f, 0.0f},
+    {0.1f, -0.1f, 0.0f},
+    {0.1f, 0.1f, 0.0f},
 };
 
 void draw_explode(int j, char c)

@@ -118,22 +118,23 @@ bool enter_data_place(DATA_PLACE* place)
     exe[0] = 0;
   find_data(exe, getenv("XDG_CONFIG_HOME"), getenv("HOME"), place);
   switch (place->from) {
-    case DATA_FROM_WORKDIR:
-      return true;
-    case DATA_MISSING:
-      if (place->data_dir[0])
-        fprintf(stderr,
-                "Parallax cannot start: there is no init.ini or 3do/ in the working directory and no game data in\n"
-                "%s (the installed data directory beside the game's binary).\n"
-                "Start the game in its data directory, or install it again.\n",
-                place->data_dir);
-      else
-        fprintf(stderr,
-                "Parallax cannot start: there is no init.ini or 3do/ in the working directory, and the game's\n"
-                "installed data cannot be found (the place of its binary is unknown).\n");
-      return false;
-    case DATA_FROM_INSTALLED:
-      break;
+  case DATA_FROM_WORKDIR:
+    return true;
+  case DATA_MISSING:
+    if (place->data_dir[0])
+      fprintf(
+          stderr,
+          "Parallax cannot start: there is no init.ini or 3do/ in the working directory and no game data in\n"
+          "%s (the installed data directory beside the game's binary).\n"
+          "Start the game in its data directory, or install it again.\n",
+          place->data_dir);
+    else
+      fprintf(stderr,
+              "Parallax cannot start: there is no init.ini or 3do/ in the working directory, and the game's\n"
+              "installed data cannot be found (the place of its binary is unknown).\n");
+    return false;
+  case DATA_FROM_INSTALLED:
+    break;
   }
   if (chdir(place->data_dir) != 0) {
     fprintf(stderr, "Parallax cannot start: cannot enter the data directory %s.\n", place->data_dir);

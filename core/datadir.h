@@ -17,8 +17,8 @@ enum DATA_FROM {
 
 typedef struct DATA_PLACE {
   DATA_FROM from;
-  char data_dir[DATA_PATH_MAX];    // the installed data directory (also when missing: where it was looked for)
-  char ini_file[DATA_PATH_MAX];    // the init.ini to read
+  char data_dir[DATA_PATH_MAX];  // the installed data directory (also when missing: where it was looked for)
+  char ini_file[DATA_PATH_MAX];  // the init.ini to read
   char player_ini[DATA_PATH_MAX];  // where the player's own init.ini goes; "" when there is no such folder
   bool player_ini_used;
 } DATA_PLACE;

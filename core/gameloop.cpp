@@ -33,8 +33,8 @@ static void gfx_failed(void)
 {
   if (system_driver)
     set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
-  allegro_message("Error setting OpenGL graphics mode:\n%s\nAllegro GL error : %s\n",
-                  allegro_error, allegro_gl_error);
+  allegro_message("Error setting OpenGL graphics mode:\n%s\nAllegro GL error : %s\n", allegro_error,
+                  allegro_gl_error);
   exit(1);
 }
 
@@ -92,9 +92,7 @@ int check_col(VECTOR* pos0, VECTOR* pos1, float bounding)
   float dy = pos0->y - pos1->y;
   float dz = pos0->z - pos1->z;
   // Written so that a NaN anywhere fails every comparison and gives 0.
-  if (dx > -bounding && dx < bounding &&
-      dy > -bounding && dy < bounding &&
-      dz > -bounding && dz < bounding)
+  if (dx > -bounding && dx < bounding && dy > -bounding && dy < bounding && dz > -bounding && dz < bounding)
     return 1;
   return 0;
 }

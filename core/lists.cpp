@@ -48,8 +48,7 @@ void make_RL(void)
       continue;
     }
     s = model[unit[u].model].size / d;
-    if (h->x < s + 0.48f && h->x > -(s + 0.48f) &&
-        h->y < s + 0.32f && h->y > -(s + 0.32f))
+    if (h->x < s + 0.48f && h->x > -(s + 0.48f) && h->y < s + 0.32f && h->y > -(s + 0.32f))
       RL.u.i[RL.u.anz++] = u;
   }
 }

@@ -22,25 +22,30 @@ static void show_controls(void)
 {
   printf("Parallax controls\n");
   if (stick.present && joystick_driver && joystick_driver->id == JOY_TYPE_KEYBOARD_STICK)
-    printf("  arrow keys   pitch and yaw (keyboard stick: a tap nudges, a hold turns ever faster;\n"
-           "               Shift for fine aim; roll while Left Alt is held)\n"
-           "  Space        lasers            Left Ctrl  missile\n"
-           "  Left Alt     tap: pick the unit nearest the reticle; hold: front view\n");
+    printf(
+        "  arrow keys   pitch and yaw (keyboard stick: a tap nudges, a hold turns ever faster;\n"
+        "               Shift for fine aim; roll while Left Alt is held)\n"
+        "  Space        lasers            Left Ctrl  missile\n"
+        "  Left Alt     tap: pick the unit nearest the reticle; hold: front view\n");
   else if (stick.present && joystick_driver && joystick_driver->id == JOY_TYPE_MOUSE_STICK)
-    printf("  mouse        pitch and yaw (mouse stick: the nose turns towards the pointer,\n"
-           "               faster the further it is from the window centre; roll while the middle button is held)\n"
-           "  left button  lasers            right button  missile\n"
-           "  middle button  tap: pick the unit nearest the reticle; hold: front view\n");
+    printf(
+        "  mouse        pitch and yaw (mouse stick: the nose turns towards the pointer,\n"
+        "               faster the further it is from the window centre; roll while the middle button is "
+        "held)\n"
+        "  left button  lasers            right button  missile\n"
+        "  middle button  tap: pick the unit nearest the reticle; hold: front view\n");
   else if (stick.present)
-    printf("  joystick     pitch and yaw; button 1 lasers, button 2 missile,\n"
-           "               button 4 tap: pick the unit nearest the reticle; hold: front view and roll\n");
+    printf(
+        "  joystick     pitch and yaw; button 1 lasers, button 2 missile,\n"
+        "               button 4 tap: pick the unit nearest the reticle; hold: front view and roll\n");
   else
     printf("  (no joystick: the ship cannot turn or fire)\n");
-  printf("  + / - (pad)  thrust            0 / Backspace  stop / full thrust\n"
-         "  Enter        match the target's speed\n"
-         "  R  nearest enemy   T / Y  next / previous target   O  clear target\n"
-         "  X  single or linked guns   J  stick response curve\n"
-         "  E / Shift+E  eye separation   Esc  quit\n");
+  printf(
+      "  + / - (pad)  thrust            0 / Backspace  stop / full thrust\n"
+      "  Enter        match the target's speed\n"
+      "  R  nearest enemy   T / Y  next / previous target   O  clear target\n"
+      "  X  single or linked guns   J  stick response curve\n"
+      "  E / Shift+E  eye separation   Esc  quit\n");
   fflush(stdout);
 }
 
@@ -71,23 +76,24 @@ static int answer_arguments(int argc, char** argv)
     strcpy(data, "../share/games/parallax beside the binary");
   if (!player_ini_path(getenv("XDG_CONFIG_HOME"), getenv("HOME"), own, sizeof(own)))
     strcpy(own, "$XDG_CONFIG_HOME/parallax/init.ini");
-  printf("Usage: parallax [--help | --version]\n"
-         "\n"
-         "Parallax: first-person space combat in red/blue stereoscopic 3D. Wear red/blue\n"
-         "glasses (red over the left eye); fly with a joystick or the arrow keys; Escape quits.\n"
-         "\n"
-         "Files: when the working directory holds init.ini or 3do/, every file is read from there.\n"
-         "Otherwise the game data comes from\n"
-         "  %s\n"
-         "and the viewer set-up from your own\n"
-         "  %s\n"
-         "when it exists (a copy of the data directory's init.ini with your measurements).\n"
-         "\n"
-         "  --help     show this help and exit\n"
-         "  --version  show the version and exit\n"
-         "\n"
-         "The manual page parallax(6) lists the controls and the init.ini keys.\n",
-         data, own);
+  printf(
+      "Usage: parallax [--help | --version]\n"
+      "\n"
+      "Parallax: first-person space combat in red/blue stereoscopic 3D. Wear red/blue\n"
+      "glasses (red over the left eye); fly with a joystick or the arrow keys; Escape quits.\n"
+      "\n"
+      "Files: when the working directory holds init.ini or 3do/, every file is read from there.\n"
+      "Otherwise the game data comes from\n"
+      "  %s\n"
+      "and the viewer set-up from your own\n"
+      "  %s\n"
+      "when it exists (a copy of the data directory's init.ini with your measurements).\n"
+      "\n"
+      "  --help     show this help and exit\n"
+      "  --version  show the version and exit\n"
+      "\n"
+      "The manual page parallax(6) lists the controls and the init.ini keys.\n",
+      data, own);
   return 0;
 }
 

@@ -82,25 +82,25 @@ struct unit {
   // The player: the time from which the next laser shot may be fired.
   // AI units: the time of their last shot.
   int shotdelay;
-  int justhit;      // time of the last hit, 0 when none: drawn in the hit colours
+  int justhit;  // time of the last hit, 0 when none: drawn in the hit colours
   // The unit this one steers at, fixed when an AI unit is created.
   // For the player's ship 0 (NO_TARGET) means none selected; for every
   // other unit 0 means the player (SLOT_PLAYER).
   int target;
-  float hull;       // the unit dies at 0 or less when vulnerable
-  float shield;     // takes damage before the hull
+  float hull;    // the unit dies at 0 or less when vulnerable
+  float shield;  // takes damage before the hull
   VECTOR pos;
-  VECTOR speed_soll;  // commanded speed; only z, forward, is used
-  VECTOR speed_ist;   // actual speed, ramps towards speed_soll
-  VECTOR wink_soll;   // commanded turn rates about the own x, y, z axes
-  VECTOR wink_ist;    // actual turn rates
-  VECTOR lemit;  // not used
-  VECTOR remit;  // not used
-  VECTOR heading;     // direction to the camera in the player's frame; z > 0 in front
-  MATRIX_f* om;       // one frame per part of the model, owned by the slot
+  VECTOR speed_soll;    // commanded speed; only z, forward, is used
+  VECTOR speed_ist;     // actual speed, ramps towards speed_soll
+  VECTOR wink_soll;     // commanded turn rates about the own x, y, z axes
+  VECTOR wink_ist;      // actual turn rates
+  VECTOR lemit;         // not used
+  VECTOR remit;         // not used
+  VECTOR heading;       // direction to the camera in the player's frame; z > 0 in front
+  MATRIX_f* om;         // one frame per part of the model, owned by the slot
   MATRIX_f selfrotate;  // AI_SELFROTATE: the turn applied once per pass
-  MATRIX_f m;         // attitude: rows are the own axes; the nose is local -z
-  int enginetimer;    // start of the last engine outline
+  MATRIX_f m;           // attitude: rows are the own axes; the nose is local -z
+  int enginetimer;      // start of the last engine outline
   EL engine[10];
 };
 
@@ -141,9 +141,18 @@ struct camera {
 // Index lists over the three tables (active list, visibility list).
 // Position 0 of the active list's units is always the player.
 struct list {
-  struct { short i[32]; short anz; } u;
-  struct { short i[128]; short anz; } shot;
-  struct { short i[16]; short anz; } explosion;
+  struct {
+    short i[32];
+    short anz;
+  } u;
+  struct {
+    short i[128];
+    short anz;
+  } shot;
+  struct {
+    short i[16];
+    short anz;
+  } explosion;
 };
 
 // A recorded request to move a part of a unit along one axis (gun recoil).
@@ -218,9 +227,9 @@ extern VECTOR null;     // the constant zero vector
 extern VECTOR partikel[2][64];
 extern VECTOR stars[2000];
 extern SAMPLE* sound[SOUND_COUNT];  // by SOUND_...: sound[SOUND_MISSILE_LAUNCH] is the launch
-extern BITMAP* bmp;       // the cockpit panel
-extern BITMAP* rauschen;  // the monitor's noise
-extern BITMAP* logo[4];   // the parties' emblems, by PARTY_...; entry 3 stays empty
+extern BITMAP* bmp;                 // the cockpit panel
+extern BITMAP* rauschen;            // the monitor's noise
+extern BITMAP* logo[4];             // the parties' emblems, by PARTY_...; entry 3 stays empty
 
 // The millisecond clock.  The timer counts it on in unsigned arithmetic, so
 // after 2^31 ms it wraps to negative values instead of overflowing.
@@ -242,11 +251,11 @@ static inline int chrono_since(int since)
 }
 
 // Times are chrono values.
-extern int mrauschen;     // the target monitor shows noise until this time
-extern int q;             // the player's missile launches, counted for the HUD
-extern int input_delay;   // a command key acts only once chrono has passed this
-extern int button_delay;  // when joystick button 4 went down: a release within 300 ms picks a target
+extern int mrauschen;        // the target monitor shows noise until this time
+extern int q;                // the player's missile launches, counted for the HUD
+extern int input_delay;      // a command key acts only once chrono has passed this
+extern int button_delay;     // when joystick button 4 went down: a release within 300 ms picks a target
 extern bool button_pressed;  // joystick button 4 is held: the monitor shows the front view
-extern USERDATA dat;      // only dat.Key is used: the key read in this pass, 0 when none
+extern USERDATA dat;         // only dat.Key is used: the key read in this pass, 0 when none
 
 #endif

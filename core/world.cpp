@@ -15,6 +15,7 @@
 
 // Which mesh comes from which model's root part, in building order:
 // {shape, model it is filed under}.
+// clang-format off
 static const short mesh_table[8][2] = {
   {MODEL_ENEMY_FIGHTER_COL, MODEL_ENEMY_FIGHTER},
   {MODEL_ASTEROID1, MODEL_ASTEROID1},
@@ -25,6 +26,7 @@ static const short mesh_table[8][2] = {
   {MODEL_MISSILE_COL, MODEL_MISSILE},
   {MODEL_FRIEND_FIGHTER_COL, MODEL_FRIEND_FIGHTER},
 };
+// clang-format on
 
 typedef enum { ROT_NONE, ROT_X, ROT_Y, ROT_Z } rot_axis_t;
 
@@ -46,6 +48,7 @@ typedef struct {
   float hull, shield;
 } scenario_t;
 
+// clang-format off
 static const scenario_t scenario[SLOT_FREE_START] = {
   // the player's ship
   {UNIT_FIGHTER, AI_PLAYER, MODEL_PLAYER_SHIP, PARTY_PLAYER, false, false, 13, 0, 0, 30, ROT_Z, -30, ROT_NONE, 0, 1, 70, 100, 100},
@@ -70,14 +73,23 @@ static const scenario_t scenario[SLOT_FREE_START] = {
   // friendly ship of the player's type, flying straight on
   {UNIT_FIGHTER, AI_DUMBFIRE, MODEL_PLAYER_SHIP, PARTY_PLAYER, false, false, 13, 0, 0, 200, ROT_NONE, 0, ROT_NONE, 0, 30, 0, 100, 100},
 };
+// clang-format on
 
 static void rotation(MATRIX_f* m, rot_axis_t axis, float angle)
 {
   switch (axis) {
-    case ROT_X: get_x_rotate_matrix_f(m, angle); break;
-    case ROT_Y: get_y_rotate_matrix_f(m, angle); break;
-    case ROT_Z: get_z_rotate_matrix_f(m, angle); break;
-    default: *m = identity_matrix_f; break;
+  case ROT_X:
+    get_x_rotate_matrix_f(m, angle);
+    break;
+  case ROT_Y:
+    get_y_rotate_matrix_f(m, angle);
+    break;
+  case ROT_Z:
+    get_z_rotate_matrix_f(m, angle);
+    break;
+  default:
+    *m = identity_matrix_f;
+    break;
   }
 }
 
@@ -113,8 +125,7 @@ void init_collision_model(short mod, short mod2)
       // A polygon of fewer than three corners has no triangle to give.
       if (p->ind_anz < 3)
         continue;
-      colmodel[mod2]->addTriangle(&root->vert[p->i[0]].x, &root->vert[p->i[1]].x,
-                                  &root->vert[p->i[2]].x);
+      colmodel[mod2]->addTriangle(&root->vert[p->i[0]].x, &root->vert[p->i[1]].x, &root->vert[p->i[2]].x);
     }
   }
   colmodel[mod2]->finalize();

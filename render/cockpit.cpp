@@ -15,8 +15,7 @@
 
 // The reticle of the front view: four arms around the centre, at depth 1.
 static const GLint zielkreuz[8][3] = {
-  {-10, 0, 1}, {-2, 0, 1}, {10, 0, 1}, {2, 0, 1},
-  {0, -10, 1}, {0, -2, 1}, {0, 10, 1}, {0, 2, 1},
+    {-10, 0, 1}, {-2, 0, 1}, {10, 0, 1}, {2, 0, 1}, {0, -10, 1}, {0, -2, 1}, {0, 10, 1}, {0, 2, 1},
 };
 
 int section_offset(int section)
@@ -245,13 +244,11 @@ float set_target_view(short u)
   cy = dz * up[0] - dx * up[2];
   cz = dx * up[1] - dy * up[0];
   if (length3(cx, cy, cz) > 1e-3f * len)
-    gluLookAt(camera.pos.x, camera.pos.y, camera.pos.z,
-              camera.pos.x + dx, camera.pos.y + dy, camera.pos.z + dz,
-              up[0], up[1], up[2]);
+    gluLookAt(camera.pos.x, camera.pos.y, camera.pos.z, camera.pos.x + dx, camera.pos.y + dy,
+              camera.pos.z + dz, up[0], up[1], up[2]);
   else
-    gluLookAt(camera.pos.x, camera.pos.y, camera.pos.z,
-              camera.pos.x + dx, camera.pos.y + dy, camera.pos.z + dz,
-              back[0], back[1], back[2]);
+    gluLookAt(camera.pos.x, camera.pos.y, camera.pos.z, camera.pos.x + dx, camera.pos.y + dy,
+              camera.pos.z + dz, back[0], back[1], back[2]);
   return monwink;
 }
 

@@ -24,10 +24,17 @@ int font_glyph(char ch)
   if (code >= 123 && code <= 127)
     return code - 59;
   switch (code) {
-    case 223: return 71;               // sharp s
-    case 196: case 228: return 72;     // A, a with diaeresis
-    case 214: case 246: return 73;     // O, o with diaeresis
-    case 220: case 252: return 74;     // U, u with diaeresis
+  case 223:
+    return 71;  // sharp s
+  case 196:
+  case 228:
+    return 72;  // A, a with diaeresis
+  case 214:
+  case 246:
+    return 73;  // O, o with diaeresis
+  case 220:
+  case 252:
+    return 74;  // U, u with diaeresis
   }
   return -1;
 }

@@ -6,6 +6,8 @@
 
 #include "variablen.h"
 
+// The palette keeps its rows of four colours.
+// clang-format off
 const GLubyte col[4][16][3] = {
   // left eye: reds
   {{0, 40, 40}, {11, 40, 40}, {21, 40, 40}, {32, 40, 40},
@@ -28,6 +30,7 @@ const GLubyte col[4][16][3] = {
    {0, 0, 240}, {0, 0, 240}, {0, 0, 240}, {0, 0, 240},
    {0, 0, 240}, {0, 0, 240}, {0, 0, 240}, {0, 0, 240}},
 };
+// clang-format on
 
 GLfloat glm[16];
 

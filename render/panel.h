@@ -39,10 +39,10 @@ static const panel_rect REAR_SCOPE = {SECTION_RIGHT, 582, 37, 43, 43};
 // caption bar). Every HUD line is drawn inside its room and clipped to it.
 enum { ROOM_STATUS, ROOM_TARGET, ROOM_CAPTION, ROOM_OWN_SHIP, HUD_ROOMS };
 static const panel_rect HUD_ROOM[HUD_ROOMS] = {
-    {SECTION_LEFT, 122, 18, 105, 27},   // joystick curve, frame rate, eyes
-    {SECTION_LEFT, 122, 64, 57, 35},    // the target's values
-    MONITOR_CAPTION,                    // "target view" / "front view"
-    {SECTION_RIGHT, 505, 21, 67, 38},   // own ship and the missile counter
+    {SECTION_LEFT, 122, 18, 105, 27},  // joystick curve, frame rate, eyes
+    {SECTION_LEFT, 122, 64, 57, 35},   // the target's values
+    MONITOR_CAPTION,                   // "target view" / "front view"
+    {SECTION_RIGHT, 505, 21, 67, 38},  // own ship and the missile counter
 };
 
 #endif

@@ -239,17 +239,25 @@ void draw_marker(float scale)
   glScalef(scale, scale, scale);
   glBegin(GL_LINES);
   // top left
-  glVertex3f(-1.0f, 0.9f, 0.0f);  glVertex3f(-1.0f, 1.0f, 0.0f);
-  glVertex3f(-1.0f, 1.0f, 0.0f);  glVertex3f(-0.9f, 1.0f, 0.0f);
+  glVertex3f(-1.0f, 0.9f, 0.0f);
+  glVertex3f(-1.0f, 1.0f, 0.0f);
+  glVertex3f(-1.0f, 1.0f, 0.0f);
+  glVertex3f(-0.9f, 1.0f, 0.0f);
   // bottom left
-  glVertex3f(-1.0f, -0.9f, 0.0f); glVertex3f(-1.0f, -1.0f, 0.0f);
-  glVertex3f(-1.0f, -1.0f, 0.0f); glVertex3f(-0.9f, -1.0f, 0.0f);
+  glVertex3f(-1.0f, -0.9f, 0.0f);
+  glVertex3f(-1.0f, -1.0f, 0.0f);
+  glVertex3f(-1.0f, -1.0f, 0.0f);
+  glVertex3f(-0.9f, -1.0f, 0.0f);
   // top right
-  glVertex3f(1.0f, 0.9f, 0.0f);   glVertex3f(1.0f, 1.0f, 0.0f);
-  glVertex3f(1.0f, 1.0f, 0.0f);   glVertex3f(0.9f, 1.0f, 0.0f);
+  glVertex3f(1.0f, 0.9f, 0.0f);
+  glVertex3f(1.0f, 1.0f, 0.0f);
+  glVertex3f(1.0f, 1.0f, 0.0f);
+  glVertex3f(0.9f, 1.0f, 0.0f);
   // bottom right
-  glVertex3f(1.0f, -0.9f, 0.0f);  glVertex3f(1.0f, -1.0f, 0.0f);
-  glVertex3f(1.0f, -1.0f, 0.0f);  glVertex3f(0.9f, -1.0f, 0.0f);
+  glVertex3f(1.0f, -0.9f, 0.0f);
+  glVertex3f(1.0f, -1.0f, 0.0f);
+  glVertex3f(1.0f, -1.0f, 0.0f);
+  glVertex3f(0.9f, -1.0f, 0.0f);
   glEnd();
 }
 

@@ -144,7 +144,7 @@ static float kbstick_key_mean(int k, int from, int to)
 // deflection d: the keyboard stick commands its deflection itself.
 static int kbstick_position(float d)
 {
-  static const int exponent[5] = { 1, 2, 3, 4, 5 };
+  static const int exponent[5] = {1, 2, 3, 4, 5};
   float s = d < 0 ? -1.0f : 1.0f;
   int n = (stick.state >= JOY_1 && stick.state <= JOY_5) ? exponent[(int)stick.state] : 1;
   float p;
@@ -163,28 +163,42 @@ static int kbstick_position(float d)
 static int kbstick_init(void);
 static void kbstick_exit(void);
 static int kbstick_poll(void);
-static int stick_save_data(void) { return 0; }
-static int stick_load_data(void) { return 0; }
-static AL_CONST char* stick_calibrate_name(int n) { (void)n; return NULL; }
-static int stick_calibrate(int n) { (void)n; return -1; }
+static int stick_save_data(void)
+{
+  return 0;
+}
+static int stick_load_data(void)
+{
+  return 0;
+}
+static AL_CONST char* stick_calibrate_name(int n)
+{
+  (void)n;
+  return NULL;
+}
+static int stick_calibrate(int n)
+{
+  (void)n;
+  return -1;
+}
 
 static JOYSTICK_DRIVER keyboard_stick = {
-  JOY_TYPE_KEYBOARD_STICK,
-  "",
-  "",
-  "Keyboard stick",
-  kbstick_init,
-  kbstick_exit,
-  kbstick_poll,
-  stick_save_data,
-  stick_load_data,
-  stick_calibrate_name,
-  stick_calibrate,
+    JOY_TYPE_KEYBOARD_STICK,
+    "",
+    "",
+    "Keyboard stick",
+    kbstick_init,
+    kbstick_exit,
+    kbstick_poll,
+    stick_save_data,
+    stick_load_data,
+    stick_calibrate_name,
+    stick_calibrate,
 };
 
-static const char* stick_axis_names[3] = { "X", "Y", "Throttle" };
-static const char* kbstick_button_names[4] = { "Space", "Left Ctrl", "unused", "Left Alt" };
-static const char* msstick_button_names[4] = { "Left", "Right", "unused", "Middle" };
+static const char* stick_axis_names[3] = {"X", "Y", "Throttle"};
+static const char* kbstick_button_names[4] = {"Space", "Left Ctrl", "unused", "Left Alt"};
+static const char* msstick_button_names[4] = {"Left", "Right", "unused", "Middle"};
 
 static void describe_stick(const char* name, const char** buttons)
 {
@@ -302,17 +316,17 @@ static void msstick_exit(void);
 static int msstick_poll(void);
 
 static JOYSTICK_DRIVER mouse_stick = {
-  JOY_TYPE_MOUSE_STICK,
-  "",
-  "",
-  "Mouse stick",
-  msstick_init,
-  msstick_exit,
-  msstick_poll,
-  stick_save_data,
-  stick_load_data,
-  stick_calibrate_name,
-  stick_calibrate,
+    JOY_TYPE_MOUSE_STICK,
+    "",
+    "",
+    "Mouse stick",
+    msstick_init,
+    msstick_exit,
+    msstick_poll,
+    stick_save_data,
+    stick_load_data,
+    stick_calibrate_name,
+    stick_calibrate,
 };
 
 static int msstick_init(void)
@@ -373,8 +387,7 @@ static int msstick_poll(void)
   buttons = mouse_b;
   // Pointer above the centre: the stick pulled back (a positive position),
   // which lifts the nose.
-  set_axes(mouse_stick_position(mouse_x - w / 2, hgt / 2),
-           mouse_stick_position(hgt / 2 - mouse_y, hgt / 2));
+  set_axes(mouse_stick_position(mouse_x - w / 2, hgt / 2), mouse_stick_position(hgt / 2 - mouse_y, hgt / 2));
 
   joy[0].button[0].b = msstick_button(0, buttons & 1);
   joy[0].button[1].b = msstick_button(1, buttons & 2);
@@ -421,9 +434,9 @@ static void install_own_stick(int id, JOYSTICK_DRIVER* driver)
       continue;
     stick_driver_list[n++] = system_list[i];
   }
-  stick_driver_list[n++] = { id, driver, TRUE };
-  stick_driver_list[n++] = { JOY_TYPE_NONE, &joystick_none, TRUE };
-  stick_driver_list[n] = { 0, NULL, 0 };
+  stick_driver_list[n++] = {id, driver, TRUE};
+  stick_driver_list[n++] = {JOY_TYPE_NONE, &joystick_none, TRUE};
+  stick_driver_list[n] = {0, NULL, 0};
 
   system_driver->joystick_drivers = own_stick_drivers;
 }

@@ -176,8 +176,8 @@ void proceed_movements(void)
     float* value;
 
     // The unit may have died (its frames are gone) or changed its model.
-    if (mv->u < 0 || mv->u >= MAX_UNITS || !unit[mv->u].active ||
-        mv->o < 0 || mv->o >= part_count(mv->u) || mv->axis < 0 || mv->axis > 2) {
+    if (mv->u < 0 || mv->u >= MAX_UNITS || !unit[mv->u].active || mv->o < 0 || mv->o >= part_count(mv->u) ||
+        mv->axis < 0 || mv->axis > 2) {
       remove_movement(i);
       continue;
     }

@@ -156,18 +156,18 @@ struct key_command {
 // The key table.  Every other key in the buffer (the arrow keys of the
 // keyboard stick, their auto-repeat, Escape) is passed over.
 static const key_command KEYS[] = {
-  {KEY_R, SWITCH_LOCKOUT, CLICK_NOISE, target_nearest},
-  {KEY_T, SWITCH_LOCKOUT, CLICK_NOISE, target_next},
-  {KEY_Y, SWITCH_LOCKOUT, CLICK_NOISE, target_previous},
-  {KEY_O, SWITCH_LOCKOUT, CLICK, target_none},
-  {KEY_X, SWITCH_LOCKOUT, CLICK, toggle_guns},
-  {KEY_J, SWITCH_LOCKOUT, CLICK, next_stick_curve},
-  {KEY_0, 0, SILENT, stop_ship},
-  {KEY_BACKSPACE, 0, SILENT, full_speed},
-  {KEY_ENTER, 0, SILENT, match_target_speed},
-  {KEY_PLUS_PAD, STEP_LOCKOUT, SILENT, speed_up},
-  {KEY_MINUS_PAD, STEP_LOCKOUT, SILENT, slow_down},
-  {KEY_E, STEP_LOCKOUT, SILENT, change_eye_separation},
+    {KEY_R, SWITCH_LOCKOUT, CLICK_NOISE, target_nearest},
+    {KEY_T, SWITCH_LOCKOUT, CLICK_NOISE, target_next},
+    {KEY_Y, SWITCH_LOCKOUT, CLICK_NOISE, target_previous},
+    {KEY_O, SWITCH_LOCKOUT, CLICK, target_none},
+    {KEY_X, SWITCH_LOCKOUT, CLICK, toggle_guns},
+    {KEY_J, SWITCH_LOCKOUT, CLICK, next_stick_curve},
+    {KEY_0, 0, SILENT, stop_ship},
+    {KEY_BACKSPACE, 0, SILENT, full_speed},
+    {KEY_ENTER, 0, SILENT, match_target_speed},
+    {KEY_PLUS_PAD, STEP_LOCKOUT, SILENT, speed_up},
+    {KEY_MINUS_PAD, STEP_LOCKOUT, SILENT, slow_down},
+    {KEY_E, STEP_LOCKOUT, SILENT, change_eye_separation},
 };
 
 static const key_command* command_key(int scancode)

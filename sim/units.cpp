@@ -97,18 +97,18 @@ void proceed_units(void)
       unit[u].justhit = 0;
 
     switch (unit[u].type) {
-      case UNIT_MISSILE:
-        proceed_missile(u);
-        break;
-      case UNIT_FIGHTER:
-        proceed_fighter(u);
-        break;
-      case UNIT_OBJECT:
-        if (unit[u].status == AI_SELFROTATE)
-          spin_unit(u);
-        break;
-      default:
-        break;
+    case UNIT_MISSILE:
+      proceed_missile(u);
+      break;
+    case UNIT_FIGHTER:
+      proceed_fighter(u);
+      break;
+    case UNIT_OBJECT:
+      if (unit[u].status == AI_SELFROTATE)
+        spin_unit(u);
+      break;
+    default:
+      break;
     }
   }
 }
@@ -149,8 +149,7 @@ void shoot_at_unit(short u, VECTOR* h)
   MATRIX_f m;
   int fire_gun, other_gun;
 
-  if (!(h->x > -FIRE_CONE && h->x < FIRE_CONE && h->y > -FIRE_CONE && h->y < FIRE_CONE &&
-        h->z > 0.0f))
+  if (!(h->x > -FIRE_CONE && h->x < FIRE_CONE && h->y > -FIRE_CONE && h->y < FIRE_CONE && h->z > 0.0f))
     return;
   if (!(chrono - n->shotdelay > SHOT_INTERVAL))
     return;

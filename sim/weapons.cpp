@@ -185,8 +185,7 @@ float time_to_impact(short u)
 
   get_heading(&unit[u].m, &unit[u].pos, &unit[SLOT_PLAYER].pos, &h);
   closing = h.z * unit[u].speed_ist.z;
-  dist = vector_length_f(unit[u].pos.x - unit[SLOT_PLAYER].pos.x,
-                         unit[u].pos.y - unit[SLOT_PLAYER].pos.y,
+  dist = vector_length_f(unit[u].pos.x - unit[SLOT_PLAYER].pos.x, unit[u].pos.y - unit[SLOT_PLAYER].pos.y,
                          unit[u].pos.z - unit[SLOT_PLAYER].pos.z);
   speed = unit[SLOT_PLAYER].speed_ist.z + SHOT_SPEED + closing;
   // A target that outruns the shot is never reached: aim at where it is.
