@@ -93,39 +93,40 @@ static const PACKFILE_VTABLE memory_vtable = {
     mem_fclose, mem_getc, mem_ungetc, mem_fread, mem_putc, mem_fwrite, mem_fseek, mem_feof, mem_ferror,
 };
 
-// Reads a sound or picture file and checks it; NULL with *why when it is
-// refused (the caller names the file).
-static unsigned char* checked_file(const char* file,
-                                   bool (*check)(const unsigned char*, size_t, const char**), long* size,
-                                   const char** why)
+// A sound or picture file, read whole and checked, as a PACKFILE over those
+// same bytes for Allegro's reader; NULL with *why when it is refused (the
+// caller names the file). The caller closes it and frees m->data.
+static PACKFILE* open_checked(const char* file, bool (*check)(const unsigned char*, size_t, const char**),
+                              MemoryFile* m, const char** why)
 {
   DataFault fault;
-  unsigned char* data = read_data_file(file, MAX_MEDIA_BYTES, size, &fault);
+  long size = 0;
+  unsigned char* data = read_data_file(file, MAX_MEDIA_BYTES, &size, &fault);
   if (!data) {
     *why = fault == DATA_TOO_LARGE ? "larger than 4 MiB" : data_fault_text(fault);
     return NULL;
   }
-  if (!check(data, (size_t)*size, why)) {
+  if (!check(data, (size_t)size, why)) {
     free(data);
     return NULL;
   }
-  return data;
+  *m = MemoryFile{data, size, 0};
+  PACKFILE* pf = pack_fopen_vtable(&memory_vtable, m);
+  if (!pf)
+    free(data);
+  return pf;
 }
 
 SAMPLE* load_sound(const char* file)
 {
   const char* why = "unreadable";
-  long size = 0;
+  MemoryFile m;
   SAMPLE* s = NULL;
-  unsigned char* data = checked_file(file, wav_ok, &size, &why);
-  if (data) {
-    MemoryFile m = {data, size, 0};
-    PACKFILE* pf = pack_fopen_vtable(&memory_vtable, &m);
-    if (pf) {
-      s = load_wav_pf(pf);
-      pack_fclose(pf);
-    }
-    free(data);
+  PACKFILE* pf = open_checked(file, wav_ok, &m, &why);
+  if (pf) {
+    s = load_wav_pf(pf);
+    pack_fclose(pf);
+    free((void*)m.data);
   }
   if (!s)
     printf("Konnte Sound %s nicht laden: %s\n", file, why);
@@ -177,17 +178,13 @@ void destroy_samples(void)
 BITMAP* load_picture(const char* file)
 {
   const char* why = "unreadable";
-  long size = 0;
+  MemoryFile m;
   BITMAP* b = NULL;
-  unsigned char* data = checked_file(file, bmp_ok, &size, &why);
-  if (data) {
-    MemoryFile m = {data, size, 0};
-    PACKFILE* pf = pack_fopen_vtable(&memory_vtable, &m);
-    if (pf) {
-      b = load_bmp_pf(pf, NULL);
-      pack_fclose(pf);
-    }
-    free(data);
+  PACKFILE* pf = open_checked(file, bmp_ok, &m, &why);
+  if (pf) {
+    b = load_bmp_pf(pf, NULL);
+    pack_fclose(pf);
+    free((void*)m.data);
   }
   if (!b)
     printf("Konnte Bild %s nicht laden: %s\n", file, why);

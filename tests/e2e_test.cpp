@@ -515,28 +515,40 @@ TEST_F(Game, SpaceTapFiresOneGunXLinksBoth)
     b->left = std::max(b->left, count(p, 0, 0, 320, 367, entry0));
     b->right = std::max(b->right, count(p, 320, 0, 640, 367, entry0));
   };
-  auto fire = [&](const std::string& tag) {
-    Bolts b;
-    tap("space");
-    for (int i = 0; i < 8; i++) {
-      halves(look(tag + std::to_string(i)), &b);
-      sleep_ms(30);
-    }
-    return b;
-  };
   Bolts quiet;
   for (int i = 0; i < 3; i++)
     halves(look("quiet" + std::to_string(i)), &quiet);
+  // Looks until the bolts of one tap show (each look on a busy machine may
+  // take long, so it counts looks, not time), and a few looks more so that a
+  // second gun's bolt would show too.
+  auto fire = [&](const std::string& tag, bool both) {
+    Bolts b;
+    tap("space");
+    int after = -1;
+    for (int i = 0; i < 60 && after < 3; i++) {
+      halves(look(tag + std::to_string(i)), &b);
+      bool seen = b.left > quiet.left + 300 && (!both || b.right > quiet.right + 300);
+      if (seen || after >= 0)
+        after++;
+    }
+    return b;
+  };
 
-  Bolts single = fire("single");
+  Bolts single = fire("single", false);
   EXPECT_GT(single.left, quiet.left + 300) << "the left gun fires first";
   EXPECT_LT(single.right, quiet.right + 300) << "one gun only";
-  sleep_ms(3600);  // the bolt is gone
+  // The bolt is gone once the view is back to the quiet sky.
+  for (int i = 0; i < 120; i++) {
+    Bolts now;
+    halves(look("gone" + std::to_string(i)), &now);
+    if (now.left <= quiet.left + 300 && now.right <= quiet.right + 300)
+      break;
+    sleep_ms(500);
+  }
   tap("x");
-  sleep_ms(300);
   for (int i = 0; i < 3; i++)
     halves(look("quiet-again" + std::to_string(i)), &quiet);
-  Bolts linked = fire("linked");
+  Bolts linked = fire("linked", true);
   EXPECT_GT(linked.left, quiet.left + 300) << "linked: left gun";
   EXPECT_GT(linked.right, quiet.right + 300) << "linked: right gun";
   quit_with_escape();
@@ -585,11 +597,11 @@ TEST_F(Game, MouseStickTurnsAndFires)
   for (int i = 0; i < 3; i++)
     quiet = std::max(quiet, count(look("quiet" + std::to_string(i)), 0, 0, 640, 367, entry0));
   send_keys(&run, "click", "1");
+  // Looks until the bolt shows: a count of looks, not a time, as a busy
+  // machine makes each look slow.
   int seen = 0;
-  for (int i = 0; i < 8; i++) {
+  for (int i = 0; i < 60 && seen <= quiet + 300; i++)
     seen = std::max(seen, count(look("fire" + std::to_string(i)), 0, 0, 640, 367, entry0));
-    sleep_ms(30);
-  }
   EXPECT_GT(seen, quiet + 300) << "no laser bolt after a left click";
 
   quit_with_escape();
