@@ -72,7 +72,11 @@ bool player_ini_path(const char* xdg_config_home, const char* home, char* out, s
   return copy_path(std::filesystem::path(base + "parallax/init.ini").lexically_normal().string(), out, n);
 }
 
-bool holds_game_models(const char* dir)
+// Whether the folder `dir` is a data directory: its 3do/ holds at least one
+// of the game's model files by name, of whatever kind (a damaged one is the
+// loader's to report). A stray init.ini or an empty 3do/ is not enough: a
+// player's folder is not the game's.
+static bool holds_game_models(const char* dir)
 {
   struct stat st;
   for (const char* name : model_files)

@@ -38,11 +38,6 @@ bool data_dir_beside(const char* exe, char* out, size_t n);
 // not an absolute path. False (and "") when neither gives a folder.
 bool player_ini_path(const char* xdg_config_home, const char* home, char* out, size_t n);
 
-// Whether the folder `dir` holds the game's models: a 3do/ with at least
-// one of the model files by name, of whatever kind (a damaged one is the
-// loader's to report). A stray init.ini or an empty 3do/ is not enough.
-bool holds_game_models(const char* dir);
-
 // Decides where the files come from. `exe` is the running binary; the
 // working directory is the process's own.
 void find_data(const char* exe, const char* xdg_config_home, const char* home, DATA_PLACE* place);
