@@ -28,10 +28,9 @@
 #include "keylatch.h"
 #include "lists.h"
 #include "player.h"
-#include "render_fixtures.h"
+#include "scene.h"
 #include "teststick.h"
 #include "testwin.h"
-#include "units.h"
 #include "weapons.h"
 #include "world.h"
 
