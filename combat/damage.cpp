@@ -64,7 +64,7 @@ void kill_unit(short u)
 
   // The player's target is gone: the monitor shows noise for a second.
   if (u != SLOT_PLAYER && unit[SLOT_PLAYER].target == u) {
-    mrauschen = chrono + 1000;
+    mrauschen = chrono_plus(chrono, 1000);
     unit[SLOT_PLAYER].target = NO_TARGET;
   }
 }

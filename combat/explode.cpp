@@ -71,7 +71,7 @@ void proceed_explode(void)
       continue;
 
     // The growth per pass falls off with age.
-    add = 2.0f / (float)(chrono - e->t + 400);
+    add = 2.0f / ((float)chrono_since(e->t) + 400.0f);
 
     accelerate(0, &e->speed, EXPLODE_DECAY);
     along_nose(&e->m, &e->pos, e->speed * fmult, &e->pos);
@@ -82,7 +82,7 @@ void proceed_explode(void)
     for (k = 0; k < e->anz; k++)
       e->mult += add;
 
-    if (chrono - e->t > EXPLODE_LIFE)
+    if (chrono_since(e->t) > EXPLODE_LIFE)
       e->active = false;
   }
 }

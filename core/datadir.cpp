@@ -1,11 +1,15 @@
-// Where the game's files are. A game started in a folder that holds
-// init.ini reads everything from there, as it always has (the build tree,
-// the tests, scripts/play). An installed game finds its data directory by
-// its own place, so a prefix moved elsewhere still works, and reads the
-// player's own init.ini when there is one: the installed files belong to
-// the system, the viewer's measurements belong to the player.
+// Where the game's files are. A game started in a folder that holds the
+// game's models reads everything from there, as it always has (the build
+// tree, the tests, scripts/play). Otherwise it finds its installed data
+// directory by its own place, so a prefix moved elsewhere still works. In
+// both cases it reads the player's own init.ini when there is one: the data
+// files belong to the system or the build, which rewrites them, the
+// viewer's measurements belong to the player.
 #include "datadir.h"
 
+#include <ctype.h>
+#include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -14,6 +18,8 @@
 
 #include <filesystem>
 #include <string>
+
+#include "datafiles.h"
 
 // Set by the build from the install layout; the build tree's own default
 // matches the Debian games layout.
@@ -66,35 +72,86 @@ bool player_ini_path(const char* xdg_config_home, const char* home, char* out, s
   return copy_path(std::filesystem::path(base + "parallax/init.ini").lexically_normal().string(), out, n);
 }
 
-// The working directory is a data directory when it holds init.ini, of
-// whatever kind (a damaged one is the reader's to report), or the models'
-// folder: a data directory whose init.ini is missing still runs on the
-// default set-up, as it always has.
-static bool workdir_holds_data(void)
+// Whether the folder `dir` is a data directory: its 3do/ holds at least one
+// of the game's model files by name, of whatever kind (a damaged one is the
+// loader's to report). A stray init.ini or an empty 3do/ is not enough: a
+// player's folder is not the game's.
+static bool holds_game_models(const char* dir)
 {
   struct stat st;
-  return lstat("init.ini", &st) == 0 || (stat("3do", &st) == 0 && S_ISDIR(st.st_mode));
+  for (const char* name : model_files)
+    if (lstat((std::string(dir) + "/" + name).c_str(), &st) == 0)
+      return true;
+  return false;
+}
+
+// What keeps the player's own init.ini, which is there, from being read;
+// "" when it can be read, and also when it is absent (nothing to say).
+static void player_ini_problem(const char* path, char* out, size_t n)
+{
+  struct stat st;
+  out[0] = 0;
+  if (lstat(path, &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
+    return;
+  const char* kind = NULL;
+  std::string reason;
+  if (stat(path, &st) != 0) {
+    reason = strerror(errno);
+  } else if (S_ISDIR(st.st_mode)) {
+    kind = "a directory";
+  } else if (S_ISFIFO(st.st_mode)) {
+    kind = "a FIFO";
+  } else if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
+    kind = "a device";
+  } else if (S_ISSOCK(st.st_mode)) {
+    kind = "a socket";
+  } else if (!S_ISREG(st.st_mode)) {
+    kind = "not a regular file";
+  } else {
+    // Opened the way the reader will open it, so that what it would refuse
+    // is said here, with the cause.
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+      close(fd);
+      return;
+    }
+    reason = strerror(errno);
+  }
+  if (kind) {
+    snprintf(out, n, "it is %s", kind);
+    return;
+  }
+  if (!reason.empty())
+    reason[0] = (char)tolower((unsigned char)reason[0]);
+  snprintf(out, n, "it cannot be read (%s)", reason.c_str());
 }
 
 void find_data(const char* exe, const char* xdg_config_home, const char* home, DATA_PLACE* place)
 {
   memset(place, 0, sizeof(*place));
   player_ini_path(xdg_config_home, home, place->player_ini, sizeof(place->player_ini));
-  if (workdir_holds_data()) {
+  std::string data_ini;
+  if (holds_game_models(".")) {
     place->from = DATA_FROM_WORKDIR;
-    copy_path("init.ini", place->ini_file, sizeof(place->ini_file));
-    return;
+    if (!getcwd(place->data_dir, sizeof(place->data_dir)))
+      copy_path(".", place->data_dir, sizeof(place->data_dir));
+    data_ini = "init.ini";
+  } else {
+    std::string installed_ini;
+    if (exe && exe[0] && data_dir_beside(exe, place->data_dir, sizeof(place->data_dir)))
+      installed_ini = std::string(place->data_dir) + "/init.ini";
+    if (installed_ini.empty() || !is_file(installed_ini.c_str())) {
+      place->from = DATA_MISSING;
+      return;
+    }
+    place->from = DATA_FROM_INSTALLED;
+    data_ini = installed_ini;
   }
-  std::string installed_ini;
-  if (exe && exe[0] && data_dir_beside(exe, place->data_dir, sizeof(place->data_dir)))
-    installed_ini = std::string(place->data_dir) + "/init.ini";
-  if (installed_ini.empty() || !is_file(installed_ini.c_str())) {
-    place->from = DATA_MISSING;
-    return;
-  }
-  place->from = DATA_FROM_INSTALLED;
-  place->player_ini_used = place->player_ini[0] && is_file(place->player_ini);
-  copy_path(place->player_ini_used ? std::string(place->player_ini) : installed_ini, place->ini_file,
+  if (place->player_ini[0])
+    player_ini_problem(place->player_ini, place->player_ini_problem, sizeof(place->player_ini_problem));
+  place->player_ini_used =
+      place->player_ini[0] && !place->player_ini_problem[0] && is_file(place->player_ini);
+  copy_path(place->player_ini_used ? std::string(place->player_ini) : data_ini, place->ini_file,
             sizeof(place->ini_file));
 }
 
@@ -111,6 +168,25 @@ bool own_binary(char* out, size_t n)
   return (size_t)len < n - 1;
 }
 
+// The console's account of this run's files, in every mode.
+static void say_data_place(const DATA_PLACE* place)
+{
+  std::string ini = place->ini_file;
+  if (ini[0] != '/')
+    ini = std::string(place->data_dir) + "/" + ini;
+  printf("Parallax data: %s\n", place->data_dir);
+  if (place->player_ini_used)
+    printf("Settings: %s (your own)\n", ini.c_str());
+  else if (place->player_ini_problem[0])
+    printf("Settings: %s (your own %s is not used: %s)\n", ini.c_str(), place->player_ini,
+           place->player_ini_problem);
+  else if (place->player_ini[0])
+    printf("Settings: %s (copy it to %s to make your own)\n", ini.c_str(), place->player_ini);
+  else
+    printf("Settings: %s\n", ini.c_str());
+  fflush(stdout);
+}
+
 bool enter_data_place(DATA_PLACE* place)
 {
   char exe[DATA_PATH_MAX];
@@ -119,19 +195,21 @@ bool enter_data_place(DATA_PLACE* place)
   find_data(exe, getenv("XDG_CONFIG_HOME"), getenv("HOME"), place);
   switch (place->from) {
   case DATA_FROM_WORKDIR:
+    say_data_place(place);
     return true;
   case DATA_MISSING:
     if (place->data_dir[0])
+      fprintf(stderr,
+              "Parallax cannot start: there are no game models in 3do/ of the working directory and no game "
+              "data in\n"
+              "%s (the installed data directory beside the game's binary).\n"
+              "Start the game in its data directory, or install it again.\n",
+              place->data_dir);
+    else
       fprintf(
           stderr,
-          "Parallax cannot start: there is no init.ini or 3do/ in the working directory and no game data in\n"
-          "%s (the installed data directory beside the game's binary).\n"
-          "Start the game in its data directory, or install it again.\n",
-          place->data_dir);
-    else
-      fprintf(stderr,
-              "Parallax cannot start: there is no init.ini or 3do/ in the working directory, and the game's\n"
-              "installed data cannot be found (the place of its binary is unknown).\n");
+          "Parallax cannot start: there are no game models in 3do/ of the working directory, and the game's\n"
+          "installed data cannot be found (the place of its binary is unknown).\n");
     return false;
   case DATA_FROM_INSTALLED:
     break;
@@ -140,13 +218,6 @@ bool enter_data_place(DATA_PLACE* place)
     fprintf(stderr, "Parallax cannot start: cannot enter the data directory %s.\n", place->data_dir);
     return false;
   }
-  printf("Parallax data: %s\n", place->data_dir);
-  if (place->player_ini_used)
-    printf("Settings: %s (your own)\n", place->ini_file);
-  else if (place->player_ini[0])
-    printf("Settings: %s (copy it to %s to make your own)\n", place->ini_file, place->player_ini);
-  else
-    printf("Settings: %s\n", place->ini_file);
-  fflush(stdout);
+  say_data_place(place);
   return true;
 }

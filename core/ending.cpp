@@ -9,16 +9,18 @@
 #include "frame.h"
 #include "gameloop.h"
 
-int flight_start = -1;
-int docked_at = -1;
+bool flight_begun = false;
+int flight_start = 0;
+bool docked = false;
+int docked_at = 0;
 int docked_frames = 0;
 
 static char time_text[32];
 
 const char* flight_time_text(void)
 {
-  int end = docked_at >= 0 ? docked_at : chrono;
-  int ms = end - (flight_start >= 0 ? flight_start : 0);
+  int end = docked ? docked_at : chrono;
+  int ms = chrono_diff(end, flight_begun ? flight_start : 0);
   if (ms < 0)
     ms = 0;
   int tenths = ms / 100;
@@ -28,11 +30,14 @@ const char* flight_time_text(void)
 
 bool reached_station(void)
 {
-  if (flight_start < 0)
+  if (!flight_begun) {
     flight_start = chrono;
-  if (docked_at >= 0 || !check_col(&unit[SLOT_PLAYER].pos, &unit[SLOT_STATION].pos, 10.0f))
+    flight_begun = true;
+  }
+  if (docked || !check_col(&unit[SLOT_PLAYER].pos, &unit[SLOT_STATION].pos, 10.0f))
     return false;
   docked_at = chrono;
+  docked = true;
   printf("Docked - flight time %s\n", flight_time_text());
   fflush(stdout);
   return true;
@@ -40,7 +45,7 @@ bool reached_station(void)
 
 bool docked_pass(void)
 {
-  if (chrono - docked_at > DOCKED_SHOW_MS)
+  if (chrono_since(docked_at) > DOCKED_SHOW_MS)
     return false;
   render();
   docked_frames++;
@@ -49,7 +54,7 @@ bool docked_pass(void)
 
 void reset_ending(void)
 {
-  flight_start = -1;
-  docked_at = -1;
+  flight_begun = false;
+  docked = false;
   docked_frames = 0;
 }

@@ -7,9 +7,13 @@
 // How long the docked message stays, in milliseconds.
 #define DOCKED_SHOW_MS 2000
 
-// chrono at the end of the flight's first pass; -1 before it.
+// chrono at the end of the flight's first pass, once it has begun. Every
+// clock reading is valid, the negative ones after the wrap too, so the
+// flags say whether there is one.
+extern bool flight_begun;
 extern int flight_start;
-// chrono when the ship docked; -1 while it flies.
+// chrono when the ship docked, once it has.
+extern bool docked;
 extern int docked_at;
 // Frames drawn with the docked message so far.
 extern int docked_frames;

@@ -136,7 +136,7 @@ void proceed_world(void)
 bool game_pass(void)
 {
   // Docked: the message stands over the still world, then the game ends.
-  if (docked_at >= 0)
+  if (docked)
     return docked_pass();
 
   measure_time();

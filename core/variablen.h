@@ -232,7 +232,8 @@ extern BITMAP* rauschen;            // the monitor's noise
 extern BITMAP* logo[4];             // the parties' emblems, by PARTY_...; entry 3 stays empty
 
 // The millisecond clock.  The timer counts it on in unsigned arithmetic, so
-// after 2^31 ms it wraps to negative values instead of overflowing.
+// after 2^31 ms it wraps to negative values instead of overflowing.  Two
+// readings are only ever compared through chrono_diff below.
 extern volatile int chrono;
 // chrono at the start of the previous pass, kept as a whole 32-bit count:
 // a float would lose single milliseconds after about 4.7 hours.
@@ -243,11 +244,37 @@ extern int frame_count;
 extern int frame_count_time;
 extern float fps_rate;
 
-// Milliseconds from the clock value `since` to now.  The difference is taken
-// in unsigned arithmetic, so it stays right (and defined) across the wrap.
+// How far ahead of the clock a time still to come may lie: no lockout,
+// noise or delay is ever set further ahead.
+#define CHRONO_AHEAD_MAX 10000
+
+// Milliseconds from the clock reading `earlier` to `later`.  The difference
+// is taken in unsigned arithmetic, so it stays right (and defined) across
+// the wrap.  A reading up to CHRONO_AHEAD_MAX after `later` is still to come
+// (a negative answer); any other lies in the past, and one more than 2^31 ms
+// old answers INT_MAX, so a reading left alone for weeks never passes for
+// one in the future.
+static inline int chrono_diff(int later, int earlier)
+{
+  uint32_t d = (uint32_t)later - (uint32_t)earlier;
+  if (d <= (uint32_t)INT32_MAX)
+    return (int)d;
+  if (0u - d <= (uint32_t)CHRONO_AHEAD_MAX)
+    return -(int)(0u - d);
+  return INT32_MAX;
+}
+
+// Milliseconds from the clock reading `since` to now; "L ms have passed
+// since t" is chrono_since(t) > L, never an ordered comparison of readings.
 static inline int chrono_since(int since)
 {
-  return (int)((uint32_t)chrono - (uint32_t)since);
+  return chrono_diff(chrono, since);
+}
+
+// The clock reading `ms` milliseconds after `t`, wrapping as the clock does.
+static inline int chrono_plus(int t, int ms)
+{
+  return (int)((uint32_t)t + (uint32_t)ms);
 }
 
 // Times are chrono values.

@@ -131,7 +131,7 @@ void draw_cockpit(void)
   if (t != NO_TARGET && unit[t].party >= 0 && unit[t].party < 4)
     blit_at(logo[unit[t].party], SECTION_MIDDLE, 267, 13, 30, 35);
   blit_at(logo[PARTY_PLAYER], SECTION_RIGHT, 463, 31, 30, 35);
-  if (mrauschen > chrono)
+  if (chrono_since(mrauschen) < 0)
     blit_noise();
   allegro_gl_unset_allegro_mode();
   glDisable(GL_DEPTH_TEST);

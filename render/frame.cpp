@@ -159,7 +159,7 @@ static void draw_monitor_choice(void)
   int t;
 
   // While the noise runs the panel's noise picture stands in the monitor.
-  if (!(mrauschen < chrono))
+  if (chrono_since(mrauschen) <= 0)
     return;
   t = player_target();
   if (t != NO_TARGET && !button_pressed)
@@ -238,7 +238,7 @@ static void draw_docked_message(void)
 static void draw_hud(void)
 {
   int t = player_target();
-  bool monitor_on = mrauschen < chrono;
+  bool monitor_on = chrono_since(mrauschen) > 0;
 
   glViewport(0, 0, init.aufl_w, init.aufl_h);
   glMatrixMode(GL_PROJECTION);
@@ -293,7 +293,7 @@ static void draw_hud(void)
   hud_line("eye seperation %.1fmm\n", init.aa * 1000.0);
   hud_block_end();
 
-  if (docked_at >= 0)
+  if (docked)
     draw_docked_message();
 }
 

@@ -115,29 +115,42 @@ float kbstick_deflection(int held_ms)
   return d < 1 ? d : 1;
 }
 
+// Where the clock reading r lies after `from`, in ms (negative: before).
+// Readings older than a minute count as a minute: a key held that long has
+// long reached full deflection, and the sums below stay small.
+static int kbstick_offset(int r, int from)
+{
+  int before = chrono_diff(from, r);
+  return before > 60000 ? -60000 : -before;
+}
+
 // Mean deflection one key commanded over the milliseconds (from, to].
+// Every time is taken as its distance from `from`, so the clock's wrap
+// between two readings changes nothing.
 static float kbstick_key_mean(int k, int from, int to)
 {
-  int down_at = key_down_time(k);
+  int span = chrono_diff(to, from);
+  int down = kbstick_offset(key_down_time(k), from);
+  int up = kbstick_offset(key_up_time(k), from);
   int end;
   float sum = 0;
 
   if (key_is_down(k))
-    end = to;
-  else if (key_up_time(k) > from && key_up_time(k) >= down_at)
-    end = key_up_time(k);
+    end = span;
+  else if (up > 0 && up >= down)
+    end = up;
   else
     return 0;
   // Events stamped by a clock that was later set back lie in the future.
-  if (end > to)
-    end = to;
+  if (end > span)
+    end = span;
 
-  if (to <= from)  // no time has passed: the deflection of this moment
-    return key_is_down(k) ? kbstick_deflection(to > down_at ? to - down_at : 1) : 0;
+  if (span <= 0)  // no time has passed: the deflection of this moment
+    return key_is_down(k) ? kbstick_deflection(span > down ? span - down : 1) : 0;
 
-  for (int t = (from > down_at ? from : down_at) + 1; t <= end; t++)
-    sum += kbstick_deflection(t - down_at);
-  return sum / (to - from);
+  for (int t = (0 > down ? 0 : down) + 1; t <= end; t++)
+    sum += kbstick_deflection(t - down);
+  return sum / span;
 }
 
 // Raw stick position that the current response curve turns back into
@@ -259,10 +272,10 @@ static int kbstick_poll(void)
 
   // The clock only runs forward; a reset clock restarts the measurement,
   // and a long stall counts its last second only.
-  if (from > now)
+  if (chrono_diff(now, from) < 0)
     from = now;
-  if (now - from > 1000)
-    from = now - 1000;
+  if (chrono_diff(now, from) > 1000)
+    from = chrono_plus(now, -1000);
   kbstick_time = now;
 
   fine = (key_is_down(KEY_LSHIFT) || key_is_down(KEY_RSHIFT)) ? KBSTICK_FINE : 1.0f;

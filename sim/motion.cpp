@@ -164,7 +164,7 @@ void add_movement(short u, char o, char axis, float trans, float speed, int dela
   movements[i].trans = trans;
   movements[i].speed = speed;
   // In unsigned arithmetic, like the clock itself: no overflow at its wrap.
-  movements[i].t = (int)((uint32_t)chrono + (uint32_t)delay);
+  movements[i].t = chrono_plus(chrono, delay);
 }
 
 void proceed_movements(void)

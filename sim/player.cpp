@@ -27,16 +27,16 @@ static void click(void)
 // The target monitor shows noise for a moment after a target change.
 static void noise(void)
 {
-  mrauschen = chrono + 130;
+  mrauschen = chrono_plus(chrono, 130);
 }
 
 // A key with a lockout acts only once the previous one has run out; the
 // lockout is taken even when the key then does nothing.
 static bool take_lockout(int ms)
 {
-  if (!(chrono > input_delay))
+  if (chrono_since(input_delay) <= 0)
     return false;
-  input_delay = chrono + ms;
+  input_delay = chrono_plus(chrono, ms);
   return true;
 }
 
@@ -205,24 +205,24 @@ static void fire_lasers(void)
   struct unit* p = &unit[SLOT_PLAYER];
   MODEL* mod = &model[p->model];
 
-  if (!(stick.b[0] && chrono - p->shotdelay > 0))
+  if (!(stick.b[0] && chrono_since(p->shotdelay) > 0))
     return;
 
   if (p->gun == 1) {
     fire_from(mod->remit);
     play_sound(sound[SOUND_GUN], 32, 32, 1000, 0);
     p->gun = 0;
-    p->shotdelay = chrono + SHOT_INTERVAL;
+    p->shotdelay = chrono_plus(chrono, SHOT_INTERVAL);
   } else if (p->gun == 0) {
     fire_from(mod->lemit);
     play_sound(sound[SOUND_GUN], 32, 228, 1000, 0);
     p->gun = 1;
-    p->shotdelay = chrono + SHOT_INTERVAL;
+    p->shotdelay = chrono_plus(chrono, SHOT_INTERVAL);
   } else if (p->gun == 2) {
     fire_from(mod->remit);
     fire_from(mod->lemit);
     play_sound(sound[SOUND_GUN], 32, 128, 1000, 0);
-    p->shotdelay = chrono + LINKED_SHOT_INTERVAL;
+    p->shotdelay = chrono_plus(chrono, LINKED_SHOT_INTERVAL);
   }
 }
 
@@ -234,7 +234,7 @@ static void fire_missile(void)
   struct unit* p = &unit[SLOT_PLAYER];
   MODEL* mod = &model[p->model];
 
-  if (!(stick.b[1] && chrono - p->shotdelay > MISSILE_LAG))
+  if (!(stick.b[1] && chrono_since(p->shotdelay) > MISSILE_LAG))
     return;
 
   if (mod->mounting01 != 0)
@@ -255,9 +255,9 @@ static void track_button4(void)
     button_delay = chrono;
   } else if (!stick.b[3] && button_pressed) {
     button_pressed = false;
-    if (chrono - button_delay <= 299) {
+    if (chrono_since(button_delay) <= 299) {
       unit[SLOT_PLAYER].target = target_unit_near_reticule();
-      mrauschen = chrono + 120;
+      mrauschen = chrono_plus(chrono, 120);
       play_sound(sound[SOUND_CLICK], 16, 128, 1000, 0);
     }
   }
@@ -279,7 +279,7 @@ static void steer(void)
 
 void user_input(void)
 {
-  input_delay += 1;
+  input_delay = chrono_plus(input_delay, 1);
 
   // One command key per pass, taken from Allegro's key buffer, which keeps
   // every press however short.  Other keys are dropped on the way, so a

@@ -45,7 +45,7 @@ static void engine_outlines(short u)
   if (model[unit[u].model].engine == 0)
     return;
   proceed_engine_outline(u);
-  if (chrono - unit[u].enginetimer > ENGINE_INTERVAL) {
+  if (chrono_since(unit[u].enginetimer) > ENGINE_INTERVAL) {
     start_engine_outline(u);
     unit[u].enginetimer = chrono;
   }
@@ -59,7 +59,7 @@ static void proceed_missile(short u)
     rotate_unit_to_target(u, &h);
   engine_outlines(u);
   translate_unit(u);
-  if (chrono - unit[u].t > MISSILE_LIFE)
+  if (chrono_since(unit[u].t) > MISSILE_LIFE)
     kill_unit(u);
 }
 
@@ -93,7 +93,7 @@ void proceed_units(void)
     if (!unit[u].active)
       continue;
 
-    if (unit[u].justhit != 0 && chrono - unit[u].justhit > HIT_FLASH)
+    if (unit[u].justhit != 0 && chrono_since(unit[u].justhit) > HIT_FLASH)
       unit[u].justhit = 0;
 
     switch (unit[u].type) {
@@ -151,7 +151,7 @@ void shoot_at_unit(short u, VECTOR* h)
 
   if (!(h->x > -FIRE_CONE && h->x < FIRE_CONE && h->y > -FIRE_CONE && h->y < FIRE_CONE && h->z > 0.0f))
     return;
-  if (!(chrono - n->shotdelay > SHOT_INTERVAL))
+  if (!(chrono_since(n->shotdelay) > SHOT_INTERVAL))
     return;
 
   if (n->gun != 0) {

@@ -49,7 +49,7 @@ void proceed_shot(void)
       continue;
     d = s->speed * fmult;
     along_nose(&s->m, &s->pos, d, &s->pos);
-    if (chrono - s->t > SHOT_LIFE)
+    if (chrono_since(s->t) > SHOT_LIFE)
       s->active = false;
   }
 }

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -119,45 +120,68 @@ TEST_F(Place, ChoosesTheFilesByWhatIsThere)
 {
   struct Case {
     const char* what;
-    const char* workdir;  // "" nothing, "ini" init.ini, "fifo" a FIFO named init.ini, "3do" the models only
-    bool installed, players, players_is_folder;
+    const char* workdir;  // shell commands run in the empty working directory
+    bool installed;       // the installed data directory holds init.ini
+    const char* players;  // shell commands run in the player's empty parallax/ config folder
     DATA_FROM from;
-    const char* ini;  // "work", "data", "player"
+    const char* ini;      // "work", "data", "player", "" (missing)
+    const char* problem;  // what is said about the player's own file
   };
+  const char* models = "mkdir 3do && cp /dev/null 3do/kelpa1.3do";
+  const char* own = "echo 'resolution800x600 = 1 ;' > init.ini";
   const Case cases[] = {
-      {"init.ini in the working directory wins over everything", "ini", true, true, false, DATA_FROM_WORKDIR, "work"},
-      {"the working directory alone is enough", "ini", false, false, false, DATA_FROM_WORKDIR, "work"},
-      {"a data directory without init.ini is still the data directory", "3do", true, true, false,
-       DATA_FROM_WORKDIR, "work"},
-      {"a damaged init.ini is the reader's to refuse", "fifo", true, true, false, DATA_FROM_WORKDIR, "work"},
-      {"installed, no own file: the installed init.ini", "", true, false, false, DATA_FROM_INSTALLED, "data"},
-      {"installed and an own file: the player's", "", true, true, false, DATA_FROM_INSTALLED, "player"},
-      {"a folder named init.ini is not a file", "", true, false, true, DATA_FROM_INSTALLED, "data"},
-      {"an own file without installed data does not start the game", "", false, true, false, DATA_MISSING, ""},
-      {"nothing at all", "", false, false, false, DATA_MISSING, ""},
+      {"the game's models make the working directory the data directory", models, true, "", DATA_FROM_WORKDIR,
+       "work", ""},
+      {"any one model of the list will do", "mkdir 3do && touch 3do/shot.3do", false, "", DATA_FROM_WORKDIR, "work",
+       ""},
+      {"a damaged model is the loader's to report", "mkdir -p 3do/kelpa1.3do", false, "", DATA_FROM_WORKDIR, "work",
+       ""},
+      {"models without init.ini: the default set-up, from there", models, true, "", DATA_FROM_WORKDIR, "work", ""},
+      {"a damaged init.ini beside the models is the reader's to refuse", "mkdir 3do && touch 3do/font.3do && "
+       "mkfifo init.ini", true, "", DATA_FROM_WORKDIR, "work", ""},
+      {"the player's own file wins in the working directory too", models, true, own, DATA_FROM_WORKDIR, "player", ""},
+      {"a stray init.ini does not switch modes", "echo 'eyeseperation = 0.06 ;' > init.ini", true, "",
+       DATA_FROM_INSTALLED, "data", ""},
+      {"a stray init.ini does not switch modes, even without installed data", "touch init.ini", false, "",
+       DATA_MISSING, "", ""},
+      {"a folder named init.ini does not switch modes", "mkdir init.ini", true, own, DATA_FROM_INSTALLED, "player",
+       ""},
+      {"an empty 3do/ does not switch modes", "mkdir 3do && touch init.ini", true, "", DATA_FROM_INSTALLED, "data",
+       ""},
+      {"a 3do/ of other models does not switch modes", "mkdir 3do && touch 3do/teapot.3do 3do/KELPA1.3DO", true, "",
+       DATA_FROM_INSTALLED, "data", ""},
+      {"a file named 3do does not switch modes", "touch 3do", true, "", DATA_FROM_INSTALLED, "data", ""},
+      {"installed, no own file: the installed init.ini", "", true, "", DATA_FROM_INSTALLED, "data", ""},
+      {"installed and an own file: the player's", "", true, own, DATA_FROM_INSTALLED, "player", ""},
+      {"an own folder named init.ini is named, not read", "", true, "mkdir init.ini", DATA_FROM_INSTALLED, "data",
+       "it is a directory"},
+      {"an own FIFO is named, not read", "", true, "mkfifo init.ini", DATA_FROM_INSTALLED, "data", "it is a FIFO"},
+      {"an own device is named, not read", models, true, "ln -s /dev/null init.ini", DATA_FROM_WORKDIR, "work",
+       "it is a device"},
+      {"an own link to nothing is named, not read", models, false, "ln -s nowhere init.ini", DATA_FROM_WORKDIR,
+       "work", "it cannot be read (no such file or directory)"},
+      {"an own link loop is named, not read", "", true, "ln -s init.ini init.ini", DATA_FROM_INSTALLED, "data",
+       "it cannot be read (too many levels of symbolic links)"},
+      {"an own file without installed data does not start the game", "", false, own, DATA_MISSING, "", ""},
+      {"nothing at all", "", false, "", DATA_MISSING, "", ""},
   };
+  char here[DATA_PATH_MAX];
+  ASSERT_NE(getcwd(here, sizeof(here)), nullptr);
   std::string player = config + "/parallax/init.ini";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_EQ(system(("rm -rf '" + work + "/init.ini' '" + work + "/3do' '" + data + "/init.ini' '" + config +
-                      "/parallax'").c_str()),
+    ASSERT_EQ(system(("cd '" + work + "' && rm -rf init.ini 3do && rm -rf '" + data + "/init.ini' '" + config +
+                      "/parallax' && mkdir '" + config + "/parallax'")
+                         .c_str()),
               0);
-    ASSERT_EQ(mkdir((config + "/parallax").c_str(), 0755), 0);
-    if (strcmp(c.workdir, "ini") == 0)
-      put(work + "/init.ini");
-    if (strcmp(c.workdir, "fifo") == 0) {
-      ASSERT_EQ(mkfifo((work + "/init.ini").c_str(), 0644), 0);
+    if (c.workdir[0]) {
+      ASSERT_EQ(system(("cd '" + work + "' && " + c.workdir).c_str()), 0) << c.workdir;
     }
-    if (strcmp(c.workdir, "3do") == 0) {
-      ASSERT_EQ(mkdir((work + "/3do").c_str(), 0755), 0);
+    if (c.players[0]) {
+      ASSERT_EQ(system(("cd '" + config + "/parallax' && " + c.players).c_str()), 0) << c.players;
     }
     if (c.installed)
       put(data + "/init.ini");
-    if (c.players)
-      put(player);
-    if (c.players_is_folder) {
-      ASSERT_EQ(mkdir(player.c_str(), 0755), 0);
-    }
 
     DATA_PLACE place;
     find_data(exe.c_str(), config.c_str(), "/nonexistent-home", &place);
@@ -169,10 +193,51 @@ TEST_F(Place, ChoosesTheFilesByWhatIsThere)
                                                           : "";
     EXPECT_EQ(std::string(place.ini_file), want_ini);
     EXPECT_EQ(place.player_ini_used, strcmp(c.ini, "player") == 0);
-    if (c.from != DATA_FROM_WORKDIR) {
-      EXPECT_EQ(std::string(place.data_dir), data);
+    if (c.from != DATA_MISSING) {
+      EXPECT_EQ(std::string(place.player_ini_problem), c.problem);
     }
+    EXPECT_EQ(std::string(place.data_dir), c.from == DATA_FROM_WORKDIR ? std::string(here) : data);
   }
+}
+
+// Permission denied is a reason of its own, not "missing". Root reads
+// every file, so as root the check runs in a child that has become nobody.
+TEST_F(Place, AnUnreadableOwnFileIsNamedWithTheReason)
+{
+  put(data + "/init.ini");
+  ASSERT_EQ(mkdir((config + "/parallax").c_str(), 0755), 0);
+  std::string player = config + "/parallax/init.ini";
+  put(player);
+  ASSERT_EQ(system(("chmod -R a+rX '" + root + "' && chmod 0 '" + player + "'").c_str()), 0);
+
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    close(fds[0]);
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+      _exit(3);
+    DATA_PLACE place;
+    find_data(exe.c_str(), config.c_str(), nullptr, &place);
+    std::string said = std::to_string(place.from) + "|" + place.ini_file + "|" +
+                       (place.player_ini_used ? "used" : "not used") + "|" + place.player_ini_problem;
+    if (write(fds[1], said.data(), said.size()) != (ssize_t)said.size())
+      _exit(4);
+    _exit(0);
+  }
+  close(fds[1]);
+  std::string said;
+  char buf[256];
+  ssize_t n;
+  while ((n = read(fds[0], buf, sizeof(buf))) > 0)
+    said.append(buf, (size_t)n);
+  close(fds[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+  EXPECT_EQ(said, std::to_string(DATA_FROM_INSTALLED) + "|" + data + "/init.ini|not used|" +
+                      "it cannot be read (permission denied)");
 }
 
 TEST_F(Place, UnknownBinaryPlaceMeansNoInstalledData)

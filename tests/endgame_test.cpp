@@ -186,7 +186,7 @@ TEST(Docked, EscapeDuringTheMessageEndsAtOnce)
   chrono = 1000;
   fcount = (float)chrono;
   ASSERT_TRUE(game_pass());  // right at the centre: docked in the first pass
-  ASSERT_GE(docked_at, 0);
+  ASSERT_TRUE(docked);
   ASSERT_TRUE(game_pass());
   // The clock stands still here: a loop that waited out the message would
   // never return.
@@ -206,7 +206,9 @@ TEST(Docked, FlightTimeReadsMinutesSecondsAndTenths)
       {0, 599999, "9:59.9"},  {0, 3600000, "60:00.0"},     {5000, 4000, "0:00.0"},
   };
   for (auto& tc : cases) {
+    flight_begun = true;
     flight_start = tc.start;
+    docked = true;
     docked_at = tc.end;
     EXPECT_STREQ(flight_time_text(), tc.text) << tc.start << " to " << tc.end;
   }

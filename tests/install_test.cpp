@@ -177,7 +177,7 @@ TEST_F(Installed, StartsFromAnotherFolderAndThePlayersIniWins)
             0);
   game.dir = scratch + "/elsewhere";  // no init.ini here
   ASSERT_EQ(run("mkdir -p " + q(game.dir)).status, 0);
-  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  game.config_home = config;
   ASSERT_TRUE(start_display(&game));
   ASSERT_TRUE(start_game(&game, binary));
   ASSERT_TRUE(find_window(&game, kPatience)) << read_log(game);
@@ -212,6 +212,110 @@ TEST_F(Installed, StartsFromAnotherFolderAndThePlayersIniWins)
   send_keys(&game, "keydown", "Escape");
   EXPECT_EQ(wait_game(&game, kPatience), 0) << read_log(game);
   EXPECT_EQ(sanitizer_findings(game), "");
+}
+
+// What a player may have lying about in the folder they start the game
+// from is not the game's data: only the game's models make a folder the
+// data directory. Without a display the game stops at the screen (status
+// 1) after it has chosen and named its files.
+TEST_F(Installed, OnlyTheGamesModelsMakeTheWorkingDirectoryTheDataDirectory)
+{
+  struct Case {
+    const char* what;
+    const char* setup;  // shell commands run in an empty folder; "DATA" is the installed data directory
+    bool workdir;       // the game takes this folder as its data directory
+  };
+  const Case cases[] = {
+      {"a stray init.ini", "printf 'eyeseperation = 0.06 ;\\n' > init.ini", false},
+      {"a folder named init.ini", "mkdir init.ini", false},
+      {"an empty 3do/", "mkdir 3do", false},
+      {"a 3do/ of someone else's models", "mkdir 3do && touch 3do/teapot.3do && cp DATA/init.ini .", false},
+      {"a copy of the game's data", "cp -r DATA/. .", true},
+      {"the game's models without init.ini", "cp -r DATA/3do .", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string dir = scratch + "/start";
+    std::string setup = c.setup;
+    for (size_t at; (at = setup.find("DATA")) != std::string::npos;)
+      setup.replace(at, 4, q(data));
+    ASSERT_EQ(run("rm -rf " + q(dir) + " && mkdir " + q(dir) + " && cd " + q(dir) + " && " + setup).status, 0);
+    Output o = run("cd " + q(dir) + " && " + no_display() + "XDG_CONFIG_HOME=" + q(scratch + "/no-config") + " " +
+                   q(binary));
+    std::string from = c.workdir ? dir : data;
+    EXPECT_TRUE(has_line(o.text, "Parallax data: " + from)) << o.text;
+    EXPECT_TRUE(has_line(o.text, "Settings: " + from + "/init.ini (copy it to " + scratch +
+                                     "/no-config/parallax/init.ini to make your own)"))
+        << o.text;
+    EXPECT_NE(o.text.find("Error setting OpenGL graphics mode"), std::string::npos) << o.text;
+    EXPECT_EQ(o.status, 1) << o.text;
+  }
+}
+
+// The player's own init.ini that is there but cannot be read is named with
+// the reason, and the game goes on with the data directory's, never
+// blocking on it.
+TEST_F(Installed, AnOwnInitIniThatCannotBeReadIsNamed)
+{
+  struct Case {
+    const char* make;  // run in the player's empty parallax/ folder
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"mkfifo init.ini", "it is a FIFO"},
+      {"mkdir init.ini", "it is a directory"},
+      {"ln -s /dev/zero init.ini", "it is a device"},
+      {"ln -s gone init.ini", "it cannot be read (no such file or directory)"},
+  };
+  std::string config = scratch + "/config";
+  std::string own = config + "/parallax/init.ini";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.make);
+    ASSERT_EQ(run("rm -rf " + q(config) + " && mkdir -p " + q(config + "/parallax") + " && cd " +
+                  q(config + "/parallax") + " && " + c.make)
+                  .status,
+              0);
+    Output o = run("cd " + q(scratch) + " && " + no_display() + "XDG_CONFIG_HOME=" + q(config) + " " + q(binary));
+    EXPECT_TRUE(has_line(o.text, "Settings: " + data + "/init.ini (your own " + own + " is not used: " + c.reason +
+                                     ")"))
+        << o.text;
+    EXPECT_NE(o.text.find("Error setting OpenGL graphics mode"), std::string::npos) << o.text;
+    EXPECT_EQ(o.status, 1) << o.text;
+  }
+}
+
+// The game started in the build's own data directory, as scripts/play and
+// the developers start it, also names its files, and the player's own
+// init.ini wins there too: the build rewrites its data directory.
+TEST(BuildTree, SaysItsFilesAndThePlayersIniWins)
+{
+  char tmpl[] = "/tmp/parallax-buildtree-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  std::string scratch = tmpl, config = scratch + "/config", own = config + "/parallax/init.ini";
+  std::string game = "cd " + q(PARALLAX_DATA_DIR) + " && " + no_display() + "XDG_CONFIG_HOME=" + q(config) + " " +
+                     q(PARALLAX_BIN);
+
+  Output plain = run(game);
+  EXPECT_TRUE(has_line(plain.text, std::string("Parallax data: ") + PARALLAX_DATA_DIR)) << plain.text;
+  EXPECT_TRUE(has_line(plain.text, std::string("Settings: ") + PARALLAX_DATA_DIR + "/init.ini (copy it to " + own +
+                                       " to make your own)"))
+      << plain.text;
+  EXPECT_EQ(plain.status, 1) << plain.text;
+
+  // The own file carries a key the game does not know, which the reader
+  // names: proof that this file, and not the build's, was read.
+  ASSERT_EQ(run("mkdir -p " + q(config + "/parallax") + " && cp " + q(std::string(PARALLAX_DATA_DIR) + "/init.ini") +
+                " " + q(own) + " && echo 'ownfilemarker = 1 ;' >> " + q(own))
+                .status,
+            0);
+  Output mine = run(game);
+  EXPECT_TRUE(has_line(mine.text, std::string("Parallax data: ") + PARALLAX_DATA_DIR)) << mine.text;
+  EXPECT_TRUE(has_line(mine.text, "Settings: " + own + " (your own)")) << mine.text;
+  EXPECT_NE(mine.text.find("ownfilemarker"), std::string::npos) << mine.text;
+  EXPECT_EQ(plain.text.find("ownfilemarker"), std::string::npos) << plain.text;
+  EXPECT_EQ(mine.status, 1) << mine.text;
+  if (!HasFailure())
+    run("rm -rf " + q(scratch));
 }
 
 // The Debian package, built from this build tree by CPack.

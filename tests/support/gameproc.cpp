@@ -106,6 +106,7 @@ bool start_game(GameRun* run, const std::string& binary)
     dup2(out, 1);
     dup2(out, 2);
     setenv("DISPLAY", run->display.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (run->config_home.empty() ? run->dir + "/no-config" : run->config_home).c_str(), 1);
     // A sanitizer build reports into files beside the console log; the
     // test reads them (sanitizer_findings) instead of trusting exit codes.
     std::string log = "log_path=" + run->dir + "/sanitizer" +

@@ -21,6 +21,9 @@ struct GameRun {
   // at exit, so what X, Mesa and the sound driver keep is matched by the
   // suppressions and a clean quit still exits 0.
   bool check_leaks = true;
+  // The game's XDG_CONFIG_HOME. Empty: a folder that does not exist, so
+  // the init.ini of whoever runs the tests never takes part.
+  std::string config_home;
 };
 
 // A fresh copy of the generated data directory; returns its path.
