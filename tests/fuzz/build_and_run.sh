@@ -68,6 +68,10 @@ case "$TARGET" in
     DEFINE=-DFUZZ_$(echo "$TARGET" | tr a-z A-Z)
     $CXX $FLAGS $FUZZ $DEFINE "$ROOT/assets/headercheck.cpp" "$ROOT/assets/media.cpp" "$HERE/fuzz_media.cpp" \
       $(pkg-config --cflags --libs allegro) -o "$OUT/$BIN"
+    # Seeds of what the game's own files do not use: paletted pictures,
+    # 8-bit and stereo sounds, padded chunks, chunks after the data.
+    $CXX $FLAGS "$HERE/make_seeds.cpp" -o "$OUT/make_seeds"
+    "$OUT/make_seeds" "$OUT/corpus" "$TARGET"
     ;;
 esac
 
