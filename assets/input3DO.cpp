@@ -665,10 +665,14 @@ int lese_3do(MODEL* model, const char* datei)
       fprintf(stderr, " Konnte Quelldatei nicht finden \n");
       return -1;
     }
-    printf("\n !!! %s IS %s !!!", datei,
-           fault == DATA_TOO_LARGE    ? "LARGER THAN THE 64 MIB A MODEL MAY USE"
-           : fault == DATA_NOT_A_FILE ? "NOT A REGULAR FILE"
-                                      : "UNREADABLE");
+    if (fault == DATA_DENIED)
+      printf("\n !!! CANNOT READ %s (PERMISSION DENIED) !!!", datei);
+    else
+      printf("\n !!! %s IS %s !!!", datei,
+             fault == DATA_TOO_LARGE    ? "LARGER THAN THE 64 MIB A MODEL MAY USE"
+             : fault == DATA_NOT_A_FILE ? "NOT A REGULAR FILE"
+             : fault == DATA_CHANGING   ? "NOT AS LONG AS ITS SIZE SAYS (GROWING, OR A PSEUDO-FILE)"
+                                        : "UNREADABLE");
     return fail(NULL, datei);
   }
   long size = size_of(in);

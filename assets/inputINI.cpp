@@ -257,6 +257,8 @@ void lese_ini(const char* datei, INIT* init)
     if (fault == DATA_MISSING) {
       fprintf(stderr, " Konnte Quelldatei nicht finden \n");
       printf("init.ini: '%s' not found, using the default viewing set-up\n", datei);
+    } else if (fault == DATA_DENIED) {
+      printf("init.ini: cannot read '%s' (permission denied), using the default viewing set-up\n", datei);
     } else {
       printf("init.ini: '%s' is %s, using the default viewing set-up\n", datei,
              fault == DATA_TOO_LARGE ? "larger than 64 KiB" : data_fault_text(fault));

@@ -5,9 +5,9 @@
 // it, and the cockpit leaves a missing picture out.
 //
 // The graphics library's readers trust the file, so a file is first read
-// whole into memory (a regular file of at most a few MiB), checked by our
-// own header check, and only then handed to the library, from memory: what
-// was checked is exactly what the library reads.
+// whole into memory (a regular file of at most a few MiB) and checked by our
+// own header reader; a sound is then made from what the reader found, a
+// picture read by the library from those same bytes (media.cpp).
 #include "sound.h"
 
 #include <stdio.h>
@@ -16,118 +16,30 @@
 #include <allegro.h>
 
 #include "datafile.h"
-#include "headercheck.h"
+#include "media.h"
 #include "variablen.h"
 #include "maths.h"
 
-// A file's bytes as a read-only PACKFILE for the library's readers.
-struct MemoryFile {
-  const unsigned char* data;
-  long size;
-  long at;
-};
-
-static int mem_fclose(void*)
-{
-  return 0;
-}
-
-static int mem_getc(void* u)
-{
-  MemoryFile* m = (MemoryFile*)u;
-  return m->at < m->size ? m->data[m->at++] : EOF;
-}
-
-static int mem_ungetc(int c, void* u)
-{
-  MemoryFile* m = (MemoryFile*)u;
-  if (m->at <= 0 || c == EOF)
-    return EOF;
-  m->at--;
-  return c;
-}
-
-static long mem_fread(void* p, long n, void* u)
-{
-  MemoryFile* m = (MemoryFile*)u;
-  long left = m->size - m->at;
-  if (n > left)
-    n = left;
-  if (n <= 0)
-    return 0;
-  memcpy(p, m->data + m->at, (size_t)n);
-  m->at += n;
-  return n;
-}
-
-static int mem_putc(int, void*)
-{
-  return EOF;
-}
-static long mem_fwrite(const void*, long, void*)
-{
-  return 0;
-}
-
-static int mem_fseek(void* u, int offset)
-{
-  MemoryFile* m = (MemoryFile*)u;
-  if (offset < 0 || offset > m->size - m->at)
-    return -1;
-  m->at += offset;
-  return 0;
-}
-
-static int mem_feof(void* u)
-{
-  MemoryFile* m = (MemoryFile*)u;
-  return m->at >= m->size;
-}
-
-static int mem_ferror(void*)
-{
-  return 0;
-}
-
-static const PACKFILE_VTABLE memory_vtable = {
-    mem_fclose, mem_getc, mem_ungetc, mem_fread, mem_putc, mem_fwrite, mem_fseek, mem_feof, mem_ferror,
-};
-
-// A sound or picture file, read whole and checked, as a PACKFILE over those
-// same bytes for Allegro's reader; NULL with *why when it is refused (the
-// caller names the file). The caller closes it and frees m->data.
-static PACKFILE* open_checked(const char* file, bool (*check)(const unsigned char*, size_t, const char**),
-                              MemoryFile* m, const char** why)
+// A sound or picture file, read whole: NULL with *why when it is refused
+// (the caller names the file and frees the bytes).
+static unsigned char* read_media(const char* file, long* size, const char** why)
 {
   DataFault fault;
-  long size = 0;
-  unsigned char* data = read_data_file(file, MAX_MEDIA_BYTES, &size, &fault);
-  if (!data) {
+  unsigned char* data = read_data_file(file, MAX_MEDIA_BYTES, size, &fault);
+  if (!data)
     *why = fault == DATA_TOO_LARGE ? "larger than 4 MiB" : data_fault_text(fault);
-    return NULL;
-  }
-  if (!check(data, (size_t)size, why)) {
-    free(data);
-    return NULL;
-  }
-  *m = MemoryFile{data, size, 0};
-  PACKFILE* pf = pack_fopen_vtable(&memory_vtable, m);
-  if (!pf)
-    free(data);
-  return pf;
+  return data;
 }
 
 SAMPLE* load_sound(const char* file)
 {
   const char* why = "unreadable";
-  MemoryFile m;
+  long size = 0;
   SAMPLE* s = NULL;
-  PACKFILE* pf = open_checked(file, wav_ok, &m, &why);
-  if (pf) {
-    s = load_wav_pf(pf);
-    pack_fclose(pf);
-    free((void*)m.data);
-  }
+  unsigned char* data = read_media(file, &size, &why);
+  if (data)
+    s = sound_from_bytes(data, (size_t)size, &why);
+  free(data);
   if (!s)
     printf("Konnte Sound %s nicht laden: %s\n", file, why);
   return s;
@@ -178,14 +90,12 @@ void destroy_samples(void)
 BITMAP* load_picture(const char* file)
 {
   const char* why = "unreadable";
-  MemoryFile m;
+  long size = 0;
   BITMAP* b = NULL;
-  PACKFILE* pf = open_checked(file, bmp_ok, &m, &why);
-  if (pf) {
-    b = load_bmp_pf(pf, NULL);
-    pack_fclose(pf);
-    free((void*)m.data);
-  }
+  unsigned char* data = read_media(file, &size, &why);
+  if (data)
+    b = picture_from_bytes(data, (size_t)size, &why);
+  free(data);
   if (!b)
     printf("Konnte Bild %s nicht laden: %s\n", file, why);
   return b;

@@ -8,9 +8,9 @@
 void init_sound(void);
 void destroy_samples(void);
 void load_bitmaps(void);
-// One sample or picture, read whole, checked by our own header check and then
-// handed to the library; NULL, reported once with the file's name and the
-// reason, when it is missing, no regular file of at most 4 MiB, or refused.
+// One sample or picture, read whole and checked by our own header reader;
+// NULL, reported once with the file's name and the reason, when it is
+// missing, unreadable, no regular file of at most 4 MiB, or refused.
 SAMPLE* load_sound(const char* file);
 BITMAP* load_picture(const char* file);
 void destroy_bitmaps(void);

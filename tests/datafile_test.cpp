@@ -3,19 +3,33 @@
 // here and on everything the generator writes.
 #include <gtest/gtest.h>
 
+#include <errno.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <signal.h>
 #include <stdint.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "datafile.h"
 #include "datafiles.h"
 #include "headercheck.h"
+#include "input3DO.h"
+#include "inputINI.h"
+#include "sound.h"
 
 namespace {
 
@@ -71,6 +85,36 @@ Bytes make_bmp(int w, int h, int bits)
   for (uint32_t i = 0; i < stride * (uint32_t)h; i++)
     b.push_back((unsigned char)(i * 7));
   return b;
+}
+
+// An 8-bit BMP of w x h pixels carrying `entries` palette entries, saying
+// it uses `used` colours (0: all 256), pixel (x, y) holding pixel(x, y).
+Bytes make_bmp8(int w, int h, int entries, uint32_t used, unsigned char (*pixel)(int x, int y))
+{
+  Bytes b = make_bmp(w, h, 8);
+  uint32_t stride = ((uint32_t)w + 3) & ~3u;
+  Bytes rows(b.end() - stride * h, b.end());
+  b.resize(54);
+  for (int i = 0; i < entries; i++)
+    b.insert(b.end(), {(unsigned char)(i * 16), (unsigned char)(255 - i), (unsigned char)(i * 3), 0});
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < w; x++)
+      rows[y * stride + x] = pixel(x, y);
+  b.insert(b.end(), rows.begin(), rows.end());
+  set32(&b, 2, (uint32_t)b.size());
+  set32(&b, 10, 54 + 4 * (uint32_t)entries);
+  set32(&b, 46, used);
+  return b;
+}
+
+unsigned char below16(int x, int y)
+{
+  return (unsigned char)((x + 3 * y) % 16);
+}
+
+unsigned char one_at_200(int x, int y)
+{
+  return x == 2 && y == 1 ? 200 : below16(x, y);
 }
 
 void chunk(Bytes* b, const char* id, const Bytes& body)
@@ -180,7 +224,18 @@ INSTANTIATE_TEST_SUITE_P(
         BmpCase{"OffsetPastTheEnd", bmp_with(kLogo, 10, 0xfffffff0u), "offset"},
         BmpCase{"OffsetInsideTheHeader", bmp_with(kLogo, 10, 20), "offset"},
         BmpCase{"OddPaletteGap", bmp_with(kLogo, 10, 56), "offset"},
-        BmpCase{"PaletteOf257", bmp_with(make_bmp(30, 35, 8), 10, 54 + 4 * 257), "offset"}),
+        BmpCase{"PaletteOf257", bmp_with(make_bmp(30, 35, 8), 10, 54 + 4 * 257), "offset"},
+        // An 8-bit picture carries every entry it says it uses, and its
+        // pixels index only entries it carries.
+        BmpCase{"Palette16Used16", make_bmp8(7, 5, 16, 16, below16), NULL},
+        BmpCase{"Palette256Used16", make_bmp8(7, 5, 256, 16, one_at_200), NULL},
+        BmpCase{"Palette16UsedAll", make_bmp8(7, 5, 16, 0, below16), "fewer entries"},
+        BmpCase{"NoPaletteAt8Bits", make_bmp8(7, 5, 0, 0, below16), "fewer entries"},
+        BmpCase{"NoPaletteUsed1", make_bmp8(7, 5, 0, 1, below16), "fewer entries"},
+        BmpCase{"Palette16Used20", make_bmp8(7, 5, 16, 20, below16), "fewer entries"},
+        BmpCase{"PixelPastPalette", make_bmp8(7, 5, 16, 16, one_at_200), "outside the palette"},
+        BmpCase{"Uses257Colours", make_bmp8(7, 5, 256, 257, below16), "more than 256"},
+        BmpCase{"NoPaletteAt24Bits", bmp_with(kLogo, 46, 5), NULL}),
     [](const testing::TestParamInfo<BmpCase>& i) { return std::string(i.param.name); });
 
 // ---------------------------------------------------------------------------
@@ -211,8 +266,12 @@ TEST_P(WavCheck, AcceptsWhatTheGameCanPlayOnly)
 Bytes wav_of(std::initializer_list<std::pair<const char*, Bytes>> chunks)
 {
   Bytes c;
-  for (const auto& k : chunks)
-    chunk(&c, k.first, k.second);
+  for (const auto& k : chunks) {
+    if (k.first)
+      chunk(&c, k.first, k.second);
+    else
+      c.insert(c.end(), k.second.begin(), k.second.end());  // raw bytes: a pad byte
+  }
   return riff(c);
 }
 
@@ -236,7 +295,15 @@ INSTANTIATE_TEST_SUITE_P(
         WavCase{"LongFormat", wav_of({{"fmt ", [] { Bytes f = kPcm16; f.push_back(0); f.push_back(0); return f; }()},
                                       {"data", kSamples}}), NULL},
         WavCase{"TrailingBytes", [] { Bytes b = kMono16; b.push_back(9); return b; }(), NULL},
-        WavCase{"OddListFirst", wav_of({{"LIST", Bytes(5, 'a')}, {"fmt ", kPcm16}, {"data", kSamples}}), "odd"},
+        WavCase{"OddListPadded", wav_of({{"LIST", Bytes(5, 'a')}, {nullptr, Bytes(1, 0)}, {"fmt ", kPcm16}, {"data", kSamples}}),
+                NULL},
+        // Without its pad byte the next chunk is read one byte late.
+        WavCase{"OddListUnpadded", wav_of({{"LIST", Bytes(5, 'a')}, {"fmt ", kPcm16}, {"data", kSamples}}),
+                "past the end"},
+        // Nothing after the first data chunk is read, not even a chunk that
+        // would not fit.
+        WavCase{"HugeSecondData", [] { Bytes b = kMono16; b.insert(b.end(), {'d', 'a', 't', 'a', 255, 255, 255, 255}); set32(&b, 4, (uint32_t)b.size() - 8); return b; }(),
+                NULL},
         WavCase{"RiffSizePastTheEnd", wav_with(kMono16, 4, 0xfffffff0u), "RIFF size"},
         WavCase{"DataPastTheEnd", wav_with(kMono16, 40, 201), "past the end"},
         WavCase{"HugeData", wav_with(kMono16, 40, 0x7fffffffu), "past the end"},
@@ -256,6 +323,79 @@ INSTANTIATE_TEST_SUITE_P(
         WavCase{"NotWave", wav_with(kMono16, 8, 0x45564157u + 1), "not a RIFF"},
         WavCase{"Truncated", Bytes(kMono16.begin(), kMono16.begin() + 11), "too short"}),
     [](const testing::TestParamInfo<WavCase>& i) { return std::string(i.param.name); });
+
+// What the reader found is what the sound is made of: the first format and
+// the first data chunk, whole frames only, whatever follows.
+struct WavReadCase {
+  const char* name;
+  Bytes file;
+  int channels, bits, rate;
+  size_t frames;
+  size_t samples_at;  // offset of the first sample in the file
+};
+
+// A second format and data chunk after the first data chunk: inside the
+// RIFF data, or after its end.
+Bytes with_second_pair(bool inside_riff)
+{
+  Bytes b = wav_of({{"fmt ", kPcm16}, {"data", kSamples}});
+  size_t riff_end = b.size();
+  chunk(&b, "fmt ", fmt_chunk(1, 2, 1000000, 8));
+  chunk(&b, "data", Bytes(6, 1));
+  set32(&b, 4, (uint32_t)((inside_riff ? b.size() : riff_end) - 8));
+  return b;
+}
+
+const WavReadCase wav_read_cases[] = {
+    {"Mono16", kMono16, 1, 16, 22050, 100, 44},
+    {"Stereo8", make_wav(2, 11025, 8, 10), 2, 8, 11025, 10, 44},
+    {"PartialFrameLeftOut", wav_of({{"fmt ", fmt_chunk(1, 2, 8000, 16)}, {"data", Bytes(7, 3)}}), 2, 16, 8000, 1, 44},
+    {"SecondPairInsideRiff", with_second_pair(true), 1, 16, 22050, 32, 44},
+    {"SecondPairAfterRiff", with_second_pair(false), 1, 16, 22050, 32, 44},
+    {"AfterPaddedList", wav_of({{"LIST", Bytes(5, 'a')}, {nullptr, Bytes(1, 0)}, {"fmt ", kPcm16}, {"data", kSamples}}),
+     1, 16, 22050, 32, 58},
+};
+
+TEST(WavRead, TheFirstFormatAndDataChunkOnly)
+{
+  for (const WavReadCase& c : wav_read_cases) {
+    WavSound w;
+    const char* why = "";
+    ASSERT_TRUE(wav_read(c.file.data(), c.file.size(), &w, &why)) << c.name << ": " << why;
+    EXPECT_EQ(w.channels, c.channels) << c.name;
+    EXPECT_EQ(w.bits, c.bits) << c.name;
+    EXPECT_EQ(w.rate, c.rate) << c.name;
+    EXPECT_EQ(w.frames, c.frames) << c.name;
+    EXPECT_EQ(w.samples, c.file.data() + c.samples_at) << c.name;
+  }
+}
+
+// What the picture reader found: size, depth, the palette it carries.
+TEST(BmpRead, HeaderAsRead)
+{
+  struct {
+    const char* name;
+    Bytes file;
+    int w, h, bits, palette;
+    size_t pixels, stride;
+  } cases[] = {
+      {"Logo24", kLogo, 30, 35, 24, 0, 54, 92},
+      {"Deep32", make_bmp(3, 3, 32), 3, 3, 32, 0, 54, 12},
+      {"Palette16", make_bmp8(7, 5, 16, 16, below16), 7, 5, 8, 16, 54 + 64, 8},
+      {"Palette256", make_bmp(31, 5, 8), 31, 5, 8, 256, 54 + 1024, 32},
+  };
+  for (const auto& c : cases) {
+    BmpHeader h;
+    const char* why = "";
+    ASSERT_TRUE(bmp_read(c.file.data(), c.file.size(), &h, &why)) << c.name << ": " << why;
+    EXPECT_EQ(h.width, c.w) << c.name;
+    EXPECT_EQ(h.height, c.h) << c.name;
+    EXPECT_EQ(h.bits, c.bits) << c.name;
+    EXPECT_EQ(h.palette, c.palette) << c.name;
+    EXPECT_EQ(h.pixels, c.pixels) << c.name;
+    EXPECT_EQ(h.stride, c.stride) << c.name;
+  }
+}
 
 // Every picture and sound the generator writes passes (the tests run in the
 // data directory).
@@ -353,7 +493,12 @@ INSTANTIATE_TEST_SUITE_P(
                     OpenCase{"Fifo", "mkfifo f", 100, DATA_NOT_A_FILE},
                     OpenCase{"Directory", "mkdir f", 100, DATA_NOT_A_FILE},
                     OpenCase{"DevZeroLink", "ln -s /dev/zero f", MAX_INI_BYTES, DATA_NOT_A_FILE},
-                    OpenCase{"DevNullLink", "ln -s /dev/null f", MAX_INI_BYTES, DATA_NOT_A_FILE}),
+                    OpenCase{"DevNullLink", "ln -s /dev/null f", MAX_INI_BYTES, DATA_NOT_A_FILE},
+                    // Regular files of size 0 that never end, or hold more
+                    // than their size says.
+                    OpenCase{"ProcPagemapLink", "ln -s /proc/self/pagemap f", MAX_INI_BYTES, DATA_CHANGING},
+                    OpenCase{"ProcMapsLink", "ln -s /proc/self/maps f", MAX_MEDIA_BYTES, DATA_CHANGING},
+                    OpenCase{"ProcStatusLink", "ln -s /proc/self/status f", 100, DATA_CHANGING}),
     [](const testing::TestParamInfo<OpenCase>& i) { return std::string(i.param.name); });
 
 TEST_F(DataFiles, ReadsTheWholeFileExactly)
@@ -371,6 +516,299 @@ TEST_F(DataFiles, ReadsTheWholeFileExactly)
   EXPECT_EQ(read_data_file(fifo.c_str(), 100, &size, &fault), nullptr);
   EXPECT_EQ(fault, DATA_NOT_A_FILE);
   EXPECT_EQ(size, 0);
+}
+
+// The stream over the bytes read seeks as a file does: the model loader
+// measures the file with SEEK_END and reads its parts at offsets.
+TEST_F(DataFiles, TheStreamSeeksLikeAFile)
+{
+  std::string path = make("f", "printf 'abcdefghij' > f");
+  long size = 0;
+  DataFault fault = DATA_MISSING;
+  FILE* in = open_data_file(path.c_str(), 100, &size, &fault);
+  ASSERT_NE(in, nullptr);
+  ASSERT_EQ(size, 10);
+  ASSERT_EQ(fseek(in, 0, SEEK_END), 0);
+  EXPECT_EQ(ftell(in), 10);
+  EXPECT_EQ(fgetc(in), EOF);
+  ASSERT_EQ(fseek(in, 3, SEEK_SET), 0);
+  char b[4] = {0};
+  EXPECT_EQ(fread(b, 1, 3, in), 3u);
+  EXPECT_STREQ(b, "def");
+  ASSERT_EQ(fseek(in, -2, SEEK_END), 0);
+  EXPECT_EQ(fgetc(in), 'i');
+  EXPECT_NE(fseek(in, 11, SEEK_SET), 0) << "past the end";
+  EXPECT_NE(fseek(in, -1, SEEK_SET), 0) << "before the start";
+  // Changing the file afterwards changes nothing read.
+  ASSERT_EQ(system(("printf 'XYZ' > '" + path + "'").c_str()), 0);
+  ASSERT_EQ(fseek(in, 0, SEEK_SET), 0);
+  EXPECT_EQ(fgetc(in), 'a');
+  fclose(in);
+}
+
+// ---------------------------------------------------------------------------
+// What the console says: the truth about why a file was not read.
+
+TEST(DataFaults, ErrnoSaysWhy)
+{
+  const struct {
+    int err;
+    DataFault fault;
+  } cases[] = {{ENOENT, DATA_MISSING}, {ENOTDIR, DATA_MISSING}, {ELOOP, DATA_UNREADABLE},
+               {EACCES, DATA_DENIED},  {EPERM, DATA_DENIED},    {EIO, DATA_UNREADABLE},
+               {ENOMEM, DATA_UNREADABLE}};
+  for (const auto& c : cases)
+    EXPECT_EQ(data_fault_of_errno(c.err), c.fault) << strerror(c.err);
+  EXPECT_STREQ(data_fault_text(DATA_DENIED), "cannot read (permission denied)");
+  EXPECT_STREQ(data_fault_text(DATA_MISSING), "not found");
+  EXPECT_STREQ(data_fault_text(DATA_CHANGING), "not as long as its size says (growing, or a pseudo-file)");
+}
+
+// A reader run in a child process, with its console output; given up after
+// a generous time (a reader that follows an endless file never returns).
+struct ChildRun {
+  bool ended;   // exited by itself
+  int status;   // its exit status
+  std::string out;
+};
+
+ChildRun run_child(const std::function<int()>& body, bool as_other_user)
+{
+  ChildRun r = {false, -1, ""};
+  int p[2];
+  if (pipe(p) != 0)
+    return r;
+  fflush(stdout);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(p[1], 1);
+    close(p[0]);
+    close(p[1]);
+    // Root reads every file whatever its permissions: the reader runs as
+    // nobody instead.
+    if (as_other_user && geteuid() == 0 && (setgroups(0, NULL) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+      _exit(98);
+    int status = body();
+    fflush(stdout);
+    _exit(status);
+  }
+  close(p[1]);
+  time_t limit = time(NULL) + 120;
+  char buf[65536];
+  for (;;) {
+    struct pollfd pf = {p[0], POLLIN, 0};
+    int ready = poll(&pf, 1, 1000);
+    if (ready > 0) {
+      ssize_t n = read(p[0], buf, sizeof(buf));
+      if (n <= 0)
+        break;
+      if (r.out.size() < (8u << 20))
+        r.out.append(buf, (size_t)n);
+    }
+    if (time(NULL) > limit) {
+      kill(pid, SIGKILL);
+      break;
+    }
+  }
+  close(p[0]);
+  int st = 0;
+  waitpid(pid, &st, 0);
+  r.ended = WIFEXITED(st);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return r;
+}
+
+// Each reader of outside data, and what it says about a file it does not
+// read (%s: the path).
+struct Reader {
+  const char* kind;
+  int (*read)(const char* path);  // 0 when the file was taken
+  const char* denied;
+  const char* changing;
+};
+
+int read_ini_file(const char* path)
+{
+  INIT init;
+  lese_ini(path, &init);
+  return 1;
+}
+
+int read_model(const char* path)
+{
+  MODEL m = {};
+  return lese_3do(&m, path) == 0 ? 0 : 1;
+}
+
+int read_sound(const char* path)
+{
+  return load_sound(path) ? 0 : 1;
+}
+
+int read_picture(const char* path)
+{
+  return load_picture(path) ? 0 : 1;
+}
+
+const Reader readers[] = {
+    {"init.ini", read_ini_file, "init.ini: cannot read '%s' (permission denied), using the default viewing set-up",
+     "init.ini: '%s' is not as long as its size says (growing, or a pseudo-file), using the default viewing set-up"},
+    {"model", read_model, "!!! CANNOT READ %s (PERMISSION DENIED) !!!",
+     "!!! %s IS NOT AS LONG AS ITS SIZE SAYS (GROWING, OR A PSEUDO-FILE) !!!"},
+    {"sound", read_sound, "Konnte Sound %s nicht laden: cannot read (permission denied)\n",
+     "Konnte Sound %s nicht laden: not as long as its size says (growing, or a pseudo-file)\n"},
+    {"picture", read_picture, "Konnte Bild %s nicht laden: cannot read (permission denied)\n",
+     "Konnte Bild %s nicht laden: not as long as its size says (growing, or a pseudo-file)\n"},
+};
+
+std::string with_path(const char* format, const std::string& path)
+{
+  char text[4096];
+  snprintf(text, sizeof(text), format, path.c_str());
+  return text;
+}
+
+// A file we may not read is not "missing": every reader says why.
+TEST_F(DataFiles, NoReadPermissionIsNamedAsSuch)
+{
+  ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+  std::string path = make("locked", "printf 'RIFF' > locked && chmod 0 locked");
+  ChildRun direct = run_child(
+      [&] {
+        DataFault fault = DATA_OK;
+        long size = -1;
+        return read_data_file(path.c_str(), 100, &size, &fault) == NULL && size == 0 ? (int)fault : 99;
+      },
+      true);
+  ASSERT_TRUE(direct.ended);
+  EXPECT_EQ(direct.status, (int)DATA_DENIED) << data_fault_text((DataFault)direct.status);
+  for (const Reader& r : readers) {
+    ChildRun c = run_child([&] { return r.read(path.c_str()); }, true);
+    ASSERT_TRUE(c.ended) << r.kind;
+    EXPECT_EQ(c.status, 1) << r.kind << " taken:\n" << c.out;
+    EXPECT_NE(c.out.find(with_path(r.denied, path)), std::string::npos) << r.kind << ":\n" << c.out;
+    EXPECT_EQ(c.out.find("not found"), std::string::npos) << r.kind << ":\n" << c.out;
+  }
+}
+
+// A link to a /proc file: regular, size 0, and (pagemap) practically
+// endless.  Every reader stops one byte in and says so.
+TEST_F(DataFiles, ProcPseudoFilesAreReadOneByteFar)
+{
+  for (const char* target : {"/proc/self/pagemap", "/proc/self/maps"}) {
+    std::string path = dir + "/pseudo";
+    unlink(path.c_str());
+    ASSERT_EQ(symlink(target, path.c_str()), 0);
+    for (const Reader& r : readers) {
+      ChildRun c = run_child([&] { return r.read(path.c_str()); }, false);
+      ASSERT_TRUE(c.ended) << r.kind << " reading " << target << " did not end";
+      EXPECT_EQ(c.status, 1) << r.kind << " took " << target;
+      EXPECT_NE(c.out.find(with_path(r.changing, path)), std::string::npos)
+          << r.kind << " on " << target << ":\n" << c.out.substr(0, 2000);
+    }
+  }
+}
+
+// The largest line number the init.ini reader reported, 0 when none.
+long last_reported_line(const std::string& out)
+{
+  long last = 0;
+  for (size_t at = out.find("line "); at != std::string::npos; at = out.find("line ", at + 1)) {
+    long n = atol(out.c_str() + at + 5);
+    if (n > last)
+      last = n;
+  }
+  return last;
+}
+
+// init.ini growing while it is read: a writer appends 8 MiB of lines as soon
+// as the reader first reads the file.  The reader takes at most its 64 KiB:
+// the lines it reported all lie inside them.
+TEST_F(DataFiles, AGrowingIniIsReadNoFurtherThanItsLimit)
+{
+  std::string path = dir + "/init.ini";
+  {
+    std::string start;
+    for (int i = 0; i < 30000; i++)
+      start += "x\n";  // 60,000 bytes of lines without '=', each reported
+    FILE* f = fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(fwrite(start.data(), 1, start.size(), f), start.size());
+    fclose(f);
+  }
+  ChildRun c = run_child(
+      [&] {
+        int watch = inotify_init1(IN_CLOEXEC);
+        if (watch < 0 || inotify_add_watch(watch, path.c_str(), IN_ACCESS) < 0)
+          return 97;
+        std::thread writer([&] {
+          char ev[4096];
+          if (read(watch, ev, sizeof(ev)) <= 0)
+            return;
+          int fd = open(path.c_str(), O_WRONLY | O_APPEND);
+          std::string block;
+          for (int i = 0; i < 32768; i++)
+            block += "y\n";
+          for (int k = 0; k < 128 && fd >= 0; k++)
+            if (write(fd, block.data(), block.size()) != (ssize_t)block.size())
+              break;
+          close(fd);
+        });
+        read_ini_file(path.c_str());
+        writer.join();
+        close(watch);
+        return 0;
+      },
+      false);
+  ASSERT_TRUE(c.ended) << "the reader did not end";
+  EXPECT_EQ(c.status, 0);
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 60000 + (8 << 20)) << "the writer did not write";
+  long last = last_reported_line(c.out);
+  EXPECT_LE(last, MAX_INI_BYTES / 2) << "read past its limit";
+  bool whole = last == 30000;
+  bool refused = c.out.find(with_path(readers[0].changing, path)) != std::string::npos;
+  EXPECT_TRUE(whole != refused) << "either the 30000 lines as they were, or refused as changing; last line " << last;
+}
+
+// The same for the bytes themselves: whatever the moment, a growing file
+// gives either what it held when looked at, or nothing.
+TEST_F(DataFiles, AGrowingFileGivesItsFirstBytesOrNothing)
+{
+  std::string path = make("g", "printf 'RIFF' > g");
+  std::atomic<bool> stop(false);
+  std::thread writer([&] {
+    int fd = open(path.c_str(), O_WRONLY | O_APPEND);
+    while (!stop && fd >= 0 && write(fd, "0123456789abcdef", 16) == 16) {
+      struct stat st;
+      if (fstat(fd, &st) != 0 || st.st_size > 2 * MAX_INI_BYTES)
+        break;
+    }
+    close(fd);
+  });
+  int taken = 0, changing = 0, too_large = 0;
+  for (int k = 0; k < 200; k++) {
+    long size = -1;
+    DataFault fault = DATA_OK;
+    unsigned char* data = read_data_file(path.c_str(), MAX_INI_BYTES, &size, &fault);
+    if (data) {
+      taken++;
+      EXPECT_LE(size, MAX_INI_BYTES);
+      EXPECT_EQ(memcmp(data, "RIFF", 4), 0);
+      for (long i = 4; i < size; i++)
+        ASSERT_EQ(data[i], (unsigned char)"0123456789abcdef"[(i - 4) % 16]) << i;
+      free(data);
+    } else {
+      EXPECT_EQ(size, 0);
+      changing += fault == DATA_CHANGING;
+      too_large += fault == DATA_TOO_LARGE;
+      EXPECT_TRUE(fault == DATA_CHANGING || fault == DATA_TOO_LARGE) << data_fault_text(fault);
+    }
+  }
+  stop = true;
+  writer.join();
+  EXPECT_EQ(taken + changing + too_large, 200);
 }
 
 }  // namespace

@@ -105,6 +105,8 @@ const std::string kHeightMinus2To31 = poke("logo2.bmp", 22, "\\000\\000\\000\\20
 const std::string kRle8 = poke("cockpit.bmp", 30, "\\001\\000\\000\\000");
 // rauschen.bmp is 256 rows high; bit 27 flipped gives 134,217,984.
 const std::string kFlippedHeight = poke("rauschen.bmp", 22, "\\000\\001\\000\\010");
+// logo1.bmp (24 bits, no palette) said to be 8 bits: a paletted picture without its palette.
+const std::string kEightBits = poke("logo1.bmp", 28, "\\010\\000");
 const std::string kEyes1e7 = ini_key("eyeseperation", "1e7");
 const std::string kEyesMinus1 = ini_key("eyeseperation", "-1");
 const std::string kMonitorTiny = ini_key("monitorwidth", "1e-45");
@@ -136,6 +138,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "Konnte Bild cockpit.bmp nicht laden: not a regular file"},
         HostileCase{"DirectoryPicture", "rm rauschen.bmp && mkdir rauschen.bmp", true,
                     "Konnte Bild rauschen.bmp nicht laden: not a regular file"},
+        HostileCase{"Bmp8BitsNoPalette", kEightBits.c_str(), true,
+                    "Konnte Bild logo1.bmp nicht laden: palette has fewer entries than the picture uses"},
+        HostileCase{"ProcPagemapSound", "rm sounds/fusion.wav && ln -s /proc/self/pagemap sounds/fusion.wav", true,
+                    "Konnte Sound sounds/fusion.wav nicht laden: not as long as its size says"},
+        HostileCase{"ProcMapsModel", "rm 3do/shot.3do && ln -s /proc/self/maps 3do/shot.3do", false,
+                    "3do/shot.3do IS NOT AS LONG AS ITS SIZE SAYS"},
+        HostileCase{"ProcPagemapIni", "ln -sf /proc/self/pagemap init.ini", true,
+                    "'init.ini' is not as long as its size says"},
         HostileCase{"FifoIni", "rm init.ini && mkfifo init.ini", true, "'init.ini' is not a regular file"},
         HostileCase{"DevZeroIni", "ln -sf /dev/zero init.ini", true, "'init.ini' is not a regular file"},
         HostileCase{"IniEyes1e7", kEyes1e7.c_str(), true, "'eyeseperation' = 1e+07 is outside"},

@@ -17,6 +17,7 @@
 
 #include "datafile.h"
 #include "headercheck.h"
+#include "media.h"
 #include "variablen.h"
 #include "sound.h"
 #include "testwin.h"
@@ -359,7 +360,13 @@ TEST_F(SoundTest, EveryHeaderBitFlipIsLoadedWholeOrRefusedByName)
     std::string out = testing::internal::GetCapturedStdout();
     if (ok) {
       ASSERT_NE(got, nullptr) << "bit " << bit << ": " << out;
+      WavSound w;
+      ASSERT_TRUE(wav_read(b.data(), b.size(), &w, NULL));
       EXPECT_EQ(got->freq, (int)(b[24] | b[25] << 8 | b[26] << 16 | b[27] << 24)) << "bit " << bit;
+      EXPECT_EQ(got->freq, w.rate) << "bit " << bit;
+      EXPECT_EQ(got->bits, w.bits) << "bit " << bit;
+      EXPECT_EQ(got->stereo, w.channels == 2) << "bit " << bit;
+      EXPECT_EQ((size_t)got->len, w.frames) << "bit " << bit;
       EXPECT_GT(got->len, 0u);
       destroy_sample(got);
     } else {
@@ -367,6 +374,188 @@ TEST_F(SoundTest, EveryHeaderBitFlipIsLoadedWholeOrRefusedByName)
       EXPECT_EQ(count_of(out, snd), 1) << "bit " << bit << ": " << out;
     }
   }
+  EXPECT_EQ(system((std::string("rm -rf '") + dir + "'").c_str()), 0);
+}
+
+static void put32(std::vector<unsigned char>* b, size_t at, uint32_t v)
+{
+  for (int i = 0; i < 4; i++)
+    (*b)[at + i] = (unsigned char)(v >> (8 * i));
+}
+
+static void add_chunk(std::vector<unsigned char>* b, const char* id, const std::vector<unsigned char>& body)
+{
+  b->insert(b->end(), id, id + 4);
+  size_t at = b->size();
+  b->resize(at + 4);
+  put32(b, at, (uint32_t)body.size());
+  b->insert(b->end(), body.begin(), body.end());
+}
+
+// A canonical WAV: RIFF header, a PCM format, one data chunk.
+static std::vector<unsigned char> wav_file(int channels, int rate, int bits, const std::vector<unsigned char>& samples)
+{
+  std::vector<unsigned char> fmt(16, 0), b = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+  unsigned frame = (unsigned)(channels * bits / 8);
+  fmt[0] = 1;
+  fmt[2] = (unsigned char)channels;
+  put32(&fmt, 4, (uint32_t)rate);
+  put32(&fmt, 8, (uint32_t)rate * frame);
+  fmt[12] = (unsigned char)frame;
+  fmt[14] = (unsigned char)bits;
+  add_chunk(&b, "fmt ", fmt);
+  add_chunk(&b, "data", samples);
+  put32(&b, 4, (uint32_t)b.size() - 8);
+  return b;
+}
+
+static bool same_sample(const SAMPLE* a, const SAMPLE* b, std::string* why)
+{
+  if (a->bits != b->bits || a->stereo != b->stereo || a->freq != b->freq || a->len != b->len) {
+    *why = "bits " + std::to_string(a->bits) + "/" + std::to_string(b->bits) + ", stereo " +
+           std::to_string(a->stereo) + "/" + std::to_string(b->stereo) + ", rate " + std::to_string(a->freq) + "/" +
+           std::to_string(b->freq) + ", length " + std::to_string(a->len) + "/" + std::to_string(b->len);
+    return false;
+  }
+  size_t bytes = (size_t)a->len * (a->stereo ? 2 : 1) * (a->bits / 8);
+  if (memcmp(a->data, b->data, bytes) != 0) {
+    *why = "the samples differ";
+    return false;
+  }
+  return true;
+}
+
+// Our sounds are the library's WAV reader's, sample for sample: the game's
+// own sounds as they are, and as 8-bit and as stereo files made from them.
+TEST_F(SoundTest, SamplesEqualWhatTheLibrarysReaderMakes)
+{
+  char dir[] = "/tmp/parallax-same-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string path = std::string(dir) + "/x.wav";
+  int compared = 0;
+  for (int i = 0; i < SOUND_COUNT; i++) {
+    const std::vector<unsigned char> file = file_bytes(sound_files[i]);
+    WavSound w;
+    ASSERT_TRUE(wav_read(file.data(), file.size(), &w, NULL)) << sound_files[i];
+    std::vector<unsigned char> data(w.samples, w.samples + w.frames * w.channels * w.bits / 8);
+    // The same samples at 8 bits (unsigned), and both sizes as stereo.
+    std::vector<unsigned char> eight, stereo8, stereo16;
+    for (size_t k = 0; k + 1 < data.size(); k += 2)
+      eight.push_back((unsigned char)(data[k + 1] ^ 0x80));
+    for (size_t k = 0; k < eight.size(); k++)
+      stereo8.insert(stereo8.end(), {eight[k], (unsigned char)(255 - eight[k])});
+    for (size_t k = 0; k + 1 < data.size(); k += 2)
+      stereo16.insert(stereo16.end(), {data[k], data[k + 1], data[k + 1], data[k]});
+    const std::vector<unsigned char> variants[] = {file, wav_file(1, 11025, 8, eight), wav_file(2, 44100, 8, stereo8),
+                                                   wav_file(2, 8000, 16, stereo16)};
+    for (const auto& v : variants) {
+      write_bytes(path, v);
+      SAMPLE* theirs = load_wav(path.c_str());
+      SAMPLE* ours = load_sound(path.c_str());
+      ASSERT_NE(theirs, nullptr) << sound_files[i];
+      ASSERT_NE(ours, nullptr) << sound_files[i];
+      std::string why;
+      EXPECT_TRUE(same_sample(ours, theirs, &why)) << sound_files[i] << " (variant " << compared % 4 << "): " << why;
+      destroy_sample(theirs);
+      destroy_sample(ours);
+      compared++;
+    }
+  }
+  EXPECT_EQ(compared, 4 * SOUND_COUNT);
+  EXPECT_EQ(system((std::string("rm -rf '") + dir + "'").c_str()), 0);
+}
+
+// Chunks after the first data chunk, inside the RIFF data or after its end,
+// are never read: the sound is the first format's, of the first data's
+// length, however hostile the rest.
+TEST_F(SoundTest, NothingAfterTheFirstDataChunkIsRead)
+{
+  const std::vector<unsigned char> first(64, 0x81);
+  struct Tail {
+    const char* name;
+    int rate;  // of the second format
+    uint32_t data_size;  // of the second data chunk, as its header says
+    bool inside_riff;
+  } tails[] = {{"RateMinus1000", -1000, 8, true}, {"Rate0", 0, 8, true},
+               {"Rate1", 1, 8, true},             {"Rate1MHz", 1000000, 8, true},
+               {"EmptySecondData", 22050, 0, true}, {"HugeSecondData", 22050, 0xffffffffu, false},
+               {"AfterRiffEnd", 1000000, 8, false}};
+  char dir[] = "/tmp/parallax-tail-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string path = std::string(dir) + "/tail.wav";
+  for (const Tail& t : tails) {
+    std::vector<unsigned char> b = wav_file(1, 22050, 8, first);
+    size_t riff_end = b.size();
+    std::vector<unsigned char> fmt(b.begin() + 20, b.begin() + 36);
+    put32(&fmt, 4, (uint32_t)t.rate);
+    add_chunk(&b, "fmt ", fmt);
+    add_chunk(&b, "data", std::vector<unsigned char>(8, 0x10));
+    put32(&b, b.size() - 12, t.data_size);
+    put32(&b, 4, (uint32_t)((t.inside_riff ? b.size() : riff_end) - 8));
+    write_bytes(path, b);
+    testing::internal::CaptureStdout();
+    SAMPLE* s = load_sound(path.c_str());
+    std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_NE(s, nullptr) << t.name << ": " << out;
+    EXPECT_EQ(s->freq, 22050) << t.name;
+    EXPECT_EQ(s->bits, 8) << t.name;
+    EXPECT_EQ(s->stereo, 0) << t.name;
+    EXPECT_EQ(s->len, 64u) << t.name;
+    EXPECT_EQ(memcmp(s->data, first.data(), first.size()), 0) << t.name;
+    destroy_sample(s);
+  }
+  EXPECT_EQ(system((std::string("rm -rf '") + dir + "'").c_str()), 0);
+}
+
+// An 8-bit picture with a short palette: every pixel takes its colour from
+// the file's own entries (as the library scales them to 6 bits and back),
+// and one that uses more entries than it carries is refused by name.
+TEST_F(SoundTest, PalettedPicturesTakeTheirColoursFromTheirOwnPalette)
+{
+  const int w = 7, h = 5, entries = 16;
+  const int stride = 8;
+  std::vector<unsigned char> b = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  b.resize(54, 0);
+  put32(&b, 10, 54 + 4 * entries);
+  put32(&b, 14, 40);
+  put32(&b, 18, w);
+  put32(&b, 22, h);
+  b[26] = 1;
+  b[28] = 8;
+  put32(&b, 46, entries);
+  for (int i = 0; i < entries; i++)
+    b.insert(b.end(), {(unsigned char)(i * 16), (unsigned char)(255 - i * 8), (unsigned char)(i * 5 + 40), 0});
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < stride; x++)
+      b.push_back(x < w ? (unsigned char)((x * 3 + y) % entries) : 0);
+  put32(&b, 2, (uint32_t)b.size());
+  char dir[] = "/tmp/parallax-pal-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string path = std::string(dir) + "/pal.bmp";
+  write_bytes(path, b);
+  BITMAP* pic = load_picture(path.c_str());
+  ASSERT_NE(pic, nullptr);
+  ASSERT_EQ(pic->w, w);
+  ASSERT_EQ(pic->h, h);
+  int depth = bitmap_color_depth(pic);
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < w; x++) {
+      int index = (x * 3 + (h - 1 - y)) % entries;  // rows are stored bottom-up
+      const unsigned char* e = &b[54 + 4 * index];
+      int c = getpixel(pic, x, y);
+      EXPECT_EQ(getr_depth(depth, c), _rgb_scale_6[e[2] / 4]) << x << "," << y;
+      EXPECT_EQ(getg_depth(depth, c), _rgb_scale_6[e[1] / 4]) << x << "," << y;
+      EXPECT_EQ(getb_depth(depth, c), _rgb_scale_6[e[0] / 4]) << x << "," << y;
+    }
+  destroy_bitmap(pic);
+
+  // Says it uses all 256 colours but carries 16.
+  put32(&b, 46, 0);
+  write_bytes(path, b);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(load_picture(path.c_str()), nullptr);
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out, "Konnte Bild " + path + " nicht laden: palette has fewer entries than the picture uses\n");
   EXPECT_EQ(system((std::string("rm -rf '") + dir + "'").c_str()), 0);
 }
 

@@ -11,7 +11,8 @@
 #            for ini, *.bmp for bmp, *.wav for wav
 # <seconds>  total fuzzing time, 60 if not given
 # <target>   input3do (the model loader, the default), ini (the init.ini
-#            reader), bmp or wav (our picture and sound header checks)
+#            reader), bmp or wav (our picture and sound readers, differential:
+#            what they accept is loaded through the game's own path)
 # Exits non-zero when the build fails or the fuzzer finds a crash, a leak,
 # undefined behaviour or an input whose result breaks the fuzzer's checks.
 set -eu
@@ -61,11 +62,16 @@ case "$TARGET" in
     $CXX $FLAGS $FUZZ "$ROOT/assets/inputINI.cpp" "$ROOT/assets/datafile.cpp" \
       "$HERE/fuzz_ini.cpp" -o "$OUT/$BIN"
     ;;
-  bmp)
-    $CXX $FLAGS $FUZZ -DFUZZ_BMP "$ROOT/assets/headercheck.cpp" "$HERE/fuzz_media.cpp" -o "$OUT/$BIN"
-    ;;
-  wav)
-    $CXX $FLAGS $FUZZ -DFUZZ_WAV "$ROOT/assets/headercheck.cpp" "$HERE/fuzz_media.cpp" -o "$OUT/$BIN"
+  bmp|wav)
+    # Differential: what the reader accepts is loaded through the game's
+    # own path, with the graphics library.
+    DEFINE=-DFUZZ_$(echo "$TARGET" | tr a-z A-Z)
+    $CXX $FLAGS $FUZZ $DEFINE "$ROOT/assets/headercheck.cpp" "$ROOT/assets/media.cpp" "$HERE/fuzz_media.cpp" \
+      $(pkg-config --cflags --libs allegro) -o "$OUT/$BIN"
+    # Seeds of what the game's own files do not use: paletted pictures,
+    # 8-bit and stereo sounds, padded chunks, chunks after the data.
+    $CXX $FLAGS "$HERE/make_seeds.cpp" -o "$OUT/make_seeds"
+    "$OUT/make_seeds" "$OUT/corpus" "$TARGET"
     ;;
 esac
 

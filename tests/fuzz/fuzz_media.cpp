@@ -1,74 +1,106 @@
-// libFuzzer entry for our picture and sound header checks (one program per
-// check: FUZZ_BMP or FUZZ_WAV).  Every input is checked; an accepted input is
-// then walked the way the graphics library reads it -- palette, every pixel
-// row; every chunk up to the last sample -- from a buffer of exactly the
-// input's size, so AddressSanitizer stops any accepted file whose parts do
-// not lie inside it, and the fields must hold what the game was promised.
+// libFuzzer entry for our picture and sound readers (one program per kind:
+// FUZZ_BMP or FUZZ_WAV), differential: every input our reader accepts is
+// loaded through the game's own path (media.cpp: the sample made from the
+// checked fields, the picture read by the library's BMP reader from the
+// same bytes), and what comes out must be exactly what the reader saw --
+// size, depth and every pixel; rate, bits, channels, length and every
+// sample.  The input is an exact-size copy, so AddressSanitizer stops any
+// read past it.  A refusal must come with a reason.
 // Built and run by build_and_run.sh.
+#include <errno.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <allegro.h>
 
 #include "headercheck.h"
-
-static uint32_t u32(const uint8_t* b) {
-  return (uint32_t)b[0] | (uint32_t)b[1] << 8 | (uint32_t)b[2] << 16 | (uint32_t)b[3] << 24;
-}
-static unsigned u16(const uint8_t* b) { return (unsigned)b[0] | (unsigned)b[1] << 8; }
+#include "media.h"
 
 static void fail(const char* what) {
   fprintf(stderr, "fuzz_media: accepted, but %s\n", what);
   abort();
 }
 
-static volatile unsigned sink;
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0) {
+    fprintf(stderr, "fuzz_media: Allegro does not start\n");
+    abort();
+  }
+  set_color_depth(32);
+  return 0;
+}
 
 #ifdef FUZZ_BMP
-static void walk(const uint8_t* f, size_t len) {
-  int32_t w = (int32_t)u32(f + 18), h = (int32_t)u32(f + 22);
-  unsigned bits = u16(f + 28);
-  if (w < 1 || w > 4096 || h < 1 || h > 4096) fail("the size is not one the game can use");
-  if (bits != 8 && bits != 24 && bits != 32) fail("the depth is not 8, 24 or 32 bits");
-  if (u32(f + 30) != 0) fail("the picture is compressed");
-  // Palette entries from the header's end to the pixel data, then the rows.
-  size_t at = 54, off = u32(f + 10), sum = 0;
-  if ((off - 54) / 4 > 256) fail("the palette has more than 256 entries");
-  for (; at + 4 <= off; at += 4) sum += f[at] + f[at + 1] + f[at + 2];
-  size_t stride = ((size_t)w * bits / 8 + 3) & ~(size_t)3;
-  for (int32_t y = 0; y < h; y++)
-    for (size_t x = 0; x < stride; x++) sum += f[at + (size_t)y * stride + x];
-  sink = (unsigned)sum;
-  (void)len;
+// Loads the picture with the library converting (conv) or not, and checks
+// it against the header and the file's own pixels and palette.
+static void compare(const uint8_t* f, size_t len, const BmpHeader& hd, int conv) {
+  set_color_conversion(conv);
+  const char* why = NULL;
+  BITMAP* b = picture_from_bytes(f, len, &why);
+  if (!b) fail(why ? why : "the picture did not load");
+  if (b->w != hd.width || b->h != hd.height) fail("the picture's size is not the header's");
+  int depth = bitmap_color_depth(b);
+  if (depth != (conv == COLORCONV_NONE ? hd.bits : 32)) fail("the picture's depth is not the header's");
+  for (int y = 0; y < hd.height; y++) {
+    const uint8_t* row = f + hd.pixels + (size_t)(hd.height - 1 - y) * hd.stride;
+    for (int x = 0; x < hd.width; x++) {
+      int c = getpixel(b, x, y);
+      int r, g, bl;
+      if (hd.bits == 8) {
+        if (row[x] >= hd.palette) fail("a pixel indexes past the palette");
+        if (depth == 8) {
+          if (c != row[x]) fail("an 8-bit pixel is not the file's");
+          continue;
+        }
+        const uint8_t* e = f + 54 + 4 * (size_t)row[x];
+        r = _rgb_scale_6[e[2] / 4];
+        g = _rgb_scale_6[e[1] / 4];
+        bl = _rgb_scale_6[e[0] / 4];
+      } else {
+        const uint8_t* p = row + (size_t)x * (hd.bits / 8);
+        r = p[2];
+        g = p[1];
+        bl = p[0];
+      }
+      if (getr_depth(depth, c) != r || getg_depth(depth, c) != g || getb_depth(depth, c) != bl)
+        fail("a pixel's colour is not the file's");
+    }
+  }
+  destroy_bitmap(b);
+}
+
+static void differ(const uint8_t* f, size_t len) {
+  BmpHeader hd;
+  if (!bmp_read(f, len, &hd, NULL)) fail("bmp_read and bmp_ok disagree");
+  if (hd.width < 1 || hd.width > 4096 || hd.height < 1 || hd.height > 4096) fail("a size the game cannot use");
+  if (hd.bits != 8 && hd.bits != 24 && hd.bits != 32) fail("a depth that is not 8, 24 or 32 bits");
+  compare(f, len, hd, COLORCONV_NONE);   // the pixels as stored
+  compare(f, len, hd, COLORCONV_TOTAL);  // as the game loads them: at 32 bits
 }
 #define CHECK bmp_ok
 #else
-static void walk(const uint8_t* f, size_t len) {
-  size_t at = 12, end = (size_t)u32(f + 4) + 8;
-  unsigned frame = 0, sum = 0;
-  if (end > len) fail("the RIFF size runs past the file");
-  while (at + 8 <= end) {
-    uint32_t size = u32(f + at + 4);
-    if (memcmp(f + at, "fmt ", 4) == 0) {
-      const uint8_t* fmt = f + at + 8;
-      unsigned channels = u16(fmt + 2), bits = u16(fmt + 14);
-      uint32_t rate = u32(fmt + 4);
-      if (u16(fmt) != 1 || channels < 1 || channels > 2 || (bits != 8 && bits != 16)) fail("not 8/16-bit PCM mono/stereo");
-      if (rate < 4000 || rate > 96000) fail("a sample rate outside 4000..96000");
-      frame = channels * bits / 8;
-    }
-    if (memcmp(f + at, "data", 4) == 0) {
-      if (frame == 0) fail("data without a format");
-      // The library reads size / frame whole frames.
-      for (size_t k = 0; k < size / frame * frame; k++) sum += f[at + 8 + k];
-      if (size / frame == 0) fail("no sample frame");
-      sink = sum;
-      return;
-    }
-    // As the library skips a chunk: no pad byte.
-    at += 8 + (size_t)size;
+static void differ(const uint8_t* f, size_t len) {
+  WavSound w;
+  if (!wav_read(f, len, &w, NULL)) fail("wav_read and wav_ok disagree");
+  if (w.channels < 1 || w.channels > 2 || (w.bits != 8 && w.bits != 16)) fail("not 8/16-bit mono/stereo");
+  if (w.rate < MIN_SOUND_RATE || w.rate > MAX_SOUND_RATE) fail("a sample rate outside 4000..96000");
+  if (w.frames < 1) fail("no sample frame");
+  size_t bytes = w.frames * (size_t)w.channels * (size_t)w.bits / 8;
+  if (w.samples < f || w.samples + bytes > f + len) fail("the samples lie outside the file");
+  const char* why = NULL;
+  SAMPLE* s = sound_from_bytes(f, len, &why);
+  if (!s) fail(why ? why : "the sound did not load");
+  if (s->freq != w.rate) fail("the sample's rate is not the one read");
+  if (s->bits != w.bits) fail("the sample's bits are not the ones read");
+  if ((s->stereo != 0) != (w.channels == 2)) fail("the sample's channels are not the ones read");
+  if ((size_t)s->len != w.frames) fail("the sample's length is not the one read");
+  for (size_t k = 0; k < w.frames * (size_t)w.channels; k++) {
+    unsigned want = w.bits == 8 ? w.samples[k] : (unsigned)((w.samples[2 * k] | w.samples[2 * k + 1] << 8) ^ 0x8000);
+    unsigned got = w.bits == 8 ? ((uint8_t*)s->data)[k] : ((uint16_t*)s->data)[k];
+    if (got != want) fail("a sample is not the file's");
   }
-  fail("no data chunk where the library looks for it");
+  destroy_sample(s);
 }
 #define CHECK wav_ok
 #endif
@@ -79,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size) memcpy(copy, data, size);
   const char* why = NULL;
   if (CHECK(copy, size, &why)) {
-    walk(copy, size);
+    differ(copy, size);
   } else if (!why || !*why) {
     fprintf(stderr, "fuzz_media: refused without a reason\n");
     abort();
