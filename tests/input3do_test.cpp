@@ -244,21 +244,34 @@ TEST_F(Loader3do, BigPartsListTheSameEdgesAsLineOk) {
   EXPECT_EQ(std::vector<short>(p.line, p.line + 2 * p.line_anz), expect);
 }
 
-TEST_F(Loader3do, EdgeListStopsAt32767Edges) {
-  // 261 polygons of 127 corners walking round 32761 vertices: every edge new
-  std::vector<WPoly> polys;
-  for (int q = 0; q < 261; q++) {
-    WPoly pl = {80, {}};
-    for (int c = 0; c < 127; c++) pl.idx.push_back((int16_t)((q * 126 + c) % 32761));
-    polys.push_back(pl);
+// A part with 32767 distinct edges needs more corners than the drawing
+// budget allows, so the edge list can no longer fill up: such a part is
+// refused before its edges are listed.  Just inside the budget every edge
+// is listed.
+TEST_F(Loader3do, EdgeListCannotReach32767Edges) {
+  struct Case { int polygons; bool refused; };
+  for (const Case& c : {Case{261, true}, Case{64, false}}) {
+    // polygons of 127 corners walking round 32761 vertices: every edge new
+    std::vector<WPoly> polys;
+    for (int q = 0; q < c.polygons; q++) {
+      WPoly pl = {80, {}};
+      for (int k = 0; k < 127; k++) pl.idx.push_back((int16_t)((q * 126 + k) % 32761));
+      polys.push_back(pl);
+    }
+    WPart p = part3do("p");
+    p.verts.assign(32761, {0, 0, 0});
+    p.polys = polys;
+    int r = load({p});
+    if (c.refused) {
+      expect_rejected(r);
+      EXPECT_NE(out.find("CORNERS TO DRAW at polygon 64 of object 0"), std::string::npos) << out;
+    } else {
+      ASSERT_EQ(r, 0) << out;
+      expect_sound();
+      EXPECT_EQ(m.o3d[0].line_anz, 64 * 127);
+      EXPECT_EQ(count_of(out, "TOO MANY EDGES"), 0) << out;
+    }
   }
-  WPart p = part3do("p");
-  p.verts.assign(32761, {0, 0, 0});
-  p.polys = polys;
-  ASSERT_EQ(load({p}), 0) << out;
-  expect_sound();
-  EXPECT_EQ(m.o3d[0].line_anz, 32767);
-  EXPECT_EQ(count_of(out, "TOO MANY EDGES in object 0"), 1) << out;
 }
 
 // Parts whose arrays overlap in the file ask for more than the file holds.
@@ -282,14 +295,14 @@ TEST_F(Loader3do, ModelsBeyondTheMemoryBudgetAreRejected) {
   // Four parts of 32767 polygons of 127 corners would ask for more than the
   // memory budget, but the drawing budget stops them at the first part.
   expect_rejected(load(f));
-  EXPECT_NE(out.find("MORE THAN 65536 CORNERS TO DRAW at polygon 516 of object 0"), std::string::npos) << out;
+  EXPECT_NE(out.find("MORE THAN 8192 CORNERS TO DRAW at polygon 64 of object 0"), std::string::npos) << out;
 }
 
 // Drawing hands every corner of every polygon to OpenGL, each time the
 // model is drawn; polygons sharing one index list in the file cost memory
 // once but drawing every time.  A model beyond the drawing budget is
 // refused like a broken one, naming the file.
-const int kDrawnCorners = 65536;
+const int kDrawnCorners = 8192;
 
 // `polygons` polygons of `corners` corners over 127 vertices, all sharing
 // the first polygon's index list, spread over parts of at most 32767; then
@@ -330,14 +343,14 @@ TEST_F(Loader3do, DrawingBudgetRefusesModelsFarBeyondTheGames) {
   struct Case { const char* what; long polygons; int corners; std::vector<int> tails; const char* refusal; };
   const Case cases[] = {
       {"two parts of 32767 polygons of 127 corners", 2 * 32767L, 127, {},
-       "MORE THAN 65536 CORNERS TO DRAW at polygon 516 of object 0"},
+       "MORE THAN 8192 CORNERS TO DRAW at polygon 64 of object 0"},
       {"the budget in quadrilaterals", kDrawnCorners / 4, 4, {}, nullptr},
-      {"one corner more", kDrawnCorners / 4, 4, {1}, "MORE THAN 65536 CORNERS TO DRAW at polygon 0 of object 1"},
-      {"516 polygons of 127 corners and a quadrilateral", 516, 127, {4}, nullptr},
-      {"and a polygon without corners, which drawing visits too", 516, 127, {4, 0},
-       "MORE THAN 65536 CORNERS TO DRAW at polygon 1 of object 1"},
-      {"a triangle and a polygon without corners instead", 516, 127, {3, 0}, nullptr},
-      {"517 polygons of 127 corners", 517, 127, {}, "MORE THAN 65536 CORNERS TO DRAW at polygon 516 of object 0"},
+      {"one corner more", kDrawnCorners / 4, 4, {1}, "MORE THAN 8192 CORNERS TO DRAW at polygon 0 of object 1"},
+      {"64 polygons of 127 corners and one of 64", 64, 127, {64}, nullptr},
+      {"and a polygon without corners, which drawing visits too", 64, 127, {64, 0},
+       "MORE THAN 8192 CORNERS TO DRAW at polygon 1 of object 1"},
+      {"one of 63 and a polygon without corners instead", 64, 127, {63, 0}, nullptr},
+      {"65 polygons of 127 corners", 65, 127, {}, "MORE THAN 8192 CORNERS TO DRAW at polygon 64 of object 0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
