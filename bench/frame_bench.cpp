@@ -2,7 +2,9 @@
 // floors measured in the same window and run: the same stereo frame with
 // everything but the units' models (sky and stars in both eyes, shots,
 // explosions, panel, scanner, monitor, HUD), and an empty frame (clear and
-// flip only).  The scene is the same on every run: the warm-up passes step
+// flip only); and the same frame with one model swapped for a model right
+// at the loader's drawing budget, in the shapes that cost drawing most.
+// The scene is the same on every run: the warm-up passes step
 // the clock by 16 ms each instead of reading the real timer, and the clock
 // stands still while frames are timed.
 // Needs an X display (Xvfb is fine); without one it says so and stops.
