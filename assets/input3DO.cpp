@@ -28,7 +28,7 @@ enum {
   // at this bound keeps a frame within a few hundred milliseconds on a
   // software renderer, where the memory budget alone would let one model
   // stop the view for minutes.
-  MAX_DRAWN_CORNERS = 8192,
+  MAX_DRAWN_CORNERS = 4096,
   HEADER_SIZE = 52,
   PRIMITIVE_SIZE = 32,
   VERTEX_SIZE = 12

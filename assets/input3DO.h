@@ -9,7 +9,7 @@
 // not fit in the file, a negative or oversized count, polygons without
 // vertices, a polygon of more than 127 corners, an unreadable root header,
 // parts whose overlapping arrays add up to more than 64 MiB, or more than
-// 8192 corners to draw over all polygons, a polygon without corners
+// 4096 corners to draw over all polygons, a polygon without corners
 // counting one: the game's largest model has 1692).
 // The reason is printed on stdout, after the file's name, as are the
 // repairs below.  After a failure the MODEL is an empty

@@ -137,7 +137,7 @@ BENCHMARK(BM_StereoFrame)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond
 
 // The loader's drawing budget: the corners of all polygons of one model, a
 // polygon without corners counting one.
-const int kBudget = 8192;
+const int kBudget = 4096;
 
 enum WorstShape { SINGLE_CORNERS, SCREEN_DISCS, NESTED_SHELLS };
 

@@ -202,7 +202,7 @@ TEST_F(HostileModel, BeyondTheDrawingBudgetIsRefusedByName)
   EXPECT_NE(status, -1) << "the game hangs\n" << read_log(run);
   EXPECT_EQ(status, 1) << read_log(run);
   std::string log = read_log(run);
-  EXPECT_NE(log.find("3do/asteroid02.3do: MORE THAN 8192 CORNERS TO DRAW"), std::string::npos) << log;
+  EXPECT_NE(log.find("3do/asteroid02.3do: MORE THAN 4096 CORNERS TO DRAW"), std::string::npos) << log;
   EXPECT_NE(log.find("cannot use the model file \"3do/asteroid02.3do\""), std::string::npos) << log;
   EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;
   EXPECT_EQ(sanitizer_findings(run), "");

@@ -250,7 +250,7 @@ TEST_F(Loader3do, BigPartsListTheSameEdgesAsLineOk) {
 // is listed.
 TEST_F(Loader3do, EdgeListCannotReach32767Edges) {
   struct Case { int polygons; bool refused; };
-  for (const Case& c : {Case{261, true}, Case{64, false}}) {
+  for (const Case& c : {Case{261, true}, Case{32, false}}) {
     // polygons of 127 corners walking round 32761 vertices: every edge new
     std::vector<WPoly> polys;
     for (int q = 0; q < c.polygons; q++) {
@@ -264,11 +264,11 @@ TEST_F(Loader3do, EdgeListCannotReach32767Edges) {
     int r = load({p});
     if (c.refused) {
       expect_rejected(r);
-      EXPECT_NE(out.find("CORNERS TO DRAW at polygon 64 of object 0"), std::string::npos) << out;
+      EXPECT_NE(out.find("CORNERS TO DRAW at polygon 32 of object 0"), std::string::npos) << out;
     } else {
       ASSERT_EQ(r, 0) << out;
       expect_sound();
-      EXPECT_EQ(m.o3d[0].line_anz, 64 * 127);
+      EXPECT_EQ(m.o3d[0].line_anz, 32 * 127);
       EXPECT_EQ(count_of(out, "TOO MANY EDGES"), 0) << out;
     }
   }
@@ -295,14 +295,14 @@ TEST_F(Loader3do, ModelsBeyondTheMemoryBudgetAreRejected) {
   // Four parts of 32767 polygons of 127 corners would ask for more than the
   // memory budget, but the drawing budget stops them at the first part.
   expect_rejected(load(f));
-  EXPECT_NE(out.find("MORE THAN 8192 CORNERS TO DRAW at polygon 64 of object 0"), std::string::npos) << out;
+  EXPECT_NE(out.find("MORE THAN 4096 CORNERS TO DRAW at polygon 32 of object 0"), std::string::npos) << out;
 }
 
 // Drawing hands every corner of every polygon to OpenGL, each time the
 // model is drawn; polygons sharing one index list in the file cost memory
 // once but drawing every time.  A model beyond the drawing budget is
 // refused like a broken one, naming the file.
-const int kDrawnCorners = 8192;
+const int kDrawnCorners = 4096;
 
 // `polygons` polygons of `corners` corners over 127 vertices, all sharing
 // the first polygon's index list, spread over parts of at most 32767; then
@@ -343,14 +343,14 @@ TEST_F(Loader3do, DrawingBudgetRefusesModelsFarBeyondTheGames) {
   struct Case { const char* what; long polygons; int corners; std::vector<int> tails; const char* refusal; };
   const Case cases[] = {
       {"two parts of 32767 polygons of 127 corners", 2 * 32767L, 127, {},
-       "MORE THAN 8192 CORNERS TO DRAW at polygon 64 of object 0"},
+       "MORE THAN 4096 CORNERS TO DRAW at polygon 32 of object 0"},
       {"the budget in quadrilaterals", kDrawnCorners / 4, 4, {}, nullptr},
-      {"one corner more", kDrawnCorners / 4, 4, {1}, "MORE THAN 8192 CORNERS TO DRAW at polygon 0 of object 1"},
-      {"64 polygons of 127 corners and one of 64", 64, 127, {64}, nullptr},
-      {"and a polygon without corners, which drawing visits too", 64, 127, {64, 0},
-       "MORE THAN 8192 CORNERS TO DRAW at polygon 1 of object 1"},
-      {"one of 63 and a polygon without corners instead", 64, 127, {63, 0}, nullptr},
-      {"65 polygons of 127 corners", 65, 127, {}, "MORE THAN 8192 CORNERS TO DRAW at polygon 64 of object 0"},
+      {"one corner more", kDrawnCorners / 4, 4, {1}, "MORE THAN 4096 CORNERS TO DRAW at polygon 0 of object 1"},
+      {"32 polygons of 127 corners and one of 32", 32, 127, {32}, nullptr},
+      {"and a polygon without corners, which drawing visits too", 32, 127, {32, 0},
+       "MORE THAN 4096 CORNERS TO DRAW at polygon 1 of object 1"},
+      {"one of 31 and a polygon without corners instead", 32, 127, {31, 0}, nullptr},
+      {"33 polygons of 127 corners", 33, 127, {}, "MORE THAN 4096 CORNERS TO DRAW at polygon 32 of object 0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -68,7 +68,7 @@ inline std::string check_part(const MODEL& m, int o) {
 
 // The loader's drawing budget: the corners drawing one model hands to
 // OpenGL, a polygon without corners counting one (drawing visits it).
-const long kMaxDrawnCorners = 8192;
+const long kMaxDrawnCorners = 4096;
 
 inline long drawn_corners(const MODEL& m) {
   long n = 0;
