@@ -11,6 +11,7 @@
 #include "datafile.h"
 
 #include <math.h>
+#include <stdarg.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -22,6 +23,12 @@ enum {
   MAX_COUNT = 32767,
   MIN_INDEX_ROOM = 4,          // the font draws four corners of every glyph polygon
   MAX_MODEL_BYTES = 64 << 20,  // the game's largest model needs well under 1 MiB
+  // The corners one drawing of a model hands to OpenGL, summed over all its
+  // polygons.  The game's own models have at most 1,692 (the font); a model
+  // at this bound keeps a frame within a few hundred milliseconds on a
+  // software renderer, where the memory budget alone would let one model
+  // stop the view for minutes.
+  MAX_DRAWN_CORNERS = 4096,
   HEADER_SIZE = 52,
   PRIMITIVE_SIZE = 32,
   VERTEX_SIZE = 12
@@ -51,6 +58,21 @@ static bool colour_reported;  // one colour message per model is enough
 // Arrays may overlap in the file, so the file size alone does not bound
 // what 127 parts may ask for: the whole model gets a budget.
 static long long allotted;
+// Polygons may share one index list, so neither the file size nor the
+// memory budget bounds what drawing the model costs: its corners do.
+static long drawn_corners;
+static char source[512] = "model";  // the file being read, for the messages
+
+// A repair or refusal, on the console with the file it concerns.
+static void say(const char* format, ...)
+{
+  va_list args;
+  va_start(args, format);
+  printf("\n !!! %s: ", source);
+  vprintf(format, args);
+  printf(" !!!");
+  va_end(args);
+}
 
 static const char* const keywords[8] = {"camera",     "lemit",      "remit", "engine",
                                         "mounting01", "mounting02", "lgun",  "rgun"};
@@ -138,7 +160,7 @@ static bool allot(long long bytes, short o)
   allotted += bytes;
   if (allotted <= MAX_MODEL_BYTES)
     return true;
-  printf("\n !!! MODEL TOO LARGE at object %d (more than %d MiB) !!!", o, MAX_MODEL_BYTES >> 20);
+  say("MODEL TOO LARGE at object %d (more than %d MiB)", o, MAX_MODEL_BYTES >> 20);
   return false;
 }
 
@@ -150,19 +172,19 @@ static int follow(int offset)
   if (offset <= 0)
     return 0;
   if ((long long)offset + HEADER_SIZE > filesize) {
-    printf("\n !!! OFFSET READ ERROR  !!!");
+    say("OFFSET READ ERROR ");
     return 0;
   }
   for (int k = 0; k < claimed_anz; k++) {
     if (claimed[k] == offset) {
       if (counting)
-        printf("\n !!! OFFSET LOOP: object at %d is already read, branch ignored !!!", offset);
+        say("OFFSET LOOP: object at %d is already read, branch ignored", offset);
       return 0;
     }
   }
   if (claimed_anz >= MAX_PARTS) {
     if (counting)
-      printf("\n !!! MORE THAN %d OBJECTS: branch at %d ignored !!!", MAX_PARTS, offset);
+      say("MORE THAN %d OBJECTS: branch at %d ignored", MAX_PARTS, offset);
     return 0;
   }
   claimed[claimed_anz++] = offset;
@@ -174,7 +196,7 @@ void count_object(int offset, FILE* in)
   if (broken)
     return;
   if (!read_header(in, offset)) {
-    printf("\n !!! READ ERROR: object header at %d !!!", offset);
+    say("READ ERROR: object header at %d", offset);
     reject();
     return;
   }
@@ -198,7 +220,7 @@ static void read_name(FILE* in, O3D* p, short o)
     len = 31;
   memset(p->name, 0, sizeof(p->name));
   if (off < 0 || len <= 0 || !read_at(in, off, buf, len)) {
-    printf("\n !!! NAME READ ERROR in object %d !!!", o);
+    say("NAME READ ERROR in object %d", o);
     return;
   }
   for (int k = 0; k < len; k++) {
@@ -230,13 +252,13 @@ static bool read_vertices(FILE* in, O3D* p, short o)
 {
   int32_t n = tagObject.NumberOfVertexes;
   if (n < 0 || n > MAX_COUNT) {
-    printf("\n !!! BAD NUMBER OF VERTICES %d in object %d !!!", n, o);
+    say("BAD NUMBER OF VERTICES %d in object %d", n, o);
     return false;
   }
   if (n == 0)
     return true;
   if (!in_file(tagObject.OffsetToVertexArray, (long long)VERTEX_SIZE * n)) {
-    printf("\n !!! VERTEX ARRAY OUTSIDE THE FILE in object %d !!!", o);
+    say("VERTEX ARRAY OUTSIDE THE FILE in object %d", o);
     return false;
   }
   if (!allot((long long)sizeof(VECTOR) * n, o))
@@ -258,7 +280,7 @@ static bool read_vertices(FILE* in, O3D* p, short o)
       grow_box(&w->z, &min.z, &max.z);
     }
   } else {
-    printf("\n !!! READ ERROR: vertices of object %d !!!", o);
+    say("READ ERROR: vertices of object %d", o);
   }
   free(tagVertex);
   tagVertex = NULL;
@@ -273,7 +295,7 @@ static signed char polygon_colour(int32_t colorindex, short o)
   if (c >= 0 && c <= 15)
     return (signed char)c;
   if (!colour_reported) {
-    printf("\n !!! COLOUR INDEX %d in object %d is not 80..95: clamped !!!", colorindex & 0xFF, o);
+    say("COLOUR INDEX %d in object %d is not 80..95: clamped", colorindex & 0xFF, o);
     colour_reported = true;
   }
   return (signed char)(c < 0 ? 0 : 15);
@@ -282,17 +304,24 @@ static signed char polygon_colour(int32_t colorindex, short o)
 static bool read_polygon(FILE* in, POLY* pl, int k, short o)
 {
   if (!read_primitive(in, (long long)tagObject.OffsetToPrimitiveArray + (long long)PRIMITIVE_SIZE * k)) {
-    printf("\n !!! READ ERROR: polygon %d of object %d !!!", k, o);
+    say("READ ERROR: polygon %d of object %d", k, o);
     return false;
   }
   int32_t m = tagPrimitive.NumberOfVertexi;
   if (m < 0 || m > MAX_CORNERS) {
-    printf("\n !!! BAD NUMBER OF CORNERS %d in polygon %d of object %d !!!", m, k, o);
+    say("BAD NUMBER OF CORNERS %d in polygon %d of object %d", m, k, o);
     return false;
   }
   unsigned char b[2 * MAX_CORNERS];
   if (!read_at(in, tagPrimitive.OffsetToVertexIndexArray, b, 2LL * m)) {
-    printf("\n !!! CORNER INDICES OUTSIDE THE FILE in polygon %d of object %d !!!", k, o);
+    say("CORNER INDICES OUTSIDE THE FILE in polygon %d of object %d", k, o);
+    return false;
+  }
+  // Drawing visits every polygon, so one without corners counts as one.
+  drawn_corners += m > 0 ? m : 1;
+  if (drawn_corners > MAX_DRAWN_CORNERS) {
+    say("MORE THAN %d CORNERS TO DRAW at polygon %d of object %d: far beyond any model of the game",
+        MAX_DRAWN_CORNERS, k, o);
     return false;
   }
   int room = m < MIN_INDEX_ROOM ? MIN_INDEX_ROOM : m;
@@ -313,18 +342,18 @@ static bool read_polygons(FILE* in, O3D* p, short o)
 {
   int32_t n = tagObject.NumberOfPrimitives;
   if (n < 0 || n > MAX_COUNT) {
-    printf("\n !!! BAD NUMBER OF POLYGONS %d in object %d !!!", n, o);
+    say("BAD NUMBER OF POLYGONS %d in object %d", n, o);
     return false;
   }
   if (n == 0)
     return true;
   if (p->vert_anz == 0) {
     // a repaired corner index 0 would have no vertex to point at
-    printf("\n !!! POLYGONS WITHOUT VERTICES in object %d !!!", o);
+    say("POLYGONS WITHOUT VERTICES in object %d", o);
     return false;
   }
   if (!in_file(tagObject.OffsetToPrimitiveArray, (long long)PRIMITIVE_SIZE * n)) {
-    printf("\n !!! POLYGON ARRAY OUTSIDE THE FILE in object %d !!!", o);
+    say("POLYGON ARRAY OUTSIDE THE FILE in object %d", o);
     return false;
   }
   if (!allot((long long)(sizeof(POLY) + sizeof(VECTOR)) * n, o))
@@ -345,7 +374,7 @@ void read_object(int offset, FILE* in, short o)
   if (broken)
     return;
   if (o < 0 || o >= obj_anz || !read_header(in, offset)) {
-    printf("\n !!! READ ERROR: object header at %d !!!", offset);
+    say("READ ERROR: object header at %d", offset);
     reject();
     return;
   }
@@ -449,13 +478,13 @@ static void find_part_lines(O3D* p, short o)
       int kn = k + 1 < pl->ind_anz ? k + 1 : 0;
       short i0 = pl->i[k];
       if (bad_index(p, i0)) {
-        printf("\n !!! READ ERROR in object %d !!!", o);
+        say("READ ERROR in object %d", o);
         pl->i[k] = 0;
         continue;
       }
       short i1 = pl->i[kn];
       if (bad_index(p, i1)) {
-        printf("\n !!! READ ERROR in object %d !!!", o);
+        say("READ ERROR in object %d", o);
         pl->i[kn] = 0;
         continue;
       }
@@ -471,7 +500,7 @@ static void find_part_lines(O3D* p, short o)
       }
       if (l >= room) {
         if (!full_reported)
-          printf("\n !!! TOO MANY EDGES in object %d: the rest is not drawn !!!", o);
+          say("TOO MANY EDGES in object %d: the rest is not drawn", o);
         full_reported = true;
         continue;
       }
@@ -532,7 +561,7 @@ void calc_normals(void)
       continue;
     for (int q = 0; q < p->poly_anz; q++) {
       if (p->poly[q].ind_anz <= 2) {
-        printf("!!! Normalvektor nicht errechenbar (Polygon < 3 Punkte)!!!\n");
+        printf("!!! %s: Normalvektor nicht errechenbar (Polygon < 3 Punkte)!!!\n", source);
         continue;  // calloc left it zero
       }
       p->n[q] = polygon_normal(p, &p->poly[q]);
@@ -544,7 +573,7 @@ int checkoffset(int offset)
 {
   if (offset >= 0 && offset < filesize)
     return offset;
-  printf("\n !!! OFFSET READ ERROR  !!!");
+  say("OFFSET READ ERROR ");
   return 0;
 }
 
@@ -621,6 +650,7 @@ static void reset_state(void)
     *named[k] = 0;
   claimed_anz = 0;
   allotted = 0;
+  drawn_corners = 0;
   broken = false;
   colour_reported = false;
 }
@@ -655,6 +685,7 @@ static int fail(FILE* in, const char* datei)
 int lese_3do(MODEL* model, const char* datei)
 {
   reset_state();
+  snprintf(source, sizeof(source), "%s", datei);
   clear_model(model);
   // A FIFO or a device in place of a model would block or never end, and
   // a file larger than the whole model may use is no model of ours.

@@ -8,8 +8,11 @@
 // broken beyond repair (an array or a polygon that does
 // not fit in the file, a negative or oversized count, polygons without
 // vertices, a polygon of more than 127 corners, an unreadable root header,
-// parts whose overlapping arrays add up to more than 64 MiB).
-// The reason is printed on stdout.  After a failure the MODEL is an empty
+// parts whose overlapping arrays add up to more than 64 MiB, or more than
+// 4096 corners to draw over all polygons, a polygon without corners
+// counting one: the game's largest model has 1692).
+// The reason is printed on stdout, after the file's name, as are the
+// repairs below.  After a failure the MODEL is an empty
 // model that drawing tolerates: obj_anz 0, o3d NULL, size and box 0, all
 // eight named parts 0; everything the failed load allocated is freed.
 //

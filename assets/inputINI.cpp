@@ -31,26 +31,25 @@ const INIT default_setup = {
     false,    // mouse_stick
 };
 
-#define INI_LINE 256  // 255 characters and the terminating zero
-#define INI_WORD 128  // keys and values: 127 characters and the zero
+#define INI_LINE 256       // 255 characters and the terminating zero
+#define INI_WORD INI_LINE  // a key or a value is never cut: it fits its line
 
 // Copies line[from..] up to the stop character (or the line's end) into out,
-// dropping blanks and lowering '@' and the capitals. Returns the index of the
-// stop character, or -1 when the line ended first.
+// dropping blanks and tabs and lowering '@' and the capitals. Returns the
+// index of the stop character, or -1 when the line ended first.
 static int collect(const char* line, int from, char stop, char* out)
 {
   int n = 0;
   int i;
-  for (i = from; line[i] && line[i] != '\n' && line[i] != '\r'; i++) {
+  for (i = from; line[i]; i++) {
     char ch = line[i];
     if (ch == stop)
       break;
-    if (ch == ' ')
+    if (ch == ' ' || ch == '\t')
       continue;
     if (ch >= 64 && ch <= 90)
       ch = (char)(ch + 32);
-    if (n < INI_WORD - 1)
-      out[n++] = ch;
+    out[n++] = ch;
   }
   out[n] = 0;
   return line[i] == stop ? i : -1;
@@ -59,17 +58,91 @@ static int collect(const char* line, int from, char stop, char* out)
 static bool blank_line(const char* line)
 {
   for (; *line; line++)
-    if (*line != ' ' && *line != '\t' && *line != '\n' && *line != '\r')
+    if (*line != ' ' && *line != '\t')
       return false;
   return true;
 }
 
-// A value as a number; what cannot be read is 0.  Read in double and turned
-// into float by hand: a number beyond float's range becomes infinite instead
-// of an undefined conversion, so the range checks see it.
-static float number(const char* value)
+// The keys, in the order they are tried: the first whose keyword begins the
+// key wins, so "farclipping" is "farclip" and any "rem..." a remark.
+enum {
+  KEY_EYES,
+  KEY_MONITOR_WIDTH,
+  KEY_MONITOR_DISTANCE,
+  KEY_COLOUR_BITS,
+  KEY_DEPTH_BITS,
+  KEY_NEAR_CLIP,
+  KEY_FAR_CLIP,
+  KEY_MODE_640,
+  KEY_MODE_800,
+  KEY_MODE_1024,
+  KEY_KEYBOARD_STICK,
+  KEY_MOUSE_STICK,
+  KEY_REMARK,
+  KEY_UNKNOWN
+};
+
+static const char* const keyword[KEY_UNKNOWN] = {"eyeseperation",
+                                                 "monitorwidth",
+                                                 "monitordistance",
+                                                 "colordepth",
+                                                 "z-buffer",
+                                                 "nearclip",
+                                                 "farclip",
+                                                 "resolution640x480",
+                                                 "resolution800x600",
+                                                 "resolution1024x768",
+                                                 "keyboardstick",
+                                                 "mousestick",
+                                                 "rem"};
+
+static int find_key(const char* key)
 {
-  double d = strtod(value, NULL);
+  int k;
+  for (k = 0; k < KEY_UNKNOWN; k++)
+    if (checkstr(keyword[k], key))
+      return k;
+  return KEY_UNKNOWN;
+}
+
+// A decimal number as a player writes it: an optional sign, digits with at
+// most one decimal point, an optional exponent, and nothing else. "5abc",
+// "1,5", "nan", "inf" and "0x10" are no numbers; strtod would take a part of
+// each, or a value no range check can hold.
+static bool decimal(const char* text, double* d)
+{
+  const char* p = text;
+  char* end;
+  int digits = 0;
+
+  if (*p == '+' || *p == '-')
+    p++;
+  for (; *p >= '0' && *p <= '9'; p++)
+    digits++;
+  if (*p == '.')
+    for (p++; *p >= '0' && *p <= '9'; p++)
+      digits++;
+  if (digits == 0)
+    return false;
+  if (*p == 'e') {
+    p++;
+    if (*p == '+' || *p == '-')
+      p++;
+    if (!(*p >= '0' && *p <= '9'))
+      return false;
+    while (*p >= '0' && *p <= '9')
+      p++;
+  }
+  if (*p)
+    return false;
+  *d = strtod(text, &end);
+  return *end == 0;
+}
+
+// A number as float, turned by hand: a number beyond float's range becomes
+// infinite instead of an undefined conversion, so the range checks see it.
+static float to_float(double d)
+{
   if (d > FLT_MAX)
     return INFINITY;
   if (d < -FLT_MAX)
@@ -79,53 +152,121 @@ static float number(const char* value)
 
 // Bit counts are 16, 24 or 32; anything else (also 1e40 or 24.5) becomes -1
 // and is reported with the ranges.
-static short bits(const char* value)
+static short bits(double d)
 {
-  double d = strtod(value, NULL);
   if (d == 16.0 || d == 24.0 || d == 32.0)
     return (short)d;
   return d == 0.0 ? 0 : -1;
 }
 
-static void apply_key(const char* key, const char* value, INIT* init)
+static float* metres(INIT* init, int k)
 {
-  if (checkstr("eyeseperation", key))
-    init->aa = number(value);
-  else if (checkstr("monitorwidth", key))
-    init->mb = number(value);
-  else if (checkstr("monitordistance", key))
-    init->db = number(value);
-  else if (checkstr("colordepth", key))
-    init->farbtiefe = bits(value);
-  else if (checkstr("z-buffer", key))
-    init->z_puffer = bits(value);
-  else if (checkstr("nearclip", key))
-    init->near_clip = number(value);
-  else if (checkstr("farclip", key))
-    init->far_clip = number(value);
-  else if (checkstr("resolution640x480", key)) {
-    if (value[0] == '1') {
-      init->aufl_w = 640;
-      init->aufl_h = 480;
-    }
-  } else if (checkstr("resolution800x600", key)) {
-    if (value[0] == '1') {
-      init->aufl_w = 800;
-      init->aufl_h = 600;
-    }
-  } else if (checkstr("resolution1024x768", key)) {
-    if (value[0] == '1') {
-      init->aufl_w = 1024;
-      init->aufl_h = 768;
-    }
-  } else if (checkstr("keyboardstick", key))
-    init->keyboard_stick = number(value) != 0.0f;
-  else if (checkstr("mousestick", key))
-    init->mouse_stick = number(value) != 0.0f;
-  else if (checkstr("rem", key))
-    ;
-  else
-    printf("!!! '%s' unbekannt !!!\n", key);
+  switch (k) {
+  case KEY_EYES:
+    return &init->aa;
+  case KEY_MONITOR_WIDTH:
+    return &init->mb;
+  case KEY_MONITOR_DISTANCE:
+    return &init->db;
+  case KEY_NEAR_CLIP:
+    return &init->near_clip;
+  case KEY_FAR_CLIP:
+    return &init->far_clip;
+  }
+  return NULL;
+}
+
+static short* bit_count(INIT* init, int k)
+{
+  if (k == KEY_COLOUR_BITS)
+    return &init->farbtiefe;
+  if (k == KEY_DEPTH_BITS)
+    return &init->z_puffer;
+  return NULL;
+}
+
+static bool* stick_switch(INIT* init, int k)
+{
+  if (k == KEY_KEYBOARD_STICK)
+    return &init->keyboard_stick;
+  if (k == KEY_MOUSE_STICK)
+    return &init->mouse_stick;
+  return NULL;
+}
+
+static bool mode_key(int k)
+{
+  return k == KEY_MODE_640 || k == KEY_MODE_800 || k == KEY_MODE_1024;
+}
+
+// A key whose line cannot be trusted gets the default set-up's value, as if
+// the line were not there; a screen mode key then selects nothing.  Ends the
+// console line that the caller began.
+static void use_default(int k, INIT* init)
+{
+  INIT d = default_setup;
+  float* m = metres(init, k);
+  short* b = bit_count(init, k);
+  bool* s = stick_switch(init, k);
+
+  if (m) {
+    *m = *metres(&d, k);
+    printf("; '%s' uses %g\n", keyword[k], *m);
+  } else if (b) {
+    *b = *bit_count(&d, k);
+    printf("; '%s' uses %d\n", keyword[k], *b);
+  } else if (s) {
+    *s = *stick_switch(&d, k);
+    printf("; '%s' uses %d\n", keyword[k], *s ? 1 : 0);
+  } else if (mode_key(k)) {
+    printf("; it selects no screen mode\n");
+  } else {
+    printf("\n");
+  }
+}
+
+// The text of a key or value for the console: bytes that a terminal might
+// take for a command are shown as '?'.
+static const char* shown(const char* text)
+{
+  static char out[INI_WORD];
+  int n;
+  for (n = 0; text[n] && n < INI_WORD - 1; n++)
+    out[n] = text[n] >= 32 && text[n] < 127 ? text[n] : '?';
+  out[n] = 0;
+  return out;
+}
+
+static void apply_key(const char* key, const char* value, int line_no, INIT* init)
+{
+  int k = find_key(key);
+  double d = 0.0;
+
+  if (k == KEY_REMARK)
+    return;
+  if (k == KEY_UNKNOWN) {
+    printf("!!! '%s' unbekannt !!!\n", shown(key));
+    return;
+  }
+  // Switches and screen modes take 0 or 1, the others any decimal number;
+  // the ranges are checked once the whole file is read.
+  bool flag = stick_switch(init, k) || mode_key(k);
+  if (!decimal(value, &d) || (flag && d != 0.0 && d != 1.0)) {
+    printf("init.ini: line %d: '%s' = '%s' is not %s", line_no, keyword[k], shown(value),
+           flag ? "0 or 1" : "a number");
+    use_default(k, init);
+    return;
+  }
+  if (metres(init, k)) {
+    *metres(init, k) = to_float(d);
+  } else if (bit_count(init, k)) {
+    *bit_count(init, k) = bits(d);
+  } else if (stick_switch(init, k)) {
+    *stick_switch(init, k) = d != 0.0;
+  } else if (d == 1.0) {
+    init->aufl_w = k == KEY_MODE_640 ? 640 : k == KEY_MODE_800 ? 800 : 1024;
+    init->aufl_h = k == KEY_MODE_640 ? 480 : k == KEY_MODE_800 ? 600 : 768;
+  }
 }
 
 // The set-ups the game accepts.  The clip ranges do not overlap and the far
@@ -190,24 +331,40 @@ static void derive(INIT* init)
   init->aspect = (float)(init->aap + init->aufl_w) / (float)(init->aufl_h - 113);
 }
 
-// Reads one line into buf; the rest of an over-long line is read and dropped.
-// Returns false at the end of the file.
-static bool read_line(FILE* in, char* buf, int* line_no)
+// What makes a whole line untrustworthy.
+enum { LINE_FINE, LINE_TOO_LONG, LINE_WITH_NUL };
+
+// Reads one line, up to its line feed or the end of the file, into buf: at
+// most 255 characters are kept, the rest is read and dropped.  A carriage
+// return before the line end belongs to the line end.  *fault says whether
+// the line was longer than 255 characters or held a NUL byte, which would
+// hide the rest of the line from the parser.  False at the end of the file.
+static bool read_line(FILE* in, char* buf, int* line_no, int* fault)
 {
-  size_t len;
-  if (!fgets(buf, INI_LINE, in))
+  int ch = getc(in);
+  int n = 0;
+  long length = 0;
+  int last = 0;
+  bool nul = false;
+
+  if (ch == EOF)
     return false;
   (*line_no)++;
-  len = strlen(buf);
-  if (len == INI_LINE - 1 && buf[len - 1] != '\n') {
-    int ch = fgetc(in);
-    // Exactly 255 characters: only the line end was left unread.
-    if (ch == '\n' || ch == EOF)
-      return true;
-    printf("init.ini: line %d is longer than %d characters; the rest is ignored\n", *line_no, INI_LINE - 1);
-    while ((ch = fgetc(in)) != EOF && ch != '\n')
-      ;
+  for (; ch != EOF && ch != '\n'; ch = getc(in)) {
+    if (ch == 0)
+      nul = true;
+    if (n < INI_LINE - 1)
+      buf[n++] = (char)ch;
+    length++;
+    last = ch;
   }
+  if (last == '\r') {
+    if (n == length)
+      n--;
+    length--;
+  }
+  buf[n] = 0;
+  *fault = length > INI_LINE - 1 ? LINE_TOO_LONG : nul ? LINE_WITH_NUL : LINE_FINE;
   return true;
 }
 
@@ -217,24 +374,34 @@ void read_ini(FILE* in, INIT* init)
   char key[INI_WORD];
   char value[INI_WORD];
   int line_no = 0;
+  int fault;
 
   init->aufl_w = default_setup.aufl_w;
   init->aufl_h = default_setup.aufl_h;
   init->keyboard_stick = default_setup.keyboard_stick;
   init->mouse_stick = default_setup.mouse_stick;
 
-  while (read_line(in, line, &line_no)) {
+  while (read_line(in, line, &line_no, &fault)) {
     int eq;
-    if (blank_line(line))
+    if (fault == LINE_FINE && blank_line(line))
       continue;
     eq = collect(line, 0, '=', key);
+    if (fault != LINE_FINE) {
+      // Nothing of such a line is taken: a value cut at the limit, or the
+      // half of a line behind a NUL, is not what the player wrote.
+      printf("init.ini: line %d %s and is ignored", line_no,
+             fault == LINE_TOO_LONG ? "is longer than 255 characters" : "holds a NUL byte");
+      use_default(eq < 0 ? KEY_UNKNOWN : find_key(key), init);
+      continue;
+    }
     if (eq < 0) {
       printf("init.ini: line %d has no '=' and is ignored\n", line_no);
       continue;
     }
-    // A missing ';' ends the value at the end of the line.
+    // A value without ';' runs to the end of the line; it is taken only when
+    // it is a number, so a remark without ';' is reported, not read.
     collect(line, eq + 1, ';', value);
-    apply_key(key, value, init);
+    apply_key(key, value, line_no, init);
   }
 
   sane_values(init);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "gameproc.h"
+#include "threedo_file.h"
 
 namespace {
 
@@ -112,6 +113,8 @@ const std::string kEyesMinus1 = ini_key("eyeseperation", "-1");
 const std::string kMonitorTiny = ini_key("monitorwidth", "1e-45");
 const std::string kDepth1e40 = ini_key("colordepth", "1e40");
 const std::string kClipsCrossed = ini_key("nearclip", "9000") + " && " + ini_key("farclip", "1e-30");
+const std::string kFarTrailing = ini_key("farclip", "5000abc");
+const std::string kNulRemark = "printf 'rem = a\\000farclip = 1234 ;\\n' >> init.ini";
 const std::string kAll1e38 = ini_key("eyeseperation", "1e38") + " && " + ini_key("monitorwidth", "1e38") + " && " +
                              ini_key("monitordistance", "1e38") + " && " + ini_key("colordepth", "1e38") +
                              " && " + ini_key("z-buffer", "1e38") + " && " + ini_key("nearclip", "1e38") +
@@ -153,7 +156,9 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"IniMonitor1e-45", kMonitorTiny.c_str(), true, "'monitorwidth' = 1.4013e-45 is outside"},
         HostileCase{"IniColourDepth1e40", kDepth1e40.c_str(), true, "'colordepth' is not 16, 24 or 32"},
         HostileCase{"IniClipsCrossed", kClipsCrossed.c_str(), true, "'farclip' = 1e-30 is outside"},
-        HostileCase{"Ini1e38Everywhere", kAll1e38.c_str(), true, "'monitordistance' = 1e+38 is outside"}),
+        HostileCase{"Ini1e38Everywhere", kAll1e38.c_str(), true, "'monitordistance' = 1e+38 is outside"},
+        HostileCase{"IniTrailingLetters", kFarTrailing.c_str(), true, "'farclip' = '5000abc' is not a number"},
+        HostileCase{"IniNulInARemark", kNulRemark.c_str(), true, "holds a NUL byte and is ignored"}),
     [](const testing::TestParamInfo<HostileCase>& i) {
       std::string n = i.param.name;
       for (char& ch : n)
@@ -161,5 +166,56 @@ INSTANTIATE_TEST_SUITE_P(
           ch = 'm';
       return n;
     });
+
+// Two parts of 32767 polygons of 127 corners sharing one index list: about
+// 1 MB, inside every other limit, but drawing it would take minutes a frame.
+std::vector<unsigned char> beyond_the_drawing_budget()
+{
+  std::vector<WPart> parts;
+  for (int k = 0; k < 2; k++) {
+    WPart p = part3do(k ? "b" : "a", -1, k ? -1 : 1);
+    WPoly pl = {80, {}};
+    for (int v = 0; v < 127; v++) {
+      p.verts.push_back({fix(v % 7), fix(v % 5), fix(v % 3)});
+      pl.idx.push_back((int16_t)v);
+    }
+    p.polys = {pl};
+    parts.push_back(p);
+  }
+  File3do f = write_3do(parts);
+  std::vector<unsigned char> record(f.bytes.begin() + f.primitives[0], f.bytes.begin() + f.primitives[0] + 32);
+  int array = f.size();
+  for (int q = 0; q < 32767; q++)
+    f.bytes.insert(f.bytes.end(), record.begin(), record.end());
+  for (int o = 0; o < 2; o++) {
+    f.put32(f.header[o] + H_PRIMS, 32767);
+    f.put32(f.header[o] + H_PRIMARRAY, array);
+  }
+  return f.bytes;
+}
+
+class HostileModel : public testing::Test {
+ protected:
+  GameRun run;
+  void TearDown() override { stop_all(&run); }
+};
+
+TEST_F(HostileModel, BeyondTheDrawingBudgetIsRefusedByName)
+{
+  run.check_leaks = false;
+  run.dir = copy_data_dir("ModelBeyondTheDrawingBudget");
+  ASSERT_FALSE(run.dir.empty());
+  ASSERT_TRUE(save_3do(beyond_the_drawing_budget(), run.dir + "/3do/asteroid02.3do"));
+  ASSERT_TRUE(start_display(&run));
+  ASSERT_TRUE(start_game(&run, PARALLAX_BIN));
+  int status = wait_game(&run, kPatience);
+  EXPECT_NE(status, -1) << "the game hangs\n" << read_log(run);
+  EXPECT_EQ(status, 1) << read_log(run);
+  std::string log = read_log(run);
+  EXPECT_NE(log.find("3do/asteroid02.3do: MORE THAN 4096 CORNERS TO DRAW"), std::string::npos) << log;
+  EXPECT_NE(log.find("cannot use the model file \"3do/asteroid02.3do\""), std::string::npos) << log;
+  EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;
+  EXPECT_EQ(sanitizer_findings(run), "");
+}
 
 }  // namespace

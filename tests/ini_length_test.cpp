@@ -1,5 +1,5 @@
-// init.ini: where the 255-character line limit lies, and what a file
-// without an eye separation gives.
+// init.ini: where the 255-character line limit lies, what an over-long line
+// gives, and what a file without an eye separation gives.
 #include <gtest/gtest.h>
 
 #include <stdio.h>
@@ -42,27 +42,34 @@ struct LengthCase {
   bool too_long;
 };
 
+// A line of more than 255 characters is reported with its number and none
+// of it is taken: its key gets the default set-up's value (farclip 5000).
+// The carriage return of a Windows line end does not count.
 TEST(IniLineLength, OnlyMoreThan255CharactersAreTooLong)
 {
   const LengthCase cases[] = {
       {"254 characters", 254, "\n", false},
       {"exactly 255 characters", 255, "\n", false},
       {"exactly 255 characters, last line without end", 255, "", false},
+      {"exactly 255 characters and a Windows line end", 255, "\r\n", false},
+      {"exactly 255 characters and a carriage return at the file end", 255, "\r", false},
       {"256 characters", 256, "\n", true},
       {"300 characters", 300, "\n", true},
       {"256 characters, last line without end", 256, "", true},
+      {"256 characters and a Windows line end", 256, "\r\n", true},
   };
   for (const LengthCase& c : cases) {
     std::string out;
     // The line after it must be read as a line of its own in every case.
     std::string text = std::string(kBase) + farclip_line(c.length) + c.end;
-    if (*c.end)
+    bool more = *c.end && strcmp(c.end, "\r") != 0;
+    if (more)
       text += "z-buffer=16;\n";
     INIT ini = parse(text, &out);
-    EXPECT_EQ(out.find("longer than 255 characters") != std::string::npos, c.too_long)
-        << c.name << ": " << out;
-    EXPECT_FLOAT_EQ(ini.far_clip, 2345.0f) << c.name;
-    if (*c.end) {
+    const char* report = "init.ini: line 7 is longer than 255 characters and is ignored; 'farclip' uses 5000\n";
+    EXPECT_EQ(out.find(report) != std::string::npos, c.too_long) << c.name << ": " << out;
+    EXPECT_FLOAT_EQ(ini.far_clip, c.too_long ? 5000.0f : 2345.0f) << c.name;
+    if (more) {
       EXPECT_EQ(ini.z_puffer, 16) << c.name;
     }
     EXPECT_EQ(out.find("unbekannt"), std::string::npos) << c.name << ": " << out;

@@ -152,8 +152,9 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"NoEquals", std::string(kBase) + "monitorwidth 0.3;\n", "has no '='"},
         BrokenCase{"NoSemicolon", "monitorwidth=0.3\nmonitordistance=0.5\n", "'colordepth' is missing"},
         BrokenCase{"Long", std::string(kBase) + std::string(300, 'x') + "=1;\n", "longer than 255"},
-        BrokenCase{"NotANumber", std::string(kBase) + "monitorwidth=wide;\n", "'monitorwidth' is missing"},
-        BrokenCase{"Nan", std::string(kBase) + "monitordistance=nan;\n", "'monitordistance' is missing"},
+        BrokenCase{"NotANumber", std::string(kBase) + "monitorwidth=wide;\n",
+                   "'monitorwidth' = 'wide' is not a number"},
+        BrokenCase{"Nan", std::string(kBase) + "monitordistance=nan;\n", "'monitordistance' = 'nan' is not a number"},
         BrokenCase{"Zero", std::string(kBase) + "monitordistance=0;\n", "'monitordistance' is missing"},
         BrokenCase{"OnlyBlanks", "   \n\n  \n", "'monitordistance' is missing"}),
     [](const testing::TestParamInfo<BrokenCase>& i) { return std::string(i.param.name); });
@@ -238,6 +239,103 @@ TEST(IniRange, HugeNumbersEverywhereGiveTheDefaultSetUp)
     EXPECT_NE(out.find(std::string("'") + key + "'"), std::string::npos) << key << " in:\n" << out;
   EXPECT_EQ(ini.aap, (int)(0.065f * (1024.0f / 0.32f)));
 }
+
+// A value is a decimal number and nothing else. What is not (trailing
+// characters, a decimal comma, NaN, infinity, hexadecimal, a NUL byte on the
+// line) is reported with its line number, and the key gets the default
+// set-up's value, also over what an earlier line said; a later line still
+// wins.  Switches and screen modes take 0 or 1.
+struct ValueCase {
+  const char* name;
+  std::string lines;  // after kBase's seven lines: the first is line 8
+  float INIT::*ffield;
+  short INIT::*sfield;
+  bool INIT::*bfield;
+  float expect;
+  const char* message;  // part of what the player is told, "" for nothing
+};
+
+class IniValue : public testing::TestWithParam<ValueCase> {};
+
+TEST_P(IniValue, BrokenValuesAreReportedWithTheirLineAndGiveTheDefault)
+{
+  const ValueCase& c = GetParam();
+  std::string out;
+  INIT ini = parse(std::string(kBase) + c.lines, &out);
+  if (c.ffield)
+    EXPECT_FLOAT_EQ(ini.*(c.ffield), c.expect);
+  else if (c.sfield)
+    EXPECT_EQ(ini.*(c.sfield), (short)c.expect);
+  else
+    EXPECT_EQ(ini.*(c.bfield), c.expect != 0.0f);
+  if (*c.message)
+    EXPECT_NE(out.find(c.message), std::string::npos) << "printed:\n" << out;
+  else
+    EXPECT_EQ(out, "");
+}
+
+const std::string kNul(1, '\0');
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, IniValue,
+    testing::Values(
+        ValueCase{"TrailingLetters", "farclip=3000abc;\n", &INIT::far_clip, nullptr, nullptr, 5000,
+                  "init.ini: line 8: 'farclip' = '3000abc' is not a number; 'farclip' uses 5000\n"},
+        ValueCase{"FractionWithTrailingLetters", "eyeseperation=0.05abc;\n", &INIT::aa, nullptr, nullptr, 0.065f,
+                  "line 8: 'eyeseperation' = '0.05abc' is not a number; 'eyeseperation' uses 0.065"},
+        ValueCase{"DecimalComma", "monitorwidth=1,5;\n", &INIT::mb, nullptr, nullptr, 0.32f,
+                  "line 8: 'monitorwidth' = '1,5' is not a number; 'monitorwidth' uses 0.32"},
+        ValueCase{"NaN", "nearclip=NaN;\n", &INIT::near_clip, nullptr, nullptr, 0.5f,
+                  "line 8: 'nearclip' = 'nan' is not a number"},
+        ValueCase{"Infinity", "farclip=infinity;\n", &INIT::far_clip, nullptr, nullptr, 5000,
+                  "line 8: 'farclip' = 'infinity' is not a number"},
+        ValueCase{"Hexadecimal", "colordepth=0x10;\n", nullptr, &INIT::farbtiefe, nullptr, 32,
+                  "line 8: 'colordepth' = '0x10' is not a number; 'colordepth' uses 32"},
+        ValueCase{"BitsWithTrailingLetters", "z-buffer=16bit;\n", nullptr, &INIT::z_puffer, nullptr, 24,
+                  "line 8: 'z-buffer' = '16bit' is not a number; 'z-buffer' uses 24"},
+        ValueCase{"Empty", "farclip= ;\n", &INIT::far_clip, nullptr, nullptr, 5000,
+                  "line 8: 'farclip' = '' is not a number"},
+        ValueCase{"SecondEquals", "farclip=3000=4000;\n", &INIT::far_clip, nullptr, nullptr, 5000,
+                  "line 8: 'farclip' = '3000=4000' is not a number"},
+        ValueCase{"CarriageReturnInside", "farclip=30\r00;\n", &INIT::far_clip, nullptr, nullptr, 5000,
+                  "line 8: 'farclip' = '30?00' is not a number"},
+        ValueCase{"StickNaN", "mousestick=nan;\n", nullptr, nullptr, &INIT::mouse_stick, 0,
+                  "line 8: 'mousestick' = 'nan' is not 0 or 1; 'mousestick' uses 0"},
+        ValueCase{"StickTwo", "keyboardstick=2;\nmousestick=1.5;\n", nullptr, nullptr, &INIT::mouse_stick, 0,
+                  "line 8: 'keyboardstick' = '2' is not 0 or 1; 'keyboardstick' uses 1"},
+        ValueCase{"StickOff", "keyboardstick = 0 ;\n", nullptr, nullptr, &INIT::keyboard_stick, 0, ""},
+        ValueCase{"ModeWithTrailingLetters", "resolution800x600=1abc;\n", nullptr, &INIT::aufl_w, nullptr, 640,
+                  "line 8: 'resolution800x600' = '1abc' is not 0 or 1; it selects no screen mode"},
+        ValueCase{"ModeTen", "resolution1024x768=10;\n", nullptr, &INIT::aufl_w, nullptr, 640,
+                  "line 8: 'resolution1024x768' = '10' is not 0 or 1"},
+        ValueCase{"BrokenModeKeepsTheEarlierOne", "resolution800x600=1;\nresolution1024x768=1,0;\n", nullptr,
+                  &INIT::aufl_w, nullptr, 800, "line 9: 'resolution1024x768' = '1,0' is not 0 or 1"},
+        ValueCase{"BrokenAfterGoodGivesTheDefault", "farclip=3000;\nfarclip=3000.0.0;\n", &INIT::far_clip, nullptr,
+                  nullptr, 5000, "line 9: 'farclip' = '3000.0.0' is not a number"},
+        ValueCase{"GoodAfterBrokenWins", "farclip=3000x;\nfarclip=2500;\n", &INIT::far_clip, nullptr, nullptr, 2500,
+                  "line 8: 'farclip' = '3000x' is not a number"},
+        ValueCase{"NulAfterTheValue", "farclip=3000;" + kNul + " remark\n", &INIT::far_clip, nullptr, nullptr, 5000,
+                  "init.ini: line 8 holds a NUL byte and is ignored; 'farclip' uses 5000\n"},
+        ValueCase{"NulInARemark", "rem = a" + kNul + "farclip=3000;\n", &INIT::far_clip, nullptr, nullptr, 5000,
+                  "init.ini: line 8 holds a NUL byte and is ignored\n"},
+        ValueCase{"NulInTheKey", "far" + kNul + "clip=3000;\n", &INIT::far_clip, nullptr, nullptr, 5000,
+                  "init.ini: line 8 holds a NUL byte and is ignored\n"},
+        // What a NUL used to hide: the rest of a long remark read as a line.
+        ValueCase{"NulInALongRemark", "rem = a" + kNul + std::string(250, ' ') + "farclip=3000;\n", &INIT::far_clip,
+                  nullptr, nullptr, 5000, "init.ini: line 8 is longer than 255 characters and is ignored\n"},
+        ValueCase{"SignAndExponent", "farclip=+2.5E3;\n", &INIT::far_clip, nullptr, nullptr, 2500, ""},
+        ValueCase{"PointWithoutFraction", "farclip=2500.;\n", &INIT::far_clip, nullptr, nullptr, 2500, ""},
+        ValueCase{"FractionWithoutDigitsBefore", "nearclip=.25;\n", &INIT::near_clip, nullptr, nullptr, 0.25f, ""},
+        ValueCase{"BlanksAndTabsInside", "farclip =\t2 500 \t; far plane\n", &INIT::far_clip, nullptr, nullptr,
+                  2500, ""},
+        ValueCase{"WindowsLineEnds", "farclip=2500;\r\nnearclip=0.25\r\n", &INIT::near_clip, nullptr, nullptr,
+                  0.25f, ""},
+        ValueCase{"NoSemicolonButANumber", "farclip=2500\n", &INIT::far_clip, nullptr, nullptr, 2500, ""},
+        ValueCase{"NoSemicolonAndARemark", "farclip=2500 far plane\n", &INIT::far_clip, nullptr, nullptr, 5000,
+                  "line 8: 'farclip' = '2500farplane' is not a number"},
+        ValueCase{"ControlCharactersAreNotPrinted", "farclip=\x1b[2J;\n", &INIT::far_clip, nullptr, nullptr, 5000,
+                  "line 8: 'farclip' = '?[2j' is not a number"}),
+    [](const testing::TestParamInfo<ValueCase>& i) { return std::string(i.param.name); });
 
 TEST(IniBroken, ValueWithoutSemicolonRunsToTheLineEnd)
 {

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,9 +14,10 @@
 
 namespace {
 
-const char kReadError1[] = "\n !!! READ ERROR in object 1 !!!";
-const char kOffsetError[] = "\n !!! OFFSET READ ERROR  !!!";
-const char kNormalMsg[] = "!!! Normalvektor nicht errechenbar (Polygon < 3 Punkte)!!!\n";
+// Every message names the file first: "\n !!! 3do/x.3do: READ ERROR ...".
+const char kReadError1[] = ": READ ERROR in object 1 !!!";
+const char kOffsetError[] = ": OFFSET READ ERROR  !!!";
+const char kNormalMsg[] = ": Normalvektor nicht errechenbar (Polygon < 3 Punkte)!!!\n";
 
 int count_of(const std::string& text, const std::string& what) {
   int n = 0;
@@ -242,21 +244,34 @@ TEST_F(Loader3do, BigPartsListTheSameEdgesAsLineOk) {
   EXPECT_EQ(std::vector<short>(p.line, p.line + 2 * p.line_anz), expect);
 }
 
-TEST_F(Loader3do, EdgeListStopsAt32767Edges) {
-  // 261 polygons of 127 corners walking round 32761 vertices: every edge new
-  std::vector<WPoly> polys;
-  for (int q = 0; q < 261; q++) {
-    WPoly pl = {80, {}};
-    for (int c = 0; c < 127; c++) pl.idx.push_back((int16_t)((q * 126 + c) % 32761));
-    polys.push_back(pl);
+// A part with 32767 distinct edges needs more corners than the drawing
+// budget allows, so the edge list can no longer fill up: such a part is
+// refused before its edges are listed.  Just inside the budget every edge
+// is listed.
+TEST_F(Loader3do, EdgeListCannotReach32767Edges) {
+  struct Case { int polygons; bool refused; };
+  for (const Case& c : {Case{261, true}, Case{32, false}}) {
+    // polygons of 127 corners walking round 32761 vertices: every edge new
+    std::vector<WPoly> polys;
+    for (int q = 0; q < c.polygons; q++) {
+      WPoly pl = {80, {}};
+      for (int k = 0; k < 127; k++) pl.idx.push_back((int16_t)((q * 126 + k) % 32761));
+      polys.push_back(pl);
+    }
+    WPart p = part3do("p");
+    p.verts.assign(32761, {0, 0, 0});
+    p.polys = polys;
+    int r = load({p});
+    if (c.refused) {
+      expect_rejected(r);
+      EXPECT_NE(out.find("CORNERS TO DRAW at polygon 32 of object 0"), std::string::npos) << out;
+    } else {
+      ASSERT_EQ(r, 0) << out;
+      expect_sound();
+      EXPECT_EQ(m.o3d[0].line_anz, 32 * 127);
+      EXPECT_EQ(count_of(out, "TOO MANY EDGES"), 0) << out;
+    }
   }
-  WPart p = part3do("p");
-  p.verts.assign(32761, {0, 0, 0});
-  p.polys = polys;
-  ASSERT_EQ(load({p}), 0) << out;
-  expect_sound();
-  EXPECT_EQ(m.o3d[0].line_anz, 32767);
-  EXPECT_EQ(count_of(out, "TOO MANY EDGES in object 0"), 1) << out;
 }
 
 // Parts whose arrays overlap in the file ask for more than the file holds.
@@ -277,8 +292,130 @@ TEST_F(Loader3do, ModelsBeyondTheMemoryBudgetAreRejected) {
     f.put32(f.header[o] + H_PRIMS, 32767);
     f.put32(f.header[o] + H_PRIMARRAY, array);
   }
+  // Four parts of 32767 polygons of 127 corners would ask for more than the
+  // memory budget, but the drawing budget stops them at the first part.
   expect_rejected(load(f));
-  EXPECT_NE(out.find("MODEL TOO LARGE at object 2"), std::string::npos) << out;
+  EXPECT_NE(out.find("MORE THAN 4096 CORNERS TO DRAW at polygon 32 of object 0"), std::string::npos) << out;
+}
+
+// Drawing hands every corner of every polygon to OpenGL, each time the
+// model is drawn; polygons sharing one index list in the file cost memory
+// once but drawing every time.  A model beyond the drawing budget is
+// refused like a broken one, naming the file.
+const int kDrawnCorners = 4096;
+
+// `polygons` polygons of `corners` corners over 127 vertices, all sharing
+// the first polygon's index list, spread over parts of at most 32767; then
+// a last part with one polygon of each of `tails` corners.
+File3do shared_index_model(long polygons, int corners, std::vector<int> tails) {
+  std::vector<WPart> parts;
+  for (long left = polygons; left > 0; left -= 32767) {
+    WPoly pl = {80, {}};
+    for (int c = 0; c < corners; c++) pl.idx.push_back((int16_t)c);
+    parts.push_back(poly_part("p" + std::to_string(parts.size()), 127, {pl}));
+  }
+  int shared = (int)parts.size();
+  if (!tails.empty()) {
+    std::vector<WPoly> own;
+    for (int n : tails) {
+      WPoly pl = {80, {}};
+      for (int c = 0; c < n; c++) pl.idx.push_back((int16_t)c);
+      own.push_back(pl);
+    }
+    parts.push_back(poly_part("tail", 127, own));
+  }
+  for (size_t o = 1; o < parts.size(); o++) parts[o - 1].sibl = (int)o;
+  File3do f = write_3do(parts);
+  // the shared parts' polygons: copies of part 0's record, one array for all
+  std::vector<unsigned char> record(f.bytes.begin() + f.primitives[0], f.bytes.begin() + f.primitives[0] + 32);
+  int array = f.size();
+  for (long q = 0; q < (polygons < 32767 ? polygons : 32767); q++)
+    f.bytes.insert(f.bytes.end(), record.begin(), record.end());
+  long left = polygons;
+  for (int o = 0; o < shared; o++, left -= 32767) {
+    f.put32(f.header[o] + H_PRIMS, (int32_t)(left < 32767 ? left : 32767));
+    f.put32(f.header[o] + H_PRIMARRAY, array);
+  }
+  return f;
+}
+
+TEST_F(Loader3do, DrawingBudgetRefusesModelsFarBeyondTheGames) {
+  struct Case { const char* what; long polygons; int corners; std::vector<int> tails; const char* refusal; };
+  const Case cases[] = {
+      {"two parts of 32767 polygons of 127 corners", 2 * 32767L, 127, {},
+       "MORE THAN 4096 CORNERS TO DRAW at polygon 32 of object 0"},
+      {"the budget in quadrilaterals", kDrawnCorners / 4, 4, {}, nullptr},
+      {"one corner more", kDrawnCorners / 4, 4, {1}, "MORE THAN 4096 CORNERS TO DRAW at polygon 0 of object 1"},
+      {"32 polygons of 127 corners and one of 32", 32, 127, {32}, nullptr},
+      {"and a polygon without corners, which drawing visits too", 32, 127, {32, 0},
+       "MORE THAN 4096 CORNERS TO DRAW at polygon 1 of object 1"},
+      {"one of 31 and a polygon without corners instead", 32, 127, {31, 0}, nullptr},
+      {"33 polygons of 127 corners", 33, 127, {}, "MORE THAN 4096 CORNERS TO DRAW at polygon 32 of object 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int r = load(shared_index_model(c.polygons, c.corners, c.tails));
+    if (c.refusal) {
+      expect_rejected(r);
+      EXPECT_NE(out.find(files.back() + ": " + c.refusal), std::string::npos) << out;
+    } else {
+      ASSERT_EQ(r, 0) << out;
+      expect_sound();
+      EXPECT_EQ(out.find("CORNERS TO DRAW"), std::string::npos) << out;
+    }
+  }
+}
+
+// Repairs and refusals say which file they are about.
+TEST_F(Loader3do, MessagesNameTheirFile) {
+  struct Case { const char* what; std::function<File3do()> make; const char* message; };
+  const Case cases[] = {
+      {"corner index outside the part",
+       [] { return write_3do({poly_part("p", 3, {{80, {0, 1, 3}}})}); }, "READ ERROR in object 0"},
+      {"colour outside the palette",
+       [] { return write_3do({poly_part("p", 3, {{200, {0, 1, 2}}})}); }, "COLOUR INDEX 200 in object 0"},
+      {"polygon of two corners",
+       [] { return write_3do({poly_part("p", 3, {{80, {0, 1}}})}); }, "Normalvektor nicht errechenbar"},
+      {"link outside the file",
+       [] {
+         File3do f = write_3do({part3do("root")});
+         f.put32(H_CHILD, 1 << 20);
+         return f;
+       },
+       "OFFSET READ ERROR"},
+      {"loop", [] {
+         File3do f = write_3do({part3do("root", 1), part3do("A")});
+         f.put32(f.header[1] + H_SIBL, f.header[1]);
+         return f;
+       },
+       "OFFSET LOOP"},
+      {"name outside the file",
+       [] {
+         File3do f = write_3do({part3do("root")});
+         f.put32(H_NAME, -5);
+         return f;
+       },
+       "NAME READ ERROR in object 0"},
+      {"refused: vertices outside the file",
+       [] {
+         File3do f = write_3do({poly_part("p", 3, {{80, {0, 1, 2}}})});
+         f.put32(H_VERTARRAY, -12);
+         return f;
+       },
+       "VERTEX ARRAY OUTSIDE THE FILE in object 0"},
+  };
+  for (const Case& c : cases) {
+    load(c.make());
+    const std::string& path = files.back();
+    EXPECT_NE(out.find(path + ": " + c.message), std::string::npos) << c.what << ":\n" << out;
+    // and no message of the loader without it
+    for (size_t at = out.find("!!!"); at != std::string::npos; at = out.find("!!!", at + 3)) {
+      size_t end = out.find("!!!", at + 3);
+      ASSERT_NE(end, std::string::npos) << out;
+      EXPECT_EQ(out.compare(at + 4, path.size(), path), 0) << c.what << ": " << out.substr(at, end + 3 - at);
+      at = end;
+    }
+  }
 }
 
 TEST_F(Loader3do, BadCornerIndexIsReportedOnceAndReplaced) {

@@ -1,8 +1,16 @@
 // libFuzzer entry for the init.ini reader: every input is read as a whole
-// init.ini into a fresh record, and the set-up must be one the views can
-// use: every key inside its range, the derived values finite and sane.
+// init.ini into a fresh record, and
+// - the set-up must be one the views can use: every key inside its range,
+//   the derived values finite and sane;
+// - it must be exactly what the file's rules say, worked out here again in
+//   a plain, slow way: lines of at most 255 characters (a carriage return
+//   before the line end not counted) without NUL bytes, `key = value ;`,
+//   blanks and tabs dropped, the value a decimal number and nothing else,
+//   the last line of a key wins, a broken line gives its key the default,
+//   a value outside its range gives the default.
 // UndefinedBehaviorSanitizer watches every conversion on the way.
 // Built and run by build_and_run.sh.
+#include <float.h>
 #include <math.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -10,6 +18,8 @@
 #include <string.h>
 
 #include <initializer_list>
+#include <regex>
+#include <string>
 
 #include "inputINI.h"
 
@@ -39,6 +49,111 @@ static const char* fault(const INIT& i) {
   return NULL;
 }
 
+// --- the rules again --------------------------------------------------------
+
+static const char* const kKeys[] = {"eyeseperation", "monitorwidth", "monitordistance", "colordepth",
+                                    "z-buffer", "nearclip", "farclip", "resolution640x480",
+                                    "resolution800x600", "resolution1024x768", "keyboardstick",
+                                    "mousestick", "rem"};
+enum { K_EYES, K_WIDTH, K_DISTANCE, K_COLOUR, K_DEPTH, K_NEAR, K_FAR, K_640, K_800, K_1024, K_KEYS,
+       K_MOUSE, K_REM, K_NONE };
+
+static int key_of(const std::string& key) {
+  for (int k = 0; k < K_NONE; k++)
+    if (key.compare(0, strlen(kKeys[k]), kKeys[k]) == 0) return k;
+  return K_NONE;
+}
+
+static std::string squeezed(const std::string& text) {
+  std::string out;
+  for (char ch : text) {
+    if (ch == ' ' || ch == '\t') continue;
+    out += ch >= 'A' - 1 && ch <= 'Z' ? (char)(ch + 32) : ch;
+  }
+  return out;
+}
+
+// What one key ends with before the ranges: set by a good line, reset to
+// the default by a broken one.
+struct Expect {
+  bool set[K_NONE] = {};
+  double value[K_NONE] = {};
+  int mode = K_640;
+};
+
+static void take_line(const std::string& line, Expect* e) {
+  static const std::regex number("[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)(e[+-]?[0-9]+)?");
+  bool nul = line.find('\0') != std::string::npos;
+  // the reader keeps 255 characters of a line; the key is looked for there
+  std::string text = line.substr(0, 255);
+  text = text.substr(0, text.find('\0'));
+  size_t eq = text.find('=');
+  int k = eq == std::string::npos ? K_NONE : key_of(squeezed(text.substr(0, eq)));
+  if (line.size() > 255 || nul) {
+    if (k < K_NONE) e->set[k] = false;  // the default
+    return;
+  }
+  if (k == K_NONE || k == K_REM) return;
+  std::string value = squeezed(text.substr(eq + 1, text.find(';', eq + 1) - eq - 1));
+  bool flag = k >= K_640 && k <= K_MOUSE;
+  double d = 0;
+  bool good = std::regex_match(value, number);
+  if (good) d = strtod(value.c_str(), NULL);
+  if (!good || (flag && d != 0 && d != 1)) {
+    e->set[k] = false;
+    return;
+  }
+  if (k >= K_640 && k <= K_1024) {
+    if (d == 1) e->mode = k;
+    return;
+  }
+  e->set[k] = true;
+  e->value[k] = d;
+}
+
+static Expect expected(const uint8_t* data, size_t size) {
+  Expect e;
+  std::string all((const char*)data, size);
+  size_t at = 0;
+  while (at < all.size()) {
+    size_t end = all.find('\n', at);
+    std::string line = all.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    take_line(line, &e);
+    at = end == std::string::npos ? all.size() : end + 1;
+  }
+  return e;
+}
+
+// A length key: the value when it is a float inside the range, else the
+// default.
+static float metres(const Expect& e, int k, float lo, float hi, float fallback) {
+  if (!e.set[k] || fabs(e.value[k]) > FLT_MAX) return fallback;
+  float v = (float)e.value[k];
+  return v != 0.0f && v >= lo && v <= hi ? v : fallback;
+}
+
+static short bits(const Expect& e, int k, short fallback) {
+  if (!e.set[k]) return fallback;
+  double d = e.value[k];
+  return d == 16 || d == 24 || d == 32 ? (short)d : fallback;
+}
+
+static const char* disagreement(const INIT& i, const Expect& e) {
+  const INIT& d = default_setup;
+  if (i.aa != metres(e, K_EYES, 0.03f, 0.09f, d.aa)) return "eyeseperation";
+  if (i.mb != metres(e, K_WIDTH, 0.1f, 10.0f, d.mb)) return "monitorwidth";
+  if (i.db != metres(e, K_DISTANCE, 0.2f, 20.0f, d.db)) return "monitordistance";
+  if (i.near_clip != metres(e, K_NEAR, 0.01f, 10.0f, d.near_clip)) return "nearclip";
+  if (i.far_clip != metres(e, K_FAR, 2000.0f, 100000.0f, d.far_clip)) return "farclip";
+  if (i.farbtiefe != bits(e, K_COLOUR, d.farbtiefe)) return "colordepth";
+  if (i.z_puffer != bits(e, K_DEPTH, d.z_puffer)) return "z-buffer";
+  if (i.keyboard_stick != (e.set[K_KEYS] ? e.value[K_KEYS] != 0 : d.keyboard_stick)) return "keyboardstick";
+  if (i.mouse_stick != (e.set[K_MOUSE] ? e.value[K_MOUSE] != 0 : d.mouse_stick)) return "mousestick";
+  if (i.aufl_w != (e.mode == K_640 ? 640 : e.mode == K_800 ? 800 : 1024)) return "screen mode";
+  return NULL;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FILE* in = tmpfile();
   if (!in || (size && fwrite(data, 1, size, in) != size)) {
@@ -53,6 +168,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* f = fault(init);
   if (f) {
     fprintf(stderr, "fuzz_ini: %s\n", f);
+    abort();
+  }
+  f = disagreement(init, expected(data, size));
+  if (f) {
+    fprintf(stderr, "fuzz_ini: '%s' is not what the rules give\n", f);
     abort();
   }
   return 0;

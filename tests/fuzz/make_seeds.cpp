@@ -116,7 +116,32 @@ int main(int argc, char** argv) {
   tree[2].polys = {{95, {0, 1, 2}}, {88, {2, 1, 0}}};
   models.push_back(tree);
 
+  // Right at the drawing budget: 32 polygons of 127 corners sharing one
+  // index list and one of 32 corners, so that a mutated count or corner
+  // number crosses the budget.
+  WPart fan = part3do("fan");
+  for (int v = 0; v < 127; v++) fan.verts.push_back({fix(v % 7), fix(v % 5), fix(v % 3)});
+  WPoly big = {80, {}};
+  for (int c = 0; c < 127; c++) big.idx.push_back((int16_t)c);
+  WPoly tail = {81, {}};
+  for (int c = 0; c < 32; c++) tail.idx.push_back((int16_t)c);
+  fan.polys = {big, tail};
+  File3do shared = write_3do({fan});
+  std::vector<unsigned char> record(shared.bytes.begin() + shared.primitives[0],
+                                    shared.bytes.begin() + shared.primitives[0] + 32);
+  std::vector<unsigned char> last(shared.bytes.begin() + shared.primitives[0] + 32,
+                                  shared.bytes.begin() + shared.primitives[0] + 64);
+  int array = shared.size();
+  for (int q = 0; q < 32; q++) shared.bytes.insert(shared.bytes.end(), record.begin(), record.end());
+  shared.bytes.insert(shared.bytes.end(), last.begin(), last.end());
+  shared.put32(H_PRIMS, 33);
+  shared.put32(H_PRIMARRAY, array);
+
   int k = 0;
+  if (!save_3do(shared.bytes, dir + "/seed_budget.3do")) {
+    perror("seed_budget.3do");
+    return 1;
+  }
   for (const auto& parts : models) {
     std::string path = dir + "/seed" + std::to_string(k++) + ".3do";
     if (!save_3do(write_3do(parts).bytes, path)) {

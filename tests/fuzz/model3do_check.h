@@ -1,5 +1,6 @@
 // What drawing, collision and the part frames rely on in a loaded model:
-// every index in range, counts that fit the arrays, no NaN.  Returns an
+// every index in range, counts that fit the arrays, no NaN, no more
+// corners to draw than the loader's budget.  Returns an
 // empty text when the model is sound, else the first fault found.
 #ifndef MODEL3DO_CHECK_H
 #define MODEL3DO_CHECK_H
@@ -65,6 +66,17 @@ inline std::string check_part(const MODEL& m, int o) {
   return "";
 }
 
+// The loader's drawing budget: the corners drawing one model hands to
+// OpenGL, a polygon without corners counting one (drawing visits it).
+const long kMaxDrawnCorners = 4096;
+
+inline long drawn_corners(const MODEL& m) {
+  long n = 0;
+  for (int o = 0; o < m.obj_anz; o++)
+    for (int q = 0; q < m.o3d[o].poly_anz; q++) n += m.o3d[o].poly[q].ind_anz > 0 ? m.o3d[o].poly[q].ind_anz : 1;
+  return n;
+}
+
 inline std::string check_model(const MODEL& m) {
   const signed char named[8] = {m.camera, m.lemit, m.remit, m.engine,
                                 m.mounting01, m.mounting02, m.lgun, m.rgun};
@@ -83,6 +95,7 @@ inline std::string check_model(const MODEL& m) {
     std::string f = check_part(m, o);
     if (!f.empty()) return f;
   }
+  if (drawn_corners(m) > kMaxDrawnCorners) return "more corners to draw than the budget";
   return "";
 }
 
