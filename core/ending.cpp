@@ -6,10 +6,10 @@
 #include <stdio.h>
 
 #include "variablen.h"
+#include "flight.h"
 #include "frame.h"
 #include "gameloop.h"
 
-int flight_start = -1;
 int docked_at = -1;
 int docked_frames = 0;
 
@@ -17,13 +17,15 @@ static char time_text[32];
 
 const char* flight_time_text(void)
 {
-  int end = docked_at >= 0 ? docked_at : chrono;
-  int ms = end - (flight_start >= 0 ? flight_start : 0);
-  if (ms < 0)
-    ms = 0;
-  int tenths = ms / 100;
-  snprintf(time_text, sizeof(time_text), "%d:%02d.%d", tenths / 600, tenths / 10 % 60, tenths % 10);
+  clock_text(flight_ms(docked_at >= 0 ? docked_at : chrono), time_text, sizeof(time_text));
   return time_text;
+}
+
+// The console line that closes a flight: how it ended, its time, the kills.
+static void tell_flight_end(const char* how)
+{
+  printf("%s - flight time %s, kills %d\n", how, flight_time_text(), player_kills);
+  fflush(stdout);
 }
 
 bool reached_station(void)
@@ -33,9 +35,15 @@ bool reached_station(void)
   if (docked_at >= 0 || !check_col(&unit[SLOT_PLAYER].pos, &unit[SLOT_STATION].pos, 10.0f))
     return false;
   docked_at = chrono;
-  printf("Docked - flight time %s\n", flight_time_text());
-  fflush(stdout);
+  tell_flight_end("Docked");
   return true;
+}
+
+void quit_flight(void)
+{
+  // Docked, the flight has been told already.
+  if (docked_at < 0)
+    tell_flight_end("Quit");
 }
 
 bool docked_pass(void)
@@ -50,6 +58,7 @@ bool docked_pass(void)
 void reset_ending(void)
 {
   flight_start = -1;
+  player_kills = 0;
   docked_at = -1;
   docked_frames = 0;
 }
