@@ -1,5 +1,7 @@
 // Shots against units and units against units, with the consequences.
-// Fighters are spheres; objects and missiles are tested with their meshes.
+// Fighters are spheres, met by the path a shot or missile has flown since the
+// last check, taken relative to the fighter; objects and missiles are tested
+// with their meshes.
 #include "collision.h"
 
 #include <math.h>
@@ -10,6 +12,7 @@
 #include "coldet.h"
 #include "damage.h"
 #include "explode.h"
+#include "flight.h"
 #include "gameloop.h"
 #include "sound.h"
 
@@ -36,6 +39,51 @@ static float distance(VECTOR* a, VECTOR* b)
   float dy = a->y - b->y;
   float dz = a->z - b->z;
   return sqrtf(dx * dx + dy * dy + dz * dz);
+}
+
+// Where the path of a shot or missile, which has moved by `moved` up to
+// `pos` since the last check, first comes inside fighter f's sphere, taken
+// relative to f's own motion in that time: the point is given in f's place
+// now, so a burst started there sits on f. False when the path stays
+// outside (touching is not inside). A path of no length is the plain test
+// of the position.
+static bool path_enters_sphere(VECTOR* pos, VECTOR* moved, short f, VECTOR* entry)
+{
+  struct unit* n = &unit[f];
+  double r = radius(f);
+  double d[3] = {(double)moved->x - n->moved.x, (double)moved->y - n->moved.y, (double)moved->z - n->moved.z};
+  double p[3] = {(double)pos->x - n->pos.x - d[0], (double)pos->y - n->pos.y - d[1],
+                 (double)pos->z - n->pos.z - d[2]};
+  double a = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+  double b = p[0] * d[0] + p[1] * d[1] + p[2] * d[2];
+  double c = p[0] * p[0] + p[1] * p[1] + p[2] * p[2] - r * r;
+  double t = 0.0;
+
+  // Outside at the start: the first of the two meeting points, if the path
+  // reaches it. Without a meeting, or only at a touch, it stays outside.
+  if (!(c < 0.0)) {
+    double disc = b * b - a * c;
+    if (!(a > 0.0) || !(b < 0.0) || !(disc > 0.0))
+      return false;
+    t = (-b - sqrt(disc)) / a;
+    if (!(t < 1.0))
+      return false;
+  }
+  entry->x = (float)(n->pos.x + p[0] + t * d[0]);
+  entry->y = (float)(n->pos.y + p[1] + t * d[1]);
+  entry->z = (float)(n->pos.z + p[2] + t * d[2]);
+  return true;
+}
+
+// How far apart on one axis a shot or missile that moved by `moved` and
+// fighter f may stand now, when the path between them may have come inside
+// f's sphere since the last check.
+static float path_reach(VECTOR* moved, short f)
+{
+  float dx = fabsf(moved->x - unit[f].moved.x);
+  float dy = fabsf(moved->y - unit[f].moved.y);
+  float dz = fabsf(moved->z - unit[f].moved.z);
+  return radius(f) + fmaxf(dx, fmaxf(dy, dz));
 }
 
 // An explosion at pos that drifts with unit u.
@@ -96,6 +144,7 @@ static bool shot_hits_unit(short s, short u)
   struct unit* n = &unit[u];
   MATRIX_f m;
   float speed;
+  short mod, party;
 
   switch (n->type) {
   case UNIT_OBJECT:
@@ -120,18 +169,22 @@ static bool shot_hits_unit(short s, short u)
     break;
 
   case UNIT_FIGHTER:
-    if (!(distance(&sh->pos, &n->pos) < radius(u)))
+    // The shot stops where its path entered the sphere.
+    if (!path_enters_sphere(&sh->pos, &sh->moved, u, &sh->pos))
       return false;
     // Taken before the hit: a destroyed fighter's slot may at once
     // hold its replacement, and the shot's burst belongs to the one hit.
     m = n->m;
     speed = n->speed_ist.z;
+    mod = n->model;
+    party = n->party;
     if (n->status == AI_PLAYER)
       play_sound(sound[SOUND_SHIELD_HIT], 32, 128, 1000, 0);
     else
       play_3D_sound(&sh->pos, sound[SOUND_SHOT_HIT]);
     damage_unit(u, 15);
-    check_unit_death(u);
+    if (check_unit_death(u))
+      count_kill(sh->property, mod, party);
     break;
 
   default:
@@ -153,9 +206,11 @@ static void shot_pass(void)
       continue;
     for (p = 0; p < AL.u.anz; p++) {
       short u = AL.u.i[p];
+      float reach;
       if (!unit[u].active || shot[s].property == u)
         continue;
-      if (!check_col(&shot[s].pos, &unit[u].pos, radius(u)))
+      reach = unit[u].type == UNIT_FIGHTER ? path_reach(&shot[s].moved, u) : radius(u);
+      if (!check_col(&shot[s].pos, &unit[u].pos, reach))
         continue;
       if (shot_hits_unit(s, u))
         break;
@@ -182,16 +237,21 @@ static bool missiles_meet(short a, short b)
   return true;
 }
 
-// Missile m inside fighter f's sphere strikes it, unless f launched it.
+// Missile m whose path came inside fighter f's sphere strikes it there,
+// unless f launched it.
 static bool missile_meets_fighter(short m, short f)
 {
-  if (unit[m].property == f || !(distance(&unit[m].pos, &unit[f].pos) < radius(f)))
+  // Taken before the hit, as for a shot.
+  short launcher = unit[m].property, mod = unit[f].model, party = unit[f].party;
+
+  if (launcher == f || !path_enters_sphere(&unit[m].pos, &unit[m].moved, f, &unit[m].pos))
     return false;
   play_3D_sound(&unit[m].pos, sound[SOUND_MISSILE_HIT]);
   explode_with(&unit[m].pos, f, unit[m].property, false);
   kill_unit(m);
   damage_unit(f, 40);
-  check_unit_death(f);
+  if (check_unit_death(f))
+    count_kill(launcher, mod, party);
   return true;
 }
 
@@ -255,6 +315,20 @@ static bool pair_hit(short a, short b)
   return false;
 }
 
+// How far apart on one axis units a and b may stand for their test: both
+// full sizes, and for a missile and a fighter also the stretch the missile's
+// path since the last check may have covered.
+static float pair_reach(short a, short b)
+{
+  float reach = model[unit[a].model].size + model[unit[b].model].size;
+
+  if (unit[a].type == UNIT_MISSILE && unit[b].type == UNIT_FIGHTER)
+    reach = fmaxf(reach, path_reach(&unit[a].moved, b));
+  else if (unit[a].type == UNIT_FIGHTER && unit[b].type == UNIT_MISSILE)
+    reach = fmaxf(reach, path_reach(&unit[b].moved, a));
+  return reach;
+}
+
 static void pair_pass(void)
 {
   int i, j;
@@ -268,7 +342,7 @@ static void pair_pass(void)
         break;
       if (!unit[b].active)
         continue;
-      if (!check_col(&unit[a].pos, &unit[b].pos, model[unit[a].model].size + model[unit[b].model].size))
+      if (!check_col(&unit[a].pos, &unit[b].pos, pair_reach(a, b)))
         continue;
       if (pair_hit(a, b))
         break;
@@ -276,8 +350,21 @@ static void pair_pass(void)
   }
 }
 
+// Every path up to here has been looked at: the next check takes the
+// paths from here on.
+static void paths_checked(void)
+{
+  int i;
+
+  for (i = 0; i < MAX_UNITS; i++)
+    unit[i].moved = null;
+  for (i = 0; i < MAX_SHOTS; i++)
+    shot[i].moved = null;
+}
+
 void collision_check(void)
 {
   shot_pass();
   pair_pass();
+  paths_checked();
 }

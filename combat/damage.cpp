@@ -26,16 +26,16 @@ void damage_unit(short u, float damage)
   n->justhit = chrono;
 }
 
-void check_unit_death(short u)
+bool check_unit_death(short u)
 {
   struct unit* n = &unit[u];
 
   // An inactive slot has died already this pass: dying twice would bring
   // a second replacement into the world.
   if (!n->active || !n->vulnerable)
-    return;
+    return false;
   if (n->hull > 0)
-    return;
+    return false;
 
   start_explode(&n->pos, &n->m, &n->speed_ist.z, 0, false, NULL);
   if (u != SLOT_PLAYER)
@@ -43,6 +43,7 @@ void check_unit_death(short u)
   kill_unit(u);
   // Every fighter lost is replaced by a fresh enemy at the station.
   init_new_unit();
+  return true;
 }
 
 void kill_unit(short u)
@@ -61,6 +62,7 @@ void kill_unit(short u)
   drop_movements(u);
   clear_engine_outlines(u);
   n->justhit = 0;
+  n->moved = null;
 
   // The player's target is gone: the monitor shows noise for a second.
   if (u != SLOT_PLAYER && unit[SLOT_PLAYER].target == u) {

@@ -3,7 +3,9 @@
 #define DAMAGE_H
 
 void damage_unit(short u, float damage);
-void check_unit_death(short u);
+// Destroys u when it is vulnerable and its hull is used up, and brings in
+// its replacement; true when it did. The slot may then hold the replacement.
+bool check_unit_death(short u);
 void kill_unit(short u);
 
 #endif

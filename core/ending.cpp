@@ -6,11 +6,10 @@
 #include <stdio.h>
 
 #include "variablen.h"
+#include "flight.h"
 #include "frame.h"
 #include "gameloop.h"
 
-bool flight_begun = false;
-int flight_start = 0;
 bool docked = false;
 int docked_at = 0;
 int docked_frames = 0;
@@ -19,13 +18,15 @@ static char time_text[32];
 
 const char* flight_time_text(void)
 {
-  int end = docked ? docked_at : chrono;
-  int ms = chrono_diff(end, flight_begun ? flight_start : 0);
-  if (ms < 0)
-    ms = 0;
-  int tenths = ms / 100;
-  snprintf(time_text, sizeof(time_text), "%d:%02d.%d", tenths / 600, tenths / 10 % 60, tenths % 10);
+  clock_text(flight_ms(docked ? docked_at : chrono), time_text, sizeof(time_text));
   return time_text;
+}
+
+// The console line that closes a flight: how it ended, its time, the kills.
+static void tell_flight_end(const char* how)
+{
+  printf("%s - flight time %s, kills %d\n", how, flight_time_text(), player_kills);
+  fflush(stdout);
 }
 
 bool reached_station(void)
@@ -38,9 +39,15 @@ bool reached_station(void)
     return false;
   docked_at = chrono;
   docked = true;
-  printf("Docked - flight time %s\n", flight_time_text());
-  fflush(stdout);
+  tell_flight_end("Docked");
   return true;
+}
+
+void quit_flight(void)
+{
+  // Docked, the flight has been told already.
+  if (!docked)
+    tell_flight_end("Quit");
 }
 
 bool docked_pass(void)
@@ -55,6 +62,7 @@ bool docked_pass(void)
 void reset_ending(void)
 {
   flight_begun = false;
+  player_kills = 0;
   docked = false;
   docked_frames = 0;
 }

@@ -156,8 +156,10 @@ void game_loop(void)
 {
   for (;;) {
     // Latched: an Escape tap between two tests still ends the game.
-    if (key[KEY_ESC] || key_latched(KEY_ESC))
+    if (key[KEY_ESC] || key_latched(KEY_ESC)) {
+      quit_flight();
       break;
+    }
     if (!game_pass())
       break;
   }

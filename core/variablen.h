@@ -102,6 +102,10 @@ struct unit {
   MATRIX_f m;           // attitude: rows are the own axes; the nose is local -z
   int enginetimer;      // start of the last engine outline
   EL engine[10];
+  // How far the unit has flown since the last collision check, which looks
+  // at the whole path and then sets it back to zero; killing clears it, so
+  // a new unit in the slot starts from where it is.
+  VECTOR moved;
 };
 
 // One laser or plasma bolt.
@@ -114,6 +118,7 @@ struct shot {
   short property;
   char type;
   VECTOR heading;
+  VECTOR moved;  // flown since the last collision check, as unit.moved
 };
 
 // One burst of particles.

@@ -205,12 +205,13 @@ static void centred_text(const char* text, float x, float y, float scale)
   glPopMatrix();
 }
 
-// "Docked" and the flight time on a plate in the middle of the view.
+// "Docked", the flight time and the kills on a plate in the middle of the
+// view.
 static void draw_docked_message(void)
 {
   float cx = screen_width() / 2.0f;
   float cy = PANEL_HEIGHT + (screen_height() - PANEL_HEIGHT) / 2.0f;
-  const float hw = 96.0f, hh = 30.0f;
+  const float hw = 96.0f, hh = 38.0f;
 
   glDisable(GL_LIGHTING);
   glColor3ub(16, 18, 20);
@@ -228,10 +229,12 @@ static void draw_docked_message(void)
   glVertex2f(cx - hw + 2.5f, cy + hh - 2.5f);
   glEnd();
   glColor3ub(200, 255, 0);
-  centred_text("Docked", cx, cy + 2.0f, 4.0f);
+  centred_text("Docked", cx, cy + 10.0f, 4.0f);
   snprintf(buf, sizeof(buf), "flight time %s", flight_time_text());
   glColor3ub(100, 128, 0);
-  centred_text(buf, cx, cy - 18.0f, 2.0f);
+  centred_text(buf, cx, cy - 10.0f, 2.0f);
+  snprintf(buf, sizeof(buf), "kills %d", player_kills);
+  centred_text(buf, cx, cy - 26.0f, 2.0f);
   glEnable(GL_LIGHTING);
 }
 

@@ -19,12 +19,18 @@
 void translate_unit(short u)
 {
   struct unit* n = &unit[u];
+  VECTOR from;
   float d;
 
   if (n->speed_soll.z != n->speed_ist.z)
     accelerate(n->speed_soll.z, &n->speed_ist.z, SPEED_RAMP);
   d = n->speed_ist.z * fmult;
+  from = n->pos;
   along_nose(&n->m, &n->pos, d, &n->pos);
+  // The collision check tests the whole way, not only where it ends.
+  n->moved.x += n->pos.x - from.x;
+  n->moved.y += n->pos.y - from.y;
+  n->moved.z += n->pos.z - from.z;
 }
 
 void turn_unit(short u, bool player)

@@ -34,6 +34,7 @@ void start_shot(MATRIX_f* m, short property, float speed, char type)
   shot[i].m = unit[property].m;
   shot[i].speed = speed + SHOT_SPEED;
   shot[i].t = chrono;
+  shot[i].moved = null;
 }
 
 void proceed_shot(void)
@@ -42,13 +43,18 @@ void proceed_shot(void)
 
   for (k = 0; k < AL.shot.anz; k++) {
     struct shot* s = &shot[AL.shot.i[k]];
+    VECTOR from;
     float d;
 
     // Removed by a hit earlier in this pass.
     if (!s->active)
       continue;
     d = s->speed * fmult;
+    from = s->pos;
     along_nose(&s->m, &s->pos, d, &s->pos);
+    s->moved.x += s->pos.x - from.x;
+    s->moved.y += s->pos.y - from.y;
+    s->moved.z += s->pos.z - from.z;
     if (chrono_since(s->t) > SHOT_LIFE)
       s->active = false;
   }

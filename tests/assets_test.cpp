@@ -237,6 +237,29 @@ TEST(ShipLayout, EmittersSitLeftAndRightAndTheNosePointsAlongMinusZ) {
   }
 }
 
+// A shot leaves an emitter and flies parallel to the nose, so with the nose
+// on a fighter's centre it passes the centre as far off as the emitter sits
+// off the ship's centre line. Every ship's guns keep within half the
+// smallest fighter's sphere (radius size / 2), so a shot aimed true passes
+// well inside any fighter, not along the edge of its sphere.
+TEST(ShipLayout, EveryShotAimedTruePassesWellInsideEveryFighter) {
+  const char* ships[] = {"3do/vantor02.3do", "3do/kelpa1.3do", "3do/kelpa2.3do"};
+  float smallest = 1e9f;
+  for (const char* f : ships) smallest = fminf(smallest, load(f).size / 2);
+  ASSERT_GT(smallest, 4.0f) << "a fighter's sphere shrank";
+  for (const char* f : ships) {
+    MODEL m = load(f);
+    for (signed char e : {m.lemit, m.remit}) {
+      ASSERT_GT(e, 0) << f;
+      // Emitters hang straight from the root part, which sits at the centre.
+      VECTOR p = m.o3d[(int)e].pos;
+      VECTOR root = m.o3d[0].pos;
+      float off = hypotf(p.x + root.x, p.y + root.y);
+      EXPECT_LE(off, smallest / 2) << f << " " << m.o3d[(int)e].name;
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Collision shapes and the asteroids (their own collision shapes): only the
 // root part's first three corners per polygon count, so the triangles alone

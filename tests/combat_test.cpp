@@ -959,7 +959,8 @@ TEST_F(RealWorld, TwoPlayerLasersDestroyAWeakFighter)
   float r = model[unit[1].model].size / 2;
   VECTOR d = {explosion[0].pos.x - spot.x, explosion[0].pos.y - spot.y,
               explosion[0].pos.z - spot.z};
-  EXPECT_LT(sqrtf(d.x * d.x + d.y * d.y + d.z * d.z), r);
+  // On the fighter's sphere, where the shot's path entered it.
+  EXPECT_NEAR(sqrtf(d.x * d.x + d.y * d.y + d.z * d.z), r, 1e-3f);
   EXPECT_EQ(unit[0].target, 1);
 
   chrono += 2000;  // let the first burst end

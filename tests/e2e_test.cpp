@@ -113,6 +113,9 @@ class Game : public testing::Test {
     EXPECT_EQ(status, 0) << read_log(run);
     std::string log = read_log(run);
     EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;
+    // The flight's end told on the console: its time and the kills.
+    EXPECT_NE(log.find("Quit - flight time "), std::string::npos) << log;
+    EXPECT_NE(log.find(", kills "), std::string::npos) << log;
     EXPECT_EQ(sanitizer_findings(run), "");
   }
 };

@@ -129,6 +129,7 @@ bool ship_at_the_station_centre(void)
 
 bool message_plate(Rgb c) { return c.r == 16 && c.g == 18 && c.b == 20; }
 bool message_text(Rgb c) { return abs(c.r - 200) <= 2 && abs(c.g - 255) <= 2 && c.b <= 2; }
+bool message_small_text(Rgb c) { return abs(c.r - 100) <= 2 && abs(c.g - 128) <= 2 && c.b <= 2; }
 
 TEST(Docked, MessageStandsTwoSecondsOverTheStillWorldThenTheGameEnds)
 {
@@ -142,25 +143,41 @@ TEST(Docked, MessageStandsTwoSecondsOverTheStillWorldThenTheGameEnds)
   bool first = game_pass();  // the first pass of the flight: it begins here
   unit[0].pos = centre;
   chrono += 83400;
+  player_kills = 2;
   bool docking = game_pass();  // ... and ends here, docked
   std::string said = testing::internal::GetCapturedStdout();
   ASSERT_TRUE(first && docking);
   EXPECT_EQ(docked_at, chrono);
-  EXPECT_NE(said.find("Docked - flight time 1:23.4"), std::string::npos) << said;
+  EXPECT_EQ(said, "Docked - flight time 1:23.4, kills 2\n");
 
-  // The docked message in the middle of the view, on its plate.
+  // The docked message in the middle of the view, on its plate: "Docked",
+  // then the flight time and the kills, each on a line of its own.
   render_frame();
   int w = screen_width(), h = screen_height();
   int cy = PANEL_HEIGHT + (h - PANEL_HEIGHT) / 2;
-  std::vector<unsigned char> px = read_pixels(w / 2 - 100, cy - 35, 200, 70);
+  std::vector<unsigned char> px = read_pixels(w / 2 - 100, cy - 45, 200, 90);
   int plate = 0, text = 0;
+  // Rows of small text inside the plate's border (its frame has the same
+  // colour), from the bottom up.
+  std::vector<int> small_text_rows(90, 0);
   for (size_t i = 0; i + 2 < px.size(); i += 3) {
     Rgb c = {px[i], px[i + 1], px[i + 2]};
+    int x = (int)(i / 3 % 200), row = (int)(i / 3 / 200);
     plate += message_plate(c);
     text += message_text(c);
+    if (x > 10 && x < 190 && row > 12 && row < 78)
+      small_text_rows[row] += message_small_text(c);
   }
+  if (getenv("ENDGAME_PICTURE"))
+    write_png(getenv("ENDGAME_PICTURE"), px, 200, 90);
   EXPECT_GT(plate, 5000);
   EXPECT_GT(text, 300);  // "Docked", four times the HUD's size
+  // Two bands of small text below "Docked", apart from each other.
+  int bands = 0;
+  for (int row = 0; row < 90; row++)
+    if (small_text_rows[row] > 0 && (row == 0 || small_text_rows[row - 1] == 0))
+      bands++;
+  EXPECT_EQ(bands, 2) << "the flight time and the kills, each on its own line";
 
   // The world stands still while the message shows; every pass draws and
   // returns without waiting, and the pass after two seconds ends the game.
@@ -191,9 +208,52 @@ TEST(Docked, EscapeDuringTheMessageEndsAtOnce)
   // The clock stands still here: a loop that waited out the message would
   // never return.
   key[KEY_ESC] = 1;
+  testing::internal::CaptureStdout();
   game_loop();
+  std::string said = testing::internal::GetCapturedStdout();
   key[KEY_ESC] = 0;
   EXPECT_EQ(docked_frames, 1);
+  // Docking told the flight already.
+  EXPECT_EQ(said, "");
+}
+
+// Escape in flight ends the game at once; the console tells the flight's
+// time and the kills. Escape before the first pass has flown nothing.
+TEST(Escape, TellsTheFlightTimeAndTheKills)
+{
+  struct {
+    int passes;  // of 100 ms each before Escape
+    int kills;
+    const char* told;
+  } cases[] = {
+      {0, 0, "Quit - flight time 0:00.0, kills 0\n"},
+      {1, 0, "Quit - flight time 0:00.0, kills 0\n"},  // the flight begins with its first pass
+      {124, 3, "Quit - flight time 0:12.3, kills 3\n"},
+  };
+  if (!open_game_window())
+    GTEST_SKIP() << "no X display";
+  for (auto& c : cases) {
+    clear_world();
+    reset_ending();
+    ASSERT_TRUE(load_real_world());
+    chrono = 7000;
+    fcount = (uint32_t)chrono;
+    for (int p = 0; p < c.passes; p++) {
+      chrono += 100;
+      ASSERT_TRUE(game_pass());
+    }
+    player_kills = c.kills;
+    key[KEY_ESC] = 1;
+    testing::internal::CaptureStdout();
+    game_loop();
+    std::string said = testing::internal::GetCapturedStdout();
+    key[KEY_ESC] = 0;
+    EXPECT_EQ(said, c.told) << c.passes << " passes";
+    for (int u = 0; u < MAX_UNITS; u++) {
+      free(unit[u].om);
+      unit[u].om = NULL;
+    }
+  }
 }
 
 TEST(Docked, FlightTimeReadsMinutesSecondsAndTenths)

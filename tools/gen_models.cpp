@@ -18,6 +18,11 @@ static bool save_model(const std::string& dir, const char* file, const GenModel&
 
 static Vec3 P(double x, double y, double z) { return {x, y, z}; }
 
+// How far the guns of the player's ship and the enemy fighter sit off the
+// centre line. The fighters' spheres have radii of 5.05 and more: a shot
+// along a nose aimed at a fighter's centre passes within 2.05 of it.
+static const double GUN_OFFSET = 2.0;
+
 // Hexagonal ring: corners left/right at ±w, top and bottom edges ±h.
 static LoftRing hex(double w, double h, double z, double yoff = 0) {
   LoftRing r;
@@ -50,8 +55,8 @@ static GenPart nozzle(const LoftRing& front, const LoftRing& back) {
 
 // ---------------------------------------------------------------------------
 // The player's ship: a slim hexagonal fuselage, swept wings with the laser
-// cannons at their tips, a tail fin, a canopy (the camera part), two missile
-// pylons and a hexagonal engine nozzle.
+// cannons near their roots, a tail fin, a canopy (the camera part), two
+// missile pylons and a hexagonal engine nozzle.
 static GenModel vantor_ship() {
   GenModel m;
   int root = add_part(&m, "hull", -1, P(0, 0, 0));
@@ -79,11 +84,14 @@ static GenModel vantor_ship() {
   append_piece(&m.parts[cam], canopy);
 
   // Laser cannons: the emitter origin is the muzzle, the barrel runs back.
-  int le = add_part(&m, "lemit", root, P(-5.0, -0.1, 0.0));
+  // A shot flies parallel to the nose from its muzzle, so the muzzles sit
+  // close to the centre line: with the nose on a fighter the shots pass
+  // well inside its sphere (within half the smallest fighter's radius).
+  int le = add_part(&m, "lemit", root, P(-GUN_OFFSET, -0.1, -1.2));
   GenPart barrel = box(P(-0.13, -0.13, 0.0), P(0.13, 0.13, 2.6));
   shade(&barrel, 7, 12);
   append_piece(&m.parts[le], barrel);
-  int re = add_part(&m, "remit", root, P(5.0, -0.1, 0.0));
+  int re = add_part(&m, "remit", root, P(GUN_OFFSET, -0.1, -1.2));
   append_piece(&m.parts[re], barrel);
 
   int en = add_part(&m, "engine", root, P(0, 0, 4.0));
@@ -117,7 +125,7 @@ static GenModel vantor_collision() {
 
 // ---------------------------------------------------------------------------
 // Enemy fighter: an octagonal pod with forward-swept wings, claw plates at
-// the wing tips and gun pods slung under the wings.
+// the wing tips and gun pods slung under the wings' inner halves.
 static GenModel kelpa_enemy() {
   GenModel m;
   int root = add_part(&m, "hull", -1, P(0, 0, 0));
@@ -142,15 +150,17 @@ static GenModel kelpa_enemy() {
   // back to 0, swings about the modelled place.
   GenPart gun = box(P(-0.16, -0.16, -2.7), P(0.16, 0.16, -0.3));
   shade(&gun, 8, 13);
-  int lg = add_part(&m, "lgun", root, P(-3.0, -0.45, 0));
+  // They hang under the wings' inner halves, close to the centre line, as
+  // on the player's ship.
+  int lg = add_part(&m, "lgun", root, P(-GUN_OFFSET, -0.45, 0));
   append_piece(&m.parts[lg], gun);
-  int rg = add_part(&m, "rgun", root, P(3.0, -0.45, 0));
+  int rg = add_part(&m, "rgun", root, P(GUN_OFFSET, -0.45, 0));
   append_piece(&m.parts[rg], gun);
   GenPart spark = box(P(-0.06, -0.06, -0.1), P(0.06, 0.06, 0.1));
   paint(&spark, 15);
-  int le = add_part(&m, "lemit", root, P(-3.0, -0.45, -2.8));
+  int le = add_part(&m, "lemit", root, P(-GUN_OFFSET, -0.45, -2.8));
   append_piece(&m.parts[le], spark);
-  int re = add_part(&m, "remit", root, P(3.0, -0.45, -2.8));
+  int re = add_part(&m, "remit", root, P(GUN_OFFSET, -0.45, -2.8));
   append_piece(&m.parts[re], spark);
   int en = add_part(&m, "engine", root, P(0, 0, 3.6));
   append_piece(&m.parts[en], nozzle(ring_ellipse(8, 0.75, 0.75, 0.0, 0, ph),
@@ -187,7 +197,8 @@ static GenModel kelpa_friend() {
   shade(&fin, 7, 13);
   add_mirrored(&m.parts[root], fin);
 
-  // Gun parts at z = 0 on their mounts, as on the enemy fighter.
+  // Gun parts at z = 0 on their mounts, as on the enemy fighter, and as
+  // close to the centre line (1.83 off it).
   GenPart gun = box(P(-0.15, -0.15, -1.8), P(0.15, 0.15, 0.8));
   shade(&gun, 8, 13);
   int lg = add_part(&m, "lgun", root, P(-1.8, -0.32, 0));

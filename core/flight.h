@@ -1,0 +1,24 @@
+// The flight's own record: when it began and the fighters the player shot
+// down, for the console and the ending.
+#ifndef FLIGHT_H
+#define FLIGHT_H
+
+// chrono at the end of the flight's first pass, once it has begun. Every
+// clock reading is valid, the negative ones after the wrap too, so the flag
+// says whether there is one.
+extern bool flight_begun;
+extern int flight_start;
+// Enemy fighters the player has shot down in this flight.
+extern int player_kills;
+
+// Milliseconds of flight up to the clock value `at`: 0 before the flight
+// began or for a time before its start.
+int flight_ms(int at);
+// ms milliseconds as "m:ss.t" into text (size bytes).
+void clock_text(int ms, char* text, int size);
+// A fighter of model `mod` and party `party` was destroyed by unit `by` (a
+// shot's firer or a missile's launcher). When that is the player, the
+// console tells it with the flight time; an enemy counts as a kill.
+void count_kill(short by, short mod, short party);
+
+#endif
