@@ -336,7 +336,6 @@ class Mesh : public CollisionModel3D {
   // The rays' own view: the tree with small subtrees made leaves, and each
   // triangle's points and plane in one record, tree order.
   std::vector<Node> ray_nodes_;
-  std::vector<coldet::RayTri> ray_tris_;
   std::vector<float> ray_soa_;  // the points again, nine rows (see leaf_candidates)
   size_t ray_stride_ = 0;
   // Scratch for the mesh-against-mesh walk when this mesh is the other one:
@@ -408,16 +407,6 @@ void Mesh::finalize() {
   tris_d_.assign(tris_.begin(), tris_.end());
   facts_.resize(n);
   for (int t = 0; t < n; t++) coldet::triangle_facts(&tris_d_[9 * t], &facts_[t]);
-  ray_tris_.resize(n);
-  for (int t = 0; t < n; t++) {
-    coldet::RayTri& r = ray_tris_[t];
-    std::copy(&tris_[9 * t], &tris_[9 * t] + 9, r.v);
-    r.pad = 0.0f;
-    for (int c = 0; c < 3; c++) {
-      r.n[c] = facts_[t].n[c];
-      r.pn[c] = facts_[t].pn[c];
-    }
-  }
   ray_stride_ = (size_t)n + 4;  // room for a last group of four
   ray_soa_.assign(9 * ray_stride_, 0.0f);
   for (int t = 0; t < n; t++)
@@ -454,8 +443,8 @@ int Mesh::build(std::vector<int>& idx, const std::vector<float>& centre, int lo,
   }
   Node& node = nodes_[me];
   for (int k = 0; k < 3; k++) {
-    node.c[k] = 0.5f * (bmin[k] + bmax[k]);
-    node.e[k] = 0.5f * (bmax[k] - bmin[k]) + slack_;
+    node.c[k] = 0.5f * bmin[k] + 0.5f * bmax[k];
+    node.e[k] = 0.5f * bmax[k] - 0.5f * bmin[k] + slack_;
   }
   if ((hi - lo <= kLeafSize && !worth_splitting(lo, hi, idx, bmin, bmax)) || hi - lo == 1 ||
       depth >= kMaxDepth) {
@@ -613,7 +602,7 @@ template <typename T>
 bool Mesh::walk_ray(const BoxRay<T>& br, const coldet::Ray& ray, const FloatRay& fr, double s0,
                     double s1, bool closest, double* best_s) const {
   const Node* nodes = ray_nodes_.data();
-  const coldet::RayTri* tris = ray_tris_.data();
+  const float* tris = tris_.data();
   T lo, hi;
   if (!ray_box(nodes[0], br, (T)s0, (T)s1, &lo, &hi)) return false;
   bool found = false;
@@ -634,7 +623,7 @@ bool Mesh::walk_ray(const BoxRay<T>& br, const coldet::Ray& ray, const FloatRay&
         if (n.count - g < 4) keep &= (1u << (n.count - g)) - 1;
         for (int i = g; keep; i++, keep >>= 1) {
           double s;
-          if (!(keep & 1u) || !coldet::ray_triangle_mesh(ray, tris[n.right + i], s0, s1, &s))
+          if (!(keep & 1u) || !coldet::ray_triangle(ray, tris + 9 * (n.right + i), s0, s1, &s))
             continue;
           if (!found || std::fabs(s) < best_abs) {
             found = true;
