@@ -52,11 +52,13 @@ const float kBoxSlack = 1e-5f;
 
 // Four children's boxes side by side (slack included) and what they are:
 // child >= 0 an inner node's index, kEmpty no child, else a leaf
-// (leaf_ref). An empty slot's box is inverted (lo > hi), which no ray
-// enters; the pair walk skips it by its child value.
+// (leaf_ref). box[k] holds the low ends on axis k, box[3 + k] the high
+// ends. An empty slot's box runs from +inf to -inf: a ray takes its near
+// plane first and its far plane second, so it sees an empty stretch
+// there without a test of its own; the pair walk skips it by its child
+// value.
 struct alignas(16) Node4 {
-  float lo[3][4];
-  float hi[3][4];
+  float box[6][4];
   int32_t child[4];
 };
 const int32_t kEmpty = INT32_MIN;
@@ -232,7 +234,7 @@ inline Box4 boxes_of(const Node4& n) {
   Box4 b;
   const F4 half = all4(0.5f);
   for (int k = 0; k < 3; k++) {
-    F4 lo = load4(n.lo[k]), hi = load4(n.hi[k]);
+    F4 lo = load4(n.box[k]), hi = load4(n.box[3 + k]);
     b.c[k] = half * lo + half * hi;
     b.e[k] = half * hi - half * lo;
   }
@@ -317,6 +319,10 @@ inline unsigned others4_meet(const Relative& x, const Box& a, const Box4& b) {
 template <typename T>
 struct BoxRay {
   T olo[3], ohi[3], inv[3];
+  // Per axis the plane the ray meets first (box row, and the origin
+  // folded with its growth) and the one it meets last.
+  int near[3], far[3];
+  T onear[3], ofar[3];
 };
 
 // The rounding of the ray's origin and inverse direction in T and of the
@@ -338,6 +344,11 @@ void make_box_ray(const double* om, const double* dm, double far, BoxRay<T>* r) 
     r->olo[i] = (T)(om[i] + grow);
     r->ohi[i] = (T)(om[i] - grow);
     r->inv[i] = (T)(dm[i] == 0.0 ? huge : 1.0 / dm[i]);
+    bool back = r->inv[i] < 0;
+    r->near[i] = back ? 3 + i : i;
+    r->far[i] = back ? i : 3 + i;
+    r->onear[i] = back ? r->ohi[i] : r->olo[i];
+    r->ofar[i] = back ? r->olo[i] : r->ohi[i];
   }
 }
 
@@ -355,20 +366,22 @@ inline unsigned ray_boxes(const Node4& n, const BoxRay<float>& r, float s0, floa
   F4 enter = all4(s0), leave = all4(s1);
   for (int k = 0; k < 3; k++) {
     F4 inv = all4(r.inv[k]);
-    F4 t1 = (load4(n.lo[k]) - all4(r.olo[k])) * inv;
-    F4 t2 = (load4(n.hi[k]) - all4(r.ohi[k])) * inv;
-    enter = max4(min4(t1, t2), enter);  // a NaN keeps the box
-    leave = min4(max4(t1, t2), leave);
+    enter = max4(enter, (load4(n.box[r.near[k]]) - all4(r.onear[k])) * inv);
+    leave = min4(leave, (load4(n.box[r.far[k]]) - all4(r.ofar[k])) * inv);
   }
-  unsigned hit = le4(enter, leave) & children_of(n);
   // The nearest |s|: 0 where the stretch holds 0, else its nearer end.
   F4 zero = all4(0.0f);
+#if defined(__SSE2__)
+  __m128 holds0 = _mm_and_ps(_mm_cmple_ps(enter.v, zero.v), _mm_cmple_ps(zero.v, leave.v));
+  store4(near, {_mm_andnot_ps(holds0, min4(abs4(enter), abs4(leave)).v)});
+#else
   F4 m = min4(abs4(enter), abs4(leave));
   unsigned holds0 = le4(enter, zero) & le4(zero, leave);
   store4(near, m);
   for (int i = 0; i < 4; i++)
     if (holds0 >> i & 1u) near[i] = 0.0f;
-  return hit;
+#endif
+  return le4(enter, leave);
 }
 
 inline unsigned ray_boxes(const Node4& n, const BoxRay<double>& r, double s0, double s1,
@@ -378,8 +391,8 @@ inline unsigned ray_boxes(const Node4& n, const BoxRay<double>& r, double s0, do
     if (n.child[i] == kEmpty) continue;
     double l = s0, h = s1;
     for (int k = 0; k < 3; k++) {
-      double t1 = (n.lo[k][i] - r.olo[k]) * r.inv[k];
-      double t2 = (n.hi[k][i] - r.ohi[k]) * r.inv[k];
+      double t1 = (n.box[k][i] - r.olo[k]) * r.inv[k];
+      double t2 = (n.box[3 + k][i] - r.ohi[k]) * r.inv[k];
       // NaN (an infinite box end times a huge inverse) keeps the box.
       l = std::max(l, std::min(t1, t2));
       h = std::min(h, std::max(t1, t2));
@@ -744,8 +757,8 @@ int Mesh::build(std::vector<BuildNode>& out, BuildInput& in, int first, int coun
 
 void Mesh::set_node_box(Node4& n, int slot, const BuildNode& b) const {
   for (int k = 0; k < 3; k++) {
-    n.lo[k][slot] = b.lo[k] - slack_;
-    n.hi[k][slot] = b.hi[k] + slack_;
+    n.box[k][slot] = b.lo[k] - slack_;
+    n.box[3 + k][slot] = b.hi[k] + slack_;
   }
 }
 
@@ -780,7 +793,10 @@ int32_t Mesh::fold(const std::vector<BuildNode>& bn, int i) {
       int32_t ref = fold(bn, kids[k]);
       nodes_[me].child[k] = ref;  // nodes_ may have moved: index again
     } else {
-      for (int c = 0; c < 3; c++) nodes_[me].lo[c][k] = nodes_[me].hi[c][k] = 0.0f;
+      for (int c = 0; c < 3; c++) {
+        nodes_[me].box[c][k] = INFINITY;
+        nodes_[me].box[3 + c][k] = -INFINITY;
+      }
       nodes_[me].child[k] = kEmpty;
     }
   }
@@ -951,6 +967,14 @@ bool Mesh::walk_ray(const BoxRay<T>& br, const double* om, const double* dm, dou
     if (found) {
       for (int i = 0; i < 4; i++)
         if (cn[i] > best_abs) hit &= ~(1u << i);
+    }
+    if (!(hit & (hit - 1))) {  // none or one: nothing to order
+      if (hit) {
+        int i = __builtin_ctz(hit);
+        stack[sp] = n.child[i];
+        near[sp++] = cn[i];
+      }
+      continue;
     }
     // Push the farther children first so the nearest one is searched first.
     int order[4], m = 0;
