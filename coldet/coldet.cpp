@@ -241,13 +241,22 @@ inline Box4 boxes_of(const Node4& n) {
   return b;
 }
 
-inline void lane_box(const Box4& b, int i, Box* out) {
-  float v[4];
+// The four boxes as plain floats, for picking one child's out.
+struct Box4Out {
+  float c[3][4], e[3][4];
+};
+
+inline void unpack(const Box4& b, Box4Out* out) {
   for (int k = 0; k < 3; k++) {
-    store4(v, b.c[k]);
-    out->c[k] = v[i];
-    store4(v, b.e[k]);
-    out->e[k] = v[i];
+    store4(out->c[k], b.c[k]);
+    store4(out->e[k], b.e[k]);
+  }
+}
+
+inline void lane_box(const Box4Out& b, int i, Box* out) {
+  for (int k = 0; k < 3; k++) {
+    out->c[k] = b.c[k][i];
+    out->e[k] = b.e[k][i];
   }
 }
 
@@ -275,7 +284,9 @@ inline bool boxes_apart(const Relative& x, const Box& a, const Box& b) {
 
 // boxes_apart for our four children a against one box b of the other's:
 // bit i set where child i is not apart from b.
-inline unsigned ours4_meet(const Relative& x, const Box4& a, const Box& b) {
+// dist gets how far each child's centre lies from b's (the sum over our
+// axes), to take the closest first.
+inline unsigned ours4_meet(const Relative& x, const Box4& a, const Box& b, float* dist) {
   unsigned apart = 0;
   F4 D[3];
   for (int i = 0; i < 3; i++) {
@@ -289,11 +300,12 @@ inline unsigned ours4_meet(const Relative& x, const Box4& a, const Box& b) {
     F4 ra = all4(x.AC[0][l]) * a.e[0] + all4(x.AC[1][l]) * a.e[1] + all4(x.AC[2][l]) * a.e[2];
     apart |= gt4(abs4(proj), ra + all4(x.adet * b.e[l]));
   }
+  store4(dist, abs4(D[0]) + abs4(D[1]) + abs4(D[2]));
   return ~apart & 15u;
 }
 
 // The same for one box a of ours against the other's four children b.
-inline unsigned others4_meet(const Relative& x, const Box& a, const Box4& b) {
+inline unsigned others4_meet(const Relative& x, const Box& a, const Box4& b, float* dist) {
   unsigned apart = 0;
   F4 D[3];
   for (int i = 0; i < 3; i++) {
@@ -307,6 +319,7 @@ inline unsigned others4_meet(const Relative& x, const Box& a, const Box4& b) {
     float ra = x.AC[0][l] * a.e[0] + x.AC[1][l] * a.e[1] + x.AC[2][l] * a.e[2];
     apart |= gt4(abs4(proj), all4(ra) + all4(x.adet) * b.e[l]);
   }
+  store4(dist, abs4(D[0]) + abs4(D[1]) + abs4(D[2]));
   return ~apart & 15u;
 }
 
@@ -319,6 +332,7 @@ inline unsigned others4_meet(const Relative& x, const Box& a, const Box4& b) {
 template <typename T>
 struct BoxRay {
   T olo[3], ohi[3], inv[3];
+  double s0, s1;  // the segment
   // Per axis the plane the ray meets first (box row, and the origin
   // folded with its growth) and the one it meets last.
   int near[3], far[3];
@@ -361,13 +375,29 @@ inline T nearest_abs(T lo, T hi) {
 
 // Which of the node's four children the ray enters within [s0, s1] (bit
 // i), and for each the smallest |s| of its stretch.
-inline unsigned ray_boxes(const Node4& n, const BoxRay<float>& r, float s0, float s1,
-                          float* near) {
-  F4 enter = all4(s0), leave = all4(s1);
+// A float BoxRay with every number already in all four lanes.
+struct BoxRay4 {
+  F4 inv[3], onear[3], ofar[3], s0, s1;
+  int near[3], far[3];
+};
+
+inline void make_box_ray4(const BoxRay<float>& r, float s0, float s1, BoxRay4* x) {
   for (int k = 0; k < 3; k++) {
-    F4 inv = all4(r.inv[k]);
-    enter = max4(enter, (load4(n.box[r.near[k]]) - all4(r.onear[k])) * inv);
-    leave = min4(leave, (load4(n.box[r.far[k]]) - all4(r.ofar[k])) * inv);
+    x->inv[k] = all4(r.inv[k]);
+    x->onear[k] = all4(r.onear[k]);
+    x->ofar[k] = all4(r.ofar[k]);
+    x->near[k] = r.near[k];
+    x->far[k] = r.far[k];
+  }
+  x->s0 = all4(s0);
+  x->s1 = all4(s1);
+}
+
+inline unsigned ray_boxes(const Node4& n, const BoxRay4& r, float* near) {
+  F4 enter = r.s0, leave = r.s1;
+  for (int k = 0; k < 3; k++) {
+    enter = max4(enter, (load4(n.box[r.near[k]]) - r.onear[k]) * r.inv[k]);
+    leave = min4(leave, (load4(n.box[r.far[k]]) - r.ofar[k]) * r.inv[k]);
   }
   // The nearest |s|: 0 where the stretch holds 0, else its nearer end.
   F4 zero = all4(0.0f);
@@ -384,8 +414,8 @@ inline unsigned ray_boxes(const Node4& n, const BoxRay<float>& r, float s0, floa
   return le4(enter, leave);
 }
 
-inline unsigned ray_boxes(const Node4& n, const BoxRay<double>& r, double s0, double s1,
-                          double* near) {
+inline unsigned ray_boxes(const Node4& n, const BoxRay<double>& r, double* near) {
+  const double s0 = r.s0, s1 = r.s1;
   unsigned hit = 0;
   for (int i = 0; i < 4; i++) {
     if (n.child[i] == kEmpty) continue;
@@ -420,6 +450,7 @@ struct FloatRay {
   float o[3], sx, sy, e;
   int X, Y, Z;
   bool on;
+  F4 ox, oy, oz, sx4, sy4, pe, ne;  // the same in all four lanes
 };
 
 void make_float_ray(const coldet::Ray& r, FloatRay* f) {
@@ -436,6 +467,13 @@ void make_float_ray(const coldet::Ray& r, FloatRay* f) {
   double e = 1.05 * 32 * 5.9604644775390625e-8 * mx * my + 1e-43 * (mx + my + 1);
   f->on = mx < 1e15 && my < 1e15;
   f->e = (float)(e * (1 + 1e-6));
+  f->ox = all4(f->o[f->X]);
+  f->oy = all4(f->o[f->Y]);
+  f->oz = all4(f->o[f->Z]);
+  f->sx4 = all4(f->sx);
+  f->sy4 = all4(f->sy);
+  f->pe = all4(f->e);
+  f->ne = all4(-f->e);
 }
 
 // Bit i set: triangle first + i may be hit (i < 4). soa holds the nine
@@ -444,8 +482,7 @@ inline unsigned leaf_candidates(const FloatRay& f, const float* soa, size_t stri
   const float* p = soa + first;
   const size_t X = f.X * stride, Y = f.Y * stride, Z = f.Z * stride, s3 = 3 * stride;
 #if defined(__SSE2__)
-  const __m128 ox = _mm_set1_ps(f.o[f.X]), oy = _mm_set1_ps(f.o[f.Y]), oz = _mm_set1_ps(f.o[f.Z]);
-  const __m128 sx = _mm_set1_ps(f.sx), sy = _mm_set1_ps(f.sy);
+  const __m128 ox = f.ox.v, oy = f.oy.v, oz = f.oz.v, sx = f.sx4.v, sy = f.sy4.v;
   __m128 px[3], py[3];
   for (int v = 0; v < 3; v++) {
     const float* q = p + v * s3;
@@ -456,7 +493,7 @@ inline unsigned leaf_candidates(const FloatRay& f, const float* soa, size_t stri
   __m128 U = _mm_sub_ps(_mm_mul_ps(px[2], py[1]), _mm_mul_ps(py[2], px[1]));
   __m128 V = _mm_sub_ps(_mm_mul_ps(px[0], py[2]), _mm_mul_ps(py[0], px[2]));
   __m128 W = _mm_sub_ps(_mm_mul_ps(px[1], py[0]), _mm_mul_ps(py[1], px[0]));
-  const __m128 pe = _mm_set1_ps(f.e), ne = _mm_set1_ps(-f.e);
+  const __m128 pe = f.pe.v, ne = f.ne.v;
   __m128 anyp = _mm_or_ps(_mm_or_ps(_mm_cmpgt_ps(U, pe), _mm_cmpgt_ps(V, pe)), _mm_cmpgt_ps(W, pe));
   __m128 anyn = _mm_or_ps(_mm_or_ps(_mm_cmplt_ps(U, ne), _mm_cmplt_ps(V, ne)), _mm_cmplt_ps(W, ne));
   return ~(unsigned)_mm_movemask_ps(_mm_and_ps(anyp, anyn)) & 15u;
@@ -541,8 +578,8 @@ class Mesh : public CollisionModel3D {
   void set_point_from_model(const double* p);
   bool leaf_pair(Mesh& b, const Relative& x, int32_t ra, int32_t rb);
   bool collide(Mesh& b, const Relative& x);
-  template <typename T>
-  bool walk_ray(const BoxRay<T>& br, const double* om, const double* dm, double s0, double s1,
+  template <typename R, typename T>
+  bool walk_ray(const R& br, const double* om, const double* dm, double s0, double s1,
                 bool closest, double* best_s) const;
 
   std::vector<float> tris_;  // triangles added since the last finalize, nine floats each
@@ -872,34 +909,44 @@ bool Mesh::collide(Mesh& b, const Relative& x) {
       continue;
     }
     // Open the bigger box (or the only inner one), its four children
-    // tested against the other box at once. The nearer children go on the
-    // stack last, so a walk towards a touch gets there first.
+    // tested against the other box at once. The children closest to the
+    // other box go on the stack last, so the walk looks where a touch is
+    // likeliest first.
     float sa = e.ba.e[0] + e.ba.e[1] + e.ba.e[2];
     float sb = (e.bb.e[0] + e.bb.e[1] + e.bb.e[2]) * grow;
-    if (leaf_b || (!leaf_a && sa >= sb)) {
-      const Node4& n = nodes_[e.a];
-      Box4 kids = boxes_of(n);
-      unsigned meet = ours4_meet(x, kids, e.bb) & children_of(n);
-      for (int i = 3; i >= 0; i--)
-        if (meet >> i & 1u) {
-          Entry& s = stack[sp++];
-          s.a = n.child[i];
-          s.b = e.b;
-          lane_box(kids, i, &s.ba);
-          s.bb = e.bb;
+    bool open_a = leaf_b || (!leaf_a && sa >= sb);
+    const Node4& n = open_a ? nodes_[e.a] : b.nodes_[e.b];
+    Box4 kids = boxes_of(n);
+    float dist[4];
+    unsigned meet = (open_a ? ours4_meet(x, kids, e.bb, dist) : others4_meet(x, e.ba, kids, dist)) &
+                    children_of(n);
+    if (!meet) continue;
+    Box4Out out;
+    unpack(kids, &out);
+    int order[4], m = 0;
+    for (int i = 0; i < 4; i++)
+      if (meet >> i & 1u) {
+        int j = m++;
+        while (j > 0 && dist[order[j - 1]] < dist[i]) {
+          order[j] = order[j - 1];
+          j--;
         }
-    } else {
-      const Node4& n = b.nodes_[e.b];
-      Box4 kids = boxes_of(n);
-      unsigned meet = others4_meet(x, e.ba, kids) & children_of(n);
-      for (int i = 3; i >= 0; i--)
-        if (meet >> i & 1u) {
-          Entry& s = stack[sp++];
-          s.a = e.a;
-          s.b = n.child[i];
-          s.ba = e.ba;
-          lane_box(kids, i, &s.bb);
-        }
+        order[j] = i;
+      }
+    for (int k = 0; k < m; k++) {
+      int i = order[k];
+      Entry& s = stack[sp++];
+      if (open_a) {
+        s.a = n.child[i];
+        s.b = e.b;
+        lane_box(out, i, &s.ba);
+        s.bb = e.bb;
+      } else {
+        s.a = e.a;
+        s.b = n.child[i];
+        s.ba = e.ba;
+        lane_box(out, i, &s.bb);
+      }
     }
   }
   return false;
@@ -916,8 +963,9 @@ bool Mesh::collision(CollisionModel3D* other, int, int, const float* other_trans
   return collide(*b, x);
 }
 
-template <typename T>
-bool Mesh::walk_ray(const BoxRay<T>& br, const double* om, const double* dm, double s0, double s1,
+// R is the box ray (BoxRay4 for float, BoxRay<double>), T its number.
+template <typename R, typename T>
+bool Mesh::walk_ray(const R& br, const double* om, const double* dm, double s0, double s1,
                     bool closest, double* best_s) const {
   // The exact ray and its float look at the leaves are made when the walk
   // first reaches a leaf: most missing rays never do.
@@ -963,7 +1011,7 @@ bool Mesh::walk_ray(const BoxRay<T>& br, const double* om, const double* dm, dou
     }
     const Node4& n = nodes_[ref];
     T cn[4];
-    unsigned hit = ray_boxes(n, br, (T)s0, (T)s1, cn);
+    unsigned hit = ray_boxes(n, br, cn);
     if (found) {
       for (int i = 0; i < 4; i++)
         if (cn[i] > best_abs) hit &= ~(1u << i);
@@ -1021,11 +1069,15 @@ bool Mesh::rayCollision(const float* origin, const float* direction, bool closes
   if (small && far_ < 1e30) {
     BoxRay<float> br;
     make_box_ray(om, dm, far_, &br);
-    found = walk_ray(br, om, dm, s0, s1, closest, &best_s);
+    BoxRay4 br4;
+    make_box_ray4(br, (float)s0, (float)s1, &br4);
+    found = walk_ray<BoxRay4, float>(br4, om, dm, s0, s1, closest, &best_s);
   } else {
     BoxRay<double> br;
     make_box_ray(om, dm, far_, &br);
-    found = walk_ray(br, om, dm, s0, s1, closest, &best_s);
+    br.s0 = s0;
+    br.s1 = s1;
+    found = walk_ray<BoxRay<double>, double>(br, om, dm, s0, s1, closest, &best_s);
   }
   if (!found) return false;
   for (int c = 0; c < 3; c++) {

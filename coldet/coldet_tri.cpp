@@ -503,6 +503,37 @@ void plane_value(const double* t, const double* p, Ex<192>* out) {
   ex_add(nw01, nw[2], 1, *out);
 }
 
+// The plane values of p0 and p1 in double, when each is within a relative
+// 2^-40 of its exact value (false otherwise): the crossing built from them
+// is then as good as one from the exact values, for the float point the
+// library hands out. Bounds as for the rays' plane (kPlaneErr).
+bool plane_values_quick(const double* t, const double* p0, const double* p1, double* a,
+                        double* b) {
+  double e1[3], e2[3], n[3], pn[3];
+  for (int c = 0; c < 3; c++) {
+    e1[c] = t[3 + c] - t[c];
+    e2[c] = t[6 + c] - t[c];
+  }
+  for (int c = 0; c < 3; c++) {
+    int i = (c + 1) % 3, j = (c + 2) % 3;
+    double p = e1[i] * e2[j], q = e1[j] * e2[i];
+    n[c] = p - q;
+    pn[c] = std::fabs(p) + std::fabs(q);
+  }
+  const double* ends[2] = {p0, p1};
+  double* out[2] = {a, b};
+  for (int k = 0; k < 2; k++) {
+    double w[3] = {t[0] - ends[k][0], t[1] - ends[k][1], t[2] - ends[k][2]};
+    double v = n[0] * w[0] + n[1] * w[1] + n[2] * w[2];
+    double e = kBoundGrow * kPlaneErr *
+                   (pn[0] * std::fabs(w[0]) + pn[1] * std::fabs(w[1]) + pn[2] * std::fabs(w[2])) +
+               kUnderflowFloor;
+    if (!(std::fabs(v) * 0x1p-40 > e)) return false;
+    *out[k] = v;
+  }
+  return true;
+}
+
 // Where segment p0-p1 meets triangle t, decided exactly: the segment's ends
 // on both sides of (or on) the plane, the crossing inside the triangle. The
 // crossing s = f0 / (f0 - f1), f the plane values of the ends (of opposite
@@ -518,10 +549,14 @@ bool segment_triangle(const double* p0, const double* p1, const double* t, doubl
     for (int c = 0; c < 3; c++) out[c] = p[c];
     return true;
   }
-  Ex<192> f0, f1;
-  plane_value(t, p0, &f0);
-  plane_value(t, p1, &f1);
-  double a = ex_approx(f0), b = ex_approx(f1);
+  double a, b;
+  if (!plane_values_quick(t, p0, p1, &a, &b)) {
+    Ex<192> f0, f1;
+    plane_value(t, p0, &f0);
+    plane_value(t, p1, &f1);
+    a = ex_approx(f0);
+    b = ex_approx(f1);
+  }
   double s = a / (a - b);
   s = s < 0 ? 0 : (s > 1 ? 1 : s);
   for (int c = 0; c < 3; c++) out[c] = p0[c] + s * (p1[c] - p0[c]);
