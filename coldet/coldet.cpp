@@ -36,8 +36,13 @@ namespace {
 // surface area heuristic finds splitting cheaper (big triangles meeting at
 // an angle, as in the station). Measured on the game's meshes.
 const int kLeafMax = 4;
-// Bins per axis of the surface area heuristic.
+// Bins per axis of the surface area heuristic. Nodes of more than
+// kAllAxesBelow triangles are binned only along the widest spread of
+// their centres: a third of the build's time on big meshes, while the
+// lower levels, where most rays and pairs spend their steps, still try
+// all three axes.
 const int kBins = 16;
+const int kAllAxesBelow = 4096;
 // Costs of the heuristic: one four-box step against one triangle test.
 const float kStepCost = 1.0f;
 const float kTriCost = 1.0f;
@@ -704,9 +709,12 @@ int Mesh::build(std::vector<BuildNode>& out, BuildInput& in, int first, int coun
   // The best split: a plane between bins of the centres, on any axis.
   float best = 3.4e38f;
   int best_axis = -1, best_bin = 0;
+  int widest = 0;
+  for (int k = 1; k < 3; k++)
+    if (chi[k] - clo[k] > chi[widest] - clo[widest]) widest = k;
   for (int k = 0; k < 3; k++) {
     float extent = chi[k] - clo[k];
-    if (!(extent > 0)) continue;
+    if (!(extent > 0) || (count > kAllAxesBelow && k != widest)) continue;
     float scale = kBins / extent;
     int cnt[kBins] = {0};
     float blo[kBins][3], bhi[kBins][3];
