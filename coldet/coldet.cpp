@@ -440,7 +440,7 @@ inline unsigned ray_boxes(const Node4& n, const BoxRay<double>& r, double* near)
 
 // A first look at a leaf's triangles, four at a time in float, that only
 // throws out triangles the ray's line certainly misses: two of the three
-// edge functions (as in coldet::ray_triangle_mesh) certainly of opposite
+// edge functions (as in coldet::ray_triangle) certainly of opposite
 // signs. What it keeps goes on to the double test with its exact fallback,
 // so the answers stay exact.
 //

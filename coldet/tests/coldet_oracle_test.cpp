@@ -615,8 +615,9 @@ TEST(ColdetOracle, RaysStartingOnAFaceRunInItsPlane) {
       check_ray(model.get(), w, o, d, 0.0f, segmax, what, &tally);
       EXPECT_EQ(tally.hits, before + 2) << what << ": starts on the mesh, must hit";
       float p[3];
-      if (model->rayCollision(o, d, true, 0.0f, segmax) && model->getCollisionPoint(p, false))
+      if (model->rayCollision(o, d, true, 0.0f, segmax) && model->getCollisionPoint(p, false)) {
         for (int c = 0; c < 3; c++) EXPECT_EQ(p[c], o[c]) << what << ": the hit is the start";
+      }
     }
     EXPECT_EQ(tally.wrong, 0) << unit;
   }
