@@ -20,12 +20,21 @@
 //   committed once; per ray rtcIntersect1 (nearest hit along [tnear, tfar]),
 //   the ray carried into local space the same way as for Bullet. Embree's
 //   default scene flags (not its slower robust mode) are used.
+// - Embree with 8-ray packets: the same rays, eight at a time, through
+//   rtcIntersect8 (its packet interface; a whole packet is traced at once).
 // Segments that reach back against the direction (the game's moving units)
 // are handed to Bullet and Embree as the same stretch with the direction
 // turned around. Each benchmark iteration runs the whole fixed set of
 // queries; the "hits" counter shows whether the libraries gave the same
 // answers.
+//
+// Besides: how many placements of each pair set FCL answers faster than we
+// do (each placement timed alone, medians of interleaved repetitions), and
+// the memory and build time of a 1,000,000-triangle mesh in ours, Embree
+// (one thread, high quality, as for the queries) and Bullet (its quantized
+// tree), each library's own allocations counted through its own hook.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <btBulletCollisionCommon.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
@@ -34,10 +43,14 @@
 #include <fcl/math/bv/OBBRSS.h>
 #include <fcl/narrowphase/collision.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -441,6 +454,238 @@ void BM_RayEmbree(benchmark::State& state) {
   state.SetLabel(shapes()[s.shape].name);
 }
 
+void BM_RayEmbree8(benchmark::State& state) {
+  RaySet& s = ray_set((int)state.range(0));
+  RTCScene scene = shapes()[s.shape].embree;
+  int hits = 0;
+  btVector3 point;
+  alignas(32) int valid[8];
+  for (int k = 0; k < 8; k++) valid[k] = -1;
+  for (auto _ : state) {
+    hits = 0;
+    const btTransform to_local = s.place.bt.inverse();
+    const btMatrix3x3& rot = to_local.getBasis();
+    for (size_t i0 = 0; i0 < s.end.size(); i0 += 8) {
+      RTCIntersectContext ctx;
+      rtcInitIntersectContext(&ctx);
+      alignas(32) RTCRayHit8 rh;
+      for (int k = 0; k < 8; k++) {
+        size_t i = i0 + k;
+        float from[3], dir[3], len;
+        forward_segment(&s.origin[3 * i], &s.dir[3 * i], s.end[i], from, dir, &len);
+        btVector3 a = to_local(btVector3(from[0], from[1], from[2]));
+        btVector3 d = rot * btVector3(dir[0], dir[1], dir[2]);
+        rh.ray.org_x[k] = a.x();
+        rh.ray.org_y[k] = a.y();
+        rh.ray.org_z[k] = a.z();
+        rh.ray.dir_x[k] = d.x();
+        rh.ray.dir_y[k] = d.y();
+        rh.ray.dir_z[k] = d.z();
+        rh.ray.tnear[k] = 0.0f;
+        rh.ray.tfar[k] = len;
+        rh.ray.mask[k] = 0xFFFFFFFFu;
+        rh.ray.flags[k] = 0;
+        rh.ray.time[k] = 0.0f;
+        rh.hit.geomID[k] = RTC_INVALID_GEOMETRY_ID;
+        rh.hit.instID[0][k] = RTC_INVALID_GEOMETRY_ID;
+      }
+      rtcIntersect8(valid, scene, &ctx, &rh);
+      for (int k = 0; k < 8; k++)
+        if (rh.hit.geomID[k] != RTC_INVALID_GEOMETRY_ID) {
+          btVector3 o(rh.ray.org_x[k], rh.ray.org_y[k], rh.ray.org_z[k]);
+          btVector3 d(rh.ray.dir_x[k], rh.ray.dir_y[k], rh.ray.dir_z[k]);
+          point = s.place.bt(o + d * rh.ray.tfar[k]);
+          hits++;
+        }
+    }
+    benchmark::DoNotOptimize(hits);
+    benchmark::DoNotOptimize(point);
+  }
+  state.counters["hits"] = hits;
+  state.SetItemsProcessed(state.iterations() * (int64_t)s.end.size());
+  state.SetLabel(shapes()[s.shape].name);
+}
+
+// ---- placement by placement -------------------------------------------------
+
+double seconds_now() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec + 1e-9 * t.tv_nsec;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// Every placement of every pair set timed alone, ours and FCL's turn by
+// turn (kRounds rounds, each timing kCalls calls in a row), and the
+// medians compared: the share of placements where FCL is faster, and
+// the largest factor by which it is.
+void BM_PlacementsFclFaster(benchmark::State& state) {
+  const int kRounds = 15, kCalls = 4;
+  int faster = 0, total = 0;
+  double worst = 0;
+  for (auto _ : state) {
+    faster = total = 0;
+    worst = 0;
+    for (int k = 0; k < kPairCount; k++) {
+      PairSet& s = pair_set(k);
+      CollisionModel3D* a = shapes()[s.a].ours;
+      CollisionModel3D* b = shapes()[s.b].ours;
+      const FclMesh* fa = shapes()[s.a].fcl.get();
+      const FclMesh* fb = shapes()[s.b].fcl.get();
+      fcl::CollisionRequestd request;
+      fcl::CollisionResultd result;
+      for (size_t i = 0; i < s.pa.size(); i++) {
+        std::vector<double> ours, fcl_t;
+        int hits = 0;
+        for (int r = 0; r < kRounds; r++) {
+          double t0 = seconds_now();
+          for (int c = 0; c < kCalls; c++) {
+            a->setTransform(s.pa[i].gl);
+            if (a == b) {
+              hits += a->collision(b, -1, 0, s.pb[i].gl);
+            } else {
+              b->setTransform(s.pb[i].gl);
+              hits += a->collision(b);
+            }
+          }
+          double t1 = seconds_now();
+          for (int c = 0; c < kCalls; c++) {
+            result.clear();
+            fcl::collide(fa, s.pa[i].fcl, fb, s.pb[i].fcl, request, result);
+            hits += result.isCollision();
+          }
+          double t2 = seconds_now();
+          ours.push_back(t1 - t0);
+          fcl_t.push_back(t2 - t1);
+        }
+        benchmark::DoNotOptimize(hits);
+        double mo = median(ours), mf = median(fcl_t);
+        total++;
+        if (mf < mo) {
+          faster++;
+          worst = std::max(worst, mo / mf);
+        }
+      }
+    }
+  }
+  state.counters["placements"] = total;
+  state.counters["fcl_faster_pct"] = 100.0 * faster / std::max(total, 1);
+  state.counters["worst_x"] = worst;
+}
+
+// ---- a big mesh: memory and build time --------------------------------------
+
+// Bytes each library holds: ours through the C++ allocation functions
+// (replaced below), Embree through its device's memory monitor, Bullet
+// through its aligned-allocation hook; ours and Bullet's as the heap's
+// usable size of each block.
+long g_new_bytes = 0;
+long g_embree_bytes = 0;
+long g_bullet_bytes = 0;
+
+void* bullet_alloc(size_t size) {
+  void* p = std::malloc(size ? size : 1);
+  if (p) g_bullet_bytes += (long)malloc_usable_size(p);
+  return p;
+}
+
+void bullet_free(void* p) {
+  if (!p) return;
+  g_bullet_bytes -= (long)malloc_usable_size(p);
+  std::free(p);
+}
+
+bool embree_monitor(void*, ssize_t bytes, bool) {
+  g_embree_bytes += (long)bytes;
+  return true;
+}
+
+const Tris& big_mesh() {
+  static Tris t = shells::ring(500, 1000, 60.0f, 8.0f);  // 1,000,000 triangles
+  return t;
+}
+
+RTCDevice embree_build_device() {
+  static RTCDevice dev = [] {
+    RTCDevice d = rtcNewDevice("threads=1");
+    rtcSetDeviceMemoryMonitorFunction(d, embree_monitor, nullptr);
+    return d;
+  }();
+  return dev;
+}
+
+void set_build_counters(benchmark::State& state, long bytes) {
+  double n = (double)(big_mesh().size() / 9);
+  state.counters["triangles"] = n;
+  state.counters["bytes_per_tri"] = bytes / n;
+}
+
+void BM_Build1MOurs(benchmark::State& state) {
+  const Tris& t = big_mesh();
+  long bytes = 0;
+  for (auto _ : state) {
+    long before = g_new_bytes;
+    CollisionModel3D* m = newCollisionModel3D(false);
+    for (size_t i = 0; i + 9 <= t.size(); i += 9) m->addTriangle(&t[i], &t[i + 3], &t[i + 6]);
+    m->finalize();
+    bytes = g_new_bytes - before;
+    state.PauseTiming();
+    delete m;
+    state.ResumeTiming();
+  }
+  set_build_counters(state, bytes);
+}
+
+void BM_Build1MEmbree(benchmark::State& state) {
+  const Tris& t = big_mesh();
+  size_t n = t.size() / 9;
+  long bytes = 0;
+  for (auto _ : state) {
+    long before = g_embree_bytes;
+    RTCGeometry geom = rtcNewGeometry(embree_build_device(), RTC_GEOMETRY_TYPE_TRIANGLE);
+    float* vb = (float*)rtcSetNewGeometryBuffer(geom, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3,
+                                                3 * sizeof(float), 3 * n);
+    unsigned* ib = (unsigned*)rtcSetNewGeometryBuffer(geom, RTC_BUFFER_TYPE_INDEX, 0,
+                                                      RTC_FORMAT_UINT3, 3 * sizeof(unsigned), n);
+    std::memcpy(vb, t.data(), t.size() * sizeof(float));
+    for (size_t i = 0; i < 3 * n; i++) ib[i] = (unsigned)i;
+    rtcCommitGeometry(geom);
+    RTCScene scene = rtcNewScene(embree_build_device());
+    rtcSetSceneBuildQuality(scene, RTC_BUILD_QUALITY_HIGH);
+    rtcAttachGeometry(scene, geom);
+    rtcReleaseGeometry(geom);
+    rtcCommitScene(scene);
+    bytes = g_embree_bytes - before;
+    state.PauseTiming();
+    rtcReleaseScene(scene);
+    state.ResumeTiming();
+  }
+  set_build_counters(state, bytes);
+}
+
+void BM_Build1MBullet(benchmark::State& state) {
+  const Tris& t = big_mesh();
+  long bytes = 0;
+  for (auto _ : state) {
+    long before = g_bullet_bytes;
+    btTriangleMesh* mesh = new btTriangleMesh();
+    for (size_t i = 0; i + 9 <= t.size(); i += 9)
+      mesh->addTriangle(btVector3(t[i], t[i + 1], t[i + 2]), btVector3(t[i + 3], t[i + 4], t[i + 5]),
+                        btVector3(t[i + 6], t[i + 7], t[i + 8]));
+    btBvhTriangleMeshShape* shape = new btBvhTriangleMeshShape(mesh, true);
+    bytes = g_bullet_bytes - before;
+    state.PauseTiming();
+    delete shape;
+    delete mesh;
+    state.ResumeTiming();
+  }
+  set_build_counters(state, bytes);
+}
+
 BENCHMARK(BM_MeshOurs)->DenseRange(0, kPairCount - 1);
 BENCHMARK(BM_MeshBefore)->DenseRange(0, kPairCount - 1);
 BENCHMARK(BM_MeshFcl)->DenseRange(0, kPairCount - 1);
@@ -448,7 +693,40 @@ BENCHMARK(BM_RayOurs)->DenseRange(0, kRayShapeCount - 1);
 BENCHMARK(BM_RayBefore)->DenseRange(0, kRayShapeCount - 1);
 BENCHMARK(BM_RayBullet)->DenseRange(0, kRayShapeCount - 1);
 BENCHMARK(BM_RayEmbree)->DenseRange(0, kRayShapeCount - 1);
+BENCHMARK(BM_RayEmbree8)->DenseRange(0, kRayShapeCount - 1);
+BENCHMARK(BM_PlacementsFclFaster)->Iterations(1);
+BENCHMARK(BM_Build1MOurs)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Build1MEmbree)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Build1MBullet)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The C++ allocation functions, counting the heap bytes they hold (the
+// allocator's usable size of each block) for the memory rows. Not inlined,
+// so the compiler sees them only as the allocation functions they are.
+__attribute__((noinline)) void* operator new(size_t size) {
+  void* p = std::malloc(size ? size : 1);
+  if (!p) throw std::bad_alloc();
+  g_new_bytes += (long)malloc_usable_size(p);
+  return p;
+}
+__attribute__((noinline)) void* operator new[](size_t size) { return operator new(size); }
+__attribute__((noinline)) void operator delete(void* p) noexcept {
+  if (!p) return;
+  g_new_bytes -= (long)malloc_usable_size(p);
+  std::free(p);
+}
+__attribute__((noinline)) void operator delete[](void* p) noexcept { operator delete(p); }
+__attribute__((noinline)) void operator delete(void* p, size_t) noexcept { operator delete(p); }
+__attribute__((noinline)) void operator delete[](void* p, size_t) noexcept { operator delete(p); }
+
+int main(int argc, char** argv) {
+  // Before Bullet allocates anything, so every block it frees went through
+  // the counting hook.
+  btAlignedAllocSetCustom(bullet_alloc, bullet_free);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

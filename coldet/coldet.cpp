@@ -1,17 +1,19 @@
-// Triangle meshes with an axis-aligned box tree in model space.
+// Triangle meshes with a four-wide box tree in model space.
 //
-// finalize() sorts the triangles into a binary tree of boxes (median split
-// along the longest axis of the triangle centres), kept in one flat array in
-// depth-first order: an inner node's left child follows it, the right child's
-// index is stored. Queries walk the tree with a fixed stack on the C stack, so
-// nothing allocates once a mesh is built.
+// finalize() sorts the triangles into a binary tree by the surface area
+// heuristic (binned), then folds it into a tree whose nodes hold the boxes
+// of up to four children side by side, so one step of a walk tests all
+// four at once (SSE2, four floats a register). Leaves hold up to
+// kLeafMax triangles. The triangles themselves are kept once, in float,
+// as nine rows (structure of arrays) in the tree's order, so a leaf's
+// triangles are read four at a time. Queries walk the tree with fixed
+// stacks on the C stack: nothing allocates once a mesh is built.
 //
 // Mesh against mesh: the other mesh is carried into this mesh's model space
 // by one affine map; its boxes become parallelepipeds there, tested against
-// ours on their face normals. Rays are carried into model space as well;
-// affine maps keep the ray parameter s, so segment bounds need no scaling.
-// Rays walk a coarser copy of the tree (leaves of up to kRayLeafSize
-// triangles) whose leaves are looked at four triangles at a time.
+// ours on their face normals, one box against the four children of the
+// node opened next. Rays are carried into model space as well; affine maps
+// keep the ray parameter s, so segment bounds need no scaling.
 //
 // The yes/no answer at the leaves is exact (coldet_tri); the trees only
 // cull, and their boxes carry enough slack that rounding in the culling
@@ -30,29 +32,104 @@
 
 namespace {
 
-// Triangles per leaf.
-const int kLeafSize = 2;
-// Two triangles get a leaf each when their boxes' surfaces add up to less
-// than this share of their common box's surface.
-const float kSplitShare = 1.0f;
-// Triangles per leaf of the rays' tree: a subtree with no more than this
-// many triangles is tested triangle by triangle, four at a time in float
-// (leaf_candidates), which costs less than the boxes it replaces. Measured
-// on the game's meshes: 32 beat 4, 8, 16 and 64.
-const int kRayLeafSize = 32;
-// Deepest tree the fixed query stacks allow. A median split halves the
-// triangle count per level, so even 2^31 triangles stay far below this.
-const int kMaxDepth = 48;
+// Most triangles in one leaf; the build makes smaller leaves where the
+// surface area heuristic finds splitting cheaper (big triangles meeting at
+// an angle, as in the station). Measured on the game's meshes.
+const int kLeafMax = 4;
+// Bins per axis of the surface area heuristic. Nodes of more than
+// kAllAxesBelow triangles are binned only along the widest spread of
+// their centres: a third of the build's time on big meshes, while the
+// lower levels, where most rays and pairs spend their steps, still try
+// all three axes.
+const int kBins = 16;
+const int kAllAxesBelow = 4096;
+// Costs of the heuristic: one four-box step against one triangle test.
+const float kStepCost = 1.0f;
+const float kTriCost = 1.0f;
+// Deepest binary tree the build makes: past it, splits are at the median,
+// so even 2^31 triangles stay below kMaxDepth + 31 levels; a four-wide
+// node folds at least one binary level.
+const int kMaxDepth = 40;
+const int kMaxLevels = kMaxDepth + 32;
 // Boxes grow by this share of the mesh's size, so rounding in the box tests
 // can never cut away a touching pair of triangles.
 const float kBoxSlack = 1e-5f;
 
-struct Node {
-  float c[3];     // box centre
-  float e[3];     // box half sizes, slack included
-  int32_t right;  // inner node: index of the right child; leaf: first triangle
-  int32_t count;  // leaf: triangle count; inner node: 0
+// Four children's boxes side by side (slack included) and what they are:
+// child >= 0 an inner node's index, kEmpty no child, else a leaf
+// (leaf_ref). box[k] holds the low ends on axis k, box[3 + k] the high
+// ends. An empty slot's box runs from +inf to -inf: a ray takes its near
+// plane first and its far plane second, so it sees an empty stretch
+// there without a test of its own; the pair walk skips it by its child
+// value.
+struct alignas(16) Node4 {
+  float box[6][4];
+  int32_t child[4];
 };
+const int32_t kEmpty = INT32_MIN;
+inline int32_t leaf_ref(int first, int count) { return -1 - (first * 8 + count); }
+inline bool is_leaf(int32_t ref) { return ref < 0 && ref != kEmpty; }
+inline int leaf_first(int32_t ref) { return (-1 - ref) >> 3; }
+inline int leaf_count(int32_t ref) { return (-1 - ref) & 7; }
+
+// ---- four floats at once -----------------------------------------------------
+
+#if defined(__SSE2__)
+struct F4 {
+  __m128 v;
+};
+inline F4 load4(const float* p) { return {_mm_load_ps(p)}; }
+inline F4 all4(float f) { return {_mm_set1_ps(f)}; }
+inline F4 operator+(F4 a, F4 b) { return {_mm_add_ps(a.v, b.v)}; }
+inline F4 operator-(F4 a, F4 b) { return {_mm_sub_ps(a.v, b.v)}; }
+inline F4 operator*(F4 a, F4 b) { return {_mm_mul_ps(a.v, b.v)}; }
+// Of a NaN and a number these give the second operand, like the scalar
+// forms below.
+inline F4 min4(F4 a, F4 b) { return {_mm_min_ps(a.v, b.v)}; }
+inline F4 max4(F4 a, F4 b) { return {_mm_max_ps(a.v, b.v)}; }
+inline F4 abs4(F4 a) { return {_mm_andnot_ps(_mm_set1_ps(-0.0f), a.v)}; }
+inline unsigned gt4(F4 a, F4 b) { return (unsigned)_mm_movemask_ps(_mm_cmpgt_ps(a.v, b.v)); }
+inline unsigned le4(F4 a, F4 b) { return (unsigned)_mm_movemask_ps(_mm_cmple_ps(a.v, b.v)); }
+inline void store4(float* p, F4 a) { _mm_storeu_ps(p, a.v); }
+#else
+struct F4 {
+  float v[4];
+};
+inline F4 load4(const float* p) { return {{p[0], p[1], p[2], p[3]}}; }
+inline F4 all4(float f) { return {{f, f, f, f}}; }
+#define COLDET_LANES(expr) \
+  F4 r;                    \
+  for (int i = 0; i < 4; i++) r.v[i] = expr; \
+  return r
+inline F4 operator+(F4 a, F4 b) { COLDET_LANES(a.v[i] + b.v[i]); }
+inline F4 operator-(F4 a, F4 b) { COLDET_LANES(a.v[i] - b.v[i]); }
+inline F4 operator*(F4 a, F4 b) { COLDET_LANES(a.v[i] * b.v[i]); }
+inline F4 min4(F4 a, F4 b) { COLDET_LANES(a.v[i] < b.v[i] ? a.v[i] : b.v[i]); }
+inline F4 max4(F4 a, F4 b) { COLDET_LANES(a.v[i] > b.v[i] ? a.v[i] : b.v[i]); }
+inline F4 abs4(F4 a) { COLDET_LANES(std::fabs(a.v[i])); }
+#undef COLDET_LANES
+inline unsigned gt4(F4 a, F4 b) {
+  unsigned m = 0;
+  for (int i = 0; i < 4; i++) m |= (unsigned)(a.v[i] > b.v[i]) << i;
+  return m;
+}
+inline unsigned le4(F4 a, F4 b) {
+  unsigned m = 0;
+  for (int i = 0; i < 4; i++) m |= (unsigned)(a.v[i] <= b.v[i]) << i;
+  return m;
+}
+inline void store4(float* p, F4 a) {
+  for (int i = 0; i < 4; i++) p[i] = a.v[i];
+}
+#endif
+
+// Bit i set: child i of the node exists.
+inline unsigned children_of(const Node4& n) {
+  return (unsigned)(n.child[0] != kEmpty) | (unsigned)(n.child[1] != kEmpty) << 1 |
+         (unsigned)(n.child[2] != kEmpty) << 2 | (unsigned)(n.child[3] != kEmpty) << 3;
+}
+
+// ---- placements --------------------------------------------------------------
 
 // A placement: world = L * p + t, with L's inverse kept for the way back.
 struct Placement {
@@ -136,12 +213,65 @@ void make_relative(const Placement& a, const Placement& b, Relative* x) {
   x->scale = (float)std::cbrt(std::fabs(det));
 }
 
+// ---- mesh against mesh: boxes ---------------------------------------------
+
+// A box by centre and half sizes (slack included). Halving each end first
+// keeps the centre finite for boxes out to float's largest numbers.
+struct Box {
+  float c[3], e[3];
+};
+
+inline Box box_of(const float* lo, const float* hi) {
+  Box b;
+  for (int k = 0; k < 3; k++) {
+    b.c[k] = 0.5f * lo[k] + 0.5f * hi[k];
+    b.e[k] = 0.5f * hi[k] - 0.5f * lo[k];
+  }
+  return b;
+}
+
+// Centres and half sizes of a node's four children, lane by lane.
+struct Box4 {
+  F4 c[3], e[3];
+};
+
+inline Box4 boxes_of(const Node4& n) {
+  Box4 b;
+  const F4 half = all4(0.5f);
+  for (int k = 0; k < 3; k++) {
+    F4 lo = load4(n.box[k]), hi = load4(n.box[3 + k]);
+    b.c[k] = half * lo + half * hi;
+    b.e[k] = half * hi - half * lo;
+  }
+  return b;
+}
+
+// The four boxes as plain floats, for picking one child's out.
+struct Box4Out {
+  float c[3][4], e[3][4];
+};
+
+inline void unpack(const Box4& b, Box4Out* out) {
+  for (int k = 0; k < 3; k++) {
+    store4(out->c[k], b.c[k]);
+    store4(out->e[k], b.e[k]);
+  }
+}
+
+inline void lane_box(const Box4Out& b, int i, Box* out) {
+  for (int k = 0; k < 3; k++) {
+    out->c[k] = b.c[k][i];
+    out->e[k] = b.e[k][i];
+  }
+}
+
 // True when box a (our space) and box b (the other's space, carried over by
 // x) are apart along one of the six face normals: our three axes and the
 // other box's three. The nine edge-against-edge directions are left out on
 // purpose: they cost more than the few extra box pairs they would cut, and
-// the triangle tests at the leaves are exact either way.
-inline bool boxes_apart(const Relative& x, const Node& a, const Node& b) {
+// the triangle tests at the leaves are exact either way. A NaN (a box out
+// at float's end) keeps the pair.
+inline bool boxes_apart(const Relative& x, const Box& a, const Box& b) {
   float D[3];
   for (int i = 0; i < 3; i++)
     D[i] = x.R[i][0] * b.c[0] + x.R[i][1] * b.c[1] + x.R[i][2] * b.c[2] + x.T[i] - a.c[i];
@@ -157,55 +287,160 @@ inline bool boxes_apart(const Relative& x, const Node& a, const Node& b) {
   return false;
 }
 
-// A ray in model space, ready for the box tests, in float when its numbers
-// allow (the common case, and the faster one) or in double.
-template <typename T>
-struct BoxRay {
-  T o[3], inv[3], ainv[3];
-  T grow[3];  // added to every box's half size, see ray_box
-};
-
-// Parameter stretch [lo, hi] of the ray inside the box, clipped to [s0, s1].
-// The rounding of the ray's origin and inverse direction in T and of these
-// few operations stays below 8 units in the last place of T of (|o| + the
-// mesh's largest coordinate) per axis, in units of the box's coordinates;
-// the boxes grow by twice that (grow), so a ray that touches a triangle
-// never misses the boxes around it. A zero direction component gets a huge
-// inverse: the box's stretch on that axis then lies beyond any reachable s
-// unless the origin lies within the box's extent there, and covers all of
-// them when it does; where that product overflows, the max/min below
-// ignore the NaN, which only keeps a box. (Boxes are larger than their
-// triangles by the slack, so an origin exactly on a box face, the one case
-// in between, cannot touch a triangle.)
-template <typename T>
-inline bool ray_box(const Node& n, const BoxRay<T>& r, T s0, T s1, T* lo, T* hi) {
-  T l = s0, h = s1;
-  for (int k = 0; k < 3; k++) {
-    T mid = (n.c[k] - r.o[k]) * r.inv[k];
-    T half = (n.e[k] + r.grow[k]) * r.ainv[k];
-    l = std::max(l, mid - half);
-    h = std::min(h, mid + half);
+// boxes_apart for our four children a against one box b of the other's:
+// bit i set where child i is not apart from b.
+// dist gets how far each child's centre lies from b's (the sum over our
+// axes), to take the closest first.
+inline unsigned ours4_meet(const Relative& x, const Box4& a, const Box& b, float* dist) {
+  unsigned apart = 0;
+  F4 D[3];
+  for (int i = 0; i < 3; i++) {
+    float bc = x.R[i][0] * b.c[0] + x.R[i][1] * b.c[1] + x.R[i][2] * b.c[2] + x.T[i];
+    float rb = x.AR[i][0] * b.e[0] + x.AR[i][1] * b.e[1] + x.AR[i][2] * b.e[2];
+    D[i] = all4(bc) - a.c[i];
+    apart |= gt4(abs4(D[i]), a.e[i] + all4(rb));
   }
-  *lo = l;
-  *hi = h;
-  return l <= h;
+  for (int l = 0; l < 3; l++) {
+    F4 proj = all4(x.C[0][l]) * D[0] + all4(x.C[1][l]) * D[1] + all4(x.C[2][l]) * D[2];
+    F4 ra = all4(x.AC[0][l]) * a.e[0] + all4(x.AC[1][l]) * a.e[1] + all4(x.AC[2][l]) * a.e[2];
+    apart |= gt4(abs4(proj), ra + all4(x.adet * b.e[l]));
+  }
+  store4(dist, abs4(D[0]) + abs4(D[1]) + abs4(D[2]));
+  return ~apart & 15u;
 }
 
+// The same for one box a of ours against the other's four children b.
+inline unsigned others4_meet(const Relative& x, const Box& a, const Box4& b, float* dist) {
+  unsigned apart = 0;
+  F4 D[3];
+  for (int i = 0; i < 3; i++) {
+    D[i] = all4(x.R[i][0]) * b.c[0] + all4(x.R[i][1]) * b.c[1] + all4(x.R[i][2]) * b.c[2] +
+           all4(x.T[i] - a.c[i]);
+    F4 rb = all4(x.AR[i][0]) * b.e[0] + all4(x.AR[i][1]) * b.e[1] + all4(x.AR[i][2]) * b.e[2];
+    apart |= gt4(abs4(D[i]), all4(a.e[i]) + rb);
+  }
+  for (int l = 0; l < 3; l++) {
+    F4 proj = all4(x.C[0][l]) * D[0] + all4(x.C[1][l]) * D[1] + all4(x.C[2][l]) * D[2];
+    float ra = x.AC[0][l] * a.e[0] + x.AC[1][l] * a.e[1] + x.AC[2][l] * a.e[2];
+    apart |= gt4(abs4(proj), all4(ra) + all4(x.adet) * b.e[l]);
+  }
+  store4(dist, abs4(D[0]) + abs4(D[1]) + abs4(D[2]));
+  return ~apart & 15u;
+}
+
+// ---- rays: boxes ----------------------------------------------------------
+
+// A ray in model space, ready for the box tests, in float when its numbers
+// allow (the common case, and the faster one) or in double. The slab of a
+// box on axis k is [lo - grow, hi + grow]; olo = o + grow and ohi = o - grow
+// fold the growth into the origin.
+template <typename T>
+struct BoxRay {
+  T olo[3], ohi[3], inv[3];
+  double s0, s1;  // the segment
+  // Per axis the plane the ray meets first (box row, and the origin
+  // folded with its growth) and the one it meets last.
+  int near[3], far[3];
+  T onear[3], ofar[3];
+};
+
+// The rounding of the ray's origin and inverse direction in T and of the
+// few operations of a slab test stays below 8 units in the last place of T
+// of (|o| + the mesh's largest coordinate) per axis, in units of the box's
+// coordinates; the boxes grow by twice that, so a ray that touches a
+// triangle never misses the boxes around it. A zero direction component
+// gets a huge inverse: the box's stretch on that axis then lies beyond any
+// reachable s unless the origin lies within the box's extent there, and
+// covers all of them when it does. (Boxes are larger than their triangles
+// by the slack, so an origin exactly on a box face, the one case in
+// between, cannot touch a triangle.)
 template <typename T>
 void make_box_ray(const double* om, const double* dm, double far, BoxRay<T>* r) {
   const double ulp = sizeof(T) == sizeof(float) ? 5.96e-8 : 1.12e-16;
   const double huge = sizeof(T) == sizeof(float) ? 1e30 : 1e200;
   for (int i = 0; i < 3; i++) {
-    r->o[i] = (T)om[i];
+    double grow = 16 * ulp * (std::fabs(om[i]) + far) + 1e-30;
+    r->olo[i] = (T)(om[i] + grow);
+    r->ohi[i] = (T)(om[i] - grow);
     r->inv[i] = (T)(dm[i] == 0.0 ? huge : 1.0 / dm[i]);
-    r->ainv[i] = std::fabs(r->inv[i]);
-    r->grow[i] = (T)(16 * ulp * (std::fabs(om[i]) + far) + 1e-30);
+    bool back = r->inv[i] < 0;
+    r->near[i] = back ? 3 + i : i;
+    r->far[i] = back ? i : 3 + i;
+    r->onear[i] = back ? r->ohi[i] : r->olo[i];
+    r->ofar[i] = back ? r->olo[i] : r->ohi[i];
   }
+}
+
+// The smallest |s| within [lo, hi].
+template <typename T>
+inline T nearest_abs(T lo, T hi) {
+  if (lo <= 0 && hi >= 0) return 0;
+  return std::min(std::fabs(lo), std::fabs(hi));
+}
+
+// Which of the node's four children the ray enters within [s0, s1] (bit
+// i), and for each the smallest |s| of its stretch.
+// A float BoxRay with every number already in all four lanes.
+struct BoxRay4 {
+  F4 inv[3], onear[3], ofar[3], s0, s1;
+  int near[3], far[3];
+};
+
+inline void make_box_ray4(const BoxRay<float>& r, float s0, float s1, BoxRay4* x) {
+  for (int k = 0; k < 3; k++) {
+    x->inv[k] = all4(r.inv[k]);
+    x->onear[k] = all4(r.onear[k]);
+    x->ofar[k] = all4(r.ofar[k]);
+    x->near[k] = r.near[k];
+    x->far[k] = r.far[k];
+  }
+  x->s0 = all4(s0);
+  x->s1 = all4(s1);
+}
+
+inline unsigned ray_boxes(const Node4& n, const BoxRay4& r, float* near) {
+  F4 enter = r.s0, leave = r.s1;
+  for (int k = 0; k < 3; k++) {
+    enter = max4(enter, (load4(n.box[r.near[k]]) - r.onear[k]) * r.inv[k]);
+    leave = min4(leave, (load4(n.box[r.far[k]]) - r.ofar[k]) * r.inv[k]);
+  }
+  // The nearest |s|: 0 where the stretch holds 0, else its nearer end.
+  F4 zero = all4(0.0f);
+#if defined(__SSE2__)
+  __m128 holds0 = _mm_and_ps(_mm_cmple_ps(enter.v, zero.v), _mm_cmple_ps(zero.v, leave.v));
+  store4(near, {_mm_andnot_ps(holds0, min4(abs4(enter), abs4(leave)).v)});
+#else
+  F4 m = min4(abs4(enter), abs4(leave));
+  unsigned holds0 = le4(enter, zero) & le4(zero, leave);
+  store4(near, m);
+  for (int i = 0; i < 4; i++)
+    if (holds0 >> i & 1u) near[i] = 0.0f;
+#endif
+  return le4(enter, leave);
+}
+
+inline unsigned ray_boxes(const Node4& n, const BoxRay<double>& r, double* near) {
+  const double s0 = r.s0, s1 = r.s1;
+  unsigned hit = 0;
+  for (int i = 0; i < 4; i++) {
+    if (n.child[i] == kEmpty) continue;
+    double l = s0, h = s1;
+    for (int k = 0; k < 3; k++) {
+      double t1 = (n.box[k][i] - r.olo[k]) * r.inv[k];
+      double t2 = (n.box[3 + k][i] - r.ohi[k]) * r.inv[k];
+      // NaN (an infinite box end times a huge inverse) keeps the box.
+      l = std::max(l, std::min(t1, t2));
+      h = std::min(h, std::max(t1, t2));
+    }
+    near[i] = nearest_abs(l, h);
+    hit |= (unsigned)(l <= h) << i;
+  }
+  return hit;
 }
 
 // A first look at a leaf's triangles, four at a time in float, that only
 // throws out triangles the ray's line certainly misses: two of the three
-// edge functions (as in coldet::ray_triangle_mesh) certainly of opposite
+// edge functions (as in coldet::ray_triangle) certainly of opposite
 // signs. What it keeps goes on to the double test with its exact fallback,
 // so the answers stay exact.
 //
@@ -220,6 +455,7 @@ struct FloatRay {
   float o[3], sx, sy, e;
   int X, Y, Z;
   bool on;
+  F4 ox, oy, oz, sx4, sy4, pe, ne;  // the same in all four lanes
 };
 
 void make_float_ray(const coldet::Ray& r, FloatRay* f) {
@@ -236,6 +472,13 @@ void make_float_ray(const coldet::Ray& r, FloatRay* f) {
   double e = 1.05 * 32 * 5.9604644775390625e-8 * mx * my + 1e-43 * (mx + my + 1);
   f->on = mx < 1e15 && my < 1e15;
   f->e = (float)(e * (1 + 1e-6));
+  f->ox = all4(f->o[f->X]);
+  f->oy = all4(f->o[f->Y]);
+  f->oz = all4(f->o[f->Z]);
+  f->sx4 = all4(f->sx);
+  f->sy4 = all4(f->sy);
+  f->pe = all4(f->e);
+  f->ne = all4(-f->e);
 }
 
 // Bit i set: triangle first + i may be hit (i < 4). soa holds the nine
@@ -244,8 +487,7 @@ inline unsigned leaf_candidates(const FloatRay& f, const float* soa, size_t stri
   const float* p = soa + first;
   const size_t X = f.X * stride, Y = f.Y * stride, Z = f.Z * stride, s3 = 3 * stride;
 #if defined(__SSE2__)
-  const __m128 ox = _mm_set1_ps(f.o[f.X]), oy = _mm_set1_ps(f.o[f.Y]), oz = _mm_set1_ps(f.o[f.Z]);
-  const __m128 sx = _mm_set1_ps(f.sx), sy = _mm_set1_ps(f.sy);
+  const __m128 ox = f.ox.v, oy = f.oy.v, oz = f.oz.v, sx = f.sx4.v, sy = f.sy4.v;
   __m128 px[3], py[3];
   for (int v = 0; v < 3; v++) {
     const float* q = p + v * s3;
@@ -256,7 +498,7 @@ inline unsigned leaf_candidates(const FloatRay& f, const float* soa, size_t stri
   __m128 U = _mm_sub_ps(_mm_mul_ps(px[2], py[1]), _mm_mul_ps(py[2], px[1]));
   __m128 V = _mm_sub_ps(_mm_mul_ps(px[0], py[2]), _mm_mul_ps(py[0], px[2]));
   __m128 W = _mm_sub_ps(_mm_mul_ps(px[1], py[0]), _mm_mul_ps(py[1], px[0]));
-  const __m128 pe = _mm_set1_ps(f.e), ne = _mm_set1_ps(-f.e);
+  const __m128 pe = f.pe.v, ne = f.ne.v;
   __m128 anyp = _mm_or_ps(_mm_or_ps(_mm_cmpgt_ps(U, pe), _mm_cmpgt_ps(V, pe)), _mm_cmpgt_ps(W, pe));
   __m128 anyn = _mm_or_ps(_mm_or_ps(_mm_cmplt_ps(U, ne), _mm_cmplt_ps(V, ne)), _mm_cmplt_ps(W, ne));
   return ~(unsigned)_mm_movemask_ps(_mm_and_ps(anyp, anyn)) & 15u;
@@ -281,12 +523,25 @@ inline unsigned leaf_candidates(const FloatRay& f, const float* soa, size_t stri
 #endif
 }
 
-// The smallest |s| within [lo, hi].
-template <typename T>
-inline T nearest_abs(T lo, T hi) {
-  if (lo <= 0 && hi >= 0) return 0;
-  return std::min(std::fabs(lo), std::fabs(hi));
+// ---- the mesh ----------------------------------------------------------------
+
+// The binary tree the build makes before folding it four-wide.
+struct BuildNode {
+  float lo[3], hi[3];
+  int left, right;  // children; -1 for a leaf
+  int first, count;  // a leaf's triangles (in the build's order)
+};
+
+inline float half_area(const float* lo, const float* hi) {
+  float x = hi[0] - lo[0], y = hi[1] - lo[1], z = hi[2] - lo[2];
+  return x * y + y * z + z * x;
 }
+
+// What the build works on: each triangle's box and centre, and the order.
+struct BuildInput {
+  std::vector<float> lo, hi, centre;  // three floats a triangle each
+  std::vector<int> idx;
+};
 
 class Mesh : public CollisionModel3D {
  public:
@@ -319,33 +574,25 @@ class Mesh : public CollisionModel3D {
   }
 
  private:
-  bool worth_splitting(int lo, int hi, const std::vector<int>& idx, const float* bmin,
-                       const float* bmax) const;
-  int build(std::vector<int>& idx, const std::vector<float>& centre, int lo, int hi, int depth);
-  int build_ray_tree(int src, int* first, int* count);
+  int build(std::vector<BuildNode>& out, BuildInput& in, int first, int count, int depth);
+  int32_t fold(const std::vector<BuildNode>& bn, int i);
+  void set_node_box(Node4& n, int slot, const BuildNode& b) const;
+  void tri_at(int t, float* out) const {
+    for (int k = 0; k < 9; k++) out[k] = soa_[k * stride_ + t];
+  }
   void set_point_from_model(const double* p);
+  bool leaf_pair(Mesh& b, const Relative& x, int32_t ra, int32_t rb);
   bool collide(Mesh& b, const Relative& x);
-  template <typename T>
-  bool walk_ray(const BoxRay<T>& br, const coldet::Ray& ray, const FloatRay& fr, double s0,
-                double s1, bool closest, double* best_s) const;
+  template <typename R, typename T>
+  bool walk_ray(const R& br, const double* om, const double* dm, double s0, double s1,
+                bool closest, double* best_s) const;
 
-  std::vector<float> tris_;  // nine floats a triangle; tree order after finalize
-  std::vector<Node> nodes_;
-  std::vector<double> tris_d_;          // tris_ in double, tree order
-  std::vector<coldet::TriFacts> facts_;  // one per triangle, tree order
-  // The rays' own view: the tree with small subtrees made leaves, and each
-  // triangle's points and plane in one record, tree order.
-  std::vector<Node> ray_nodes_;
-  std::vector<coldet::RayTri> ray_tris_;
-  std::vector<float> ray_soa_;  // the points again, nine rows (see leaf_candidates)
-  size_t ray_stride_ = 0;
-  // Scratch for the mesh-against-mesh walk when this mesh is the other one:
-  // its triangles carried into the asking mesh's space, each done once per
-  // query (marked with the query's stamp).
-  std::vector<double> moved_;
-  std::vector<coldet::TriFacts> moved_facts_;
-  std::vector<uint32_t> moved_stamp_;
-  uint32_t stamp_ = 0;
+  std::vector<float> tris_;  // triangles added since the last finalize, nine floats each
+  std::vector<Node4> nodes_;
+  int32_t root_ = kEmpty;    // nodes_[0], or a leaf when the tree is one leaf
+  Box root_box_;
+  std::vector<float> soa_;   // the triangles, nine rows of stride_ floats, tree order
+  size_t stride_ = 0;
   int tree_tris_ = 0;        // triangles the tree covers
   float slack_ = 0.0f;
   double far_ = 0.0;  // largest coordinate of any point, in model space
@@ -356,12 +603,22 @@ class Mesh : public CollisionModel3D {
 };
 
 void Mesh::finalize() {
+  // The triangles already in the tree come first, then the new ones.
+  std::vector<float> all;
+  all.reserve(9 * (size_t)tree_tris_ + tris_.size());
+  for (int t = 0; t < tree_tris_; t++) {
+    float v[9];
+    tri_at(t, v);
+    all.insert(all.end(), v, v + 9);
+  }
+  all.insert(all.end(), tris_.begin(), tris_.end());
+  std::vector<float>().swap(tris_);
   // Triangles without area (repeated or collinear points, or not finite)
   // cannot be hit by a ray and would only upset the plane tests: leave them out.
   std::vector<float> kept;
-  kept.reserve(tris_.size());
-  for (size_t t = 0; t + 9 <= tris_.size(); t += 9) {
-    const float* v = &tris_[t];
+  kept.reserve(all.size());
+  for (size_t t = 0; t + 9 <= all.size(); t += 9) {
+    const float* v = &all[t];
     bool finite = true;
     for (int k = 0; k < 9; k++) finite = finite && std::isfinite(v[k]);
     double vd[9];
@@ -369,161 +626,226 @@ void Mesh::finalize() {
     if (!finite || !coldet::triangle_has_area(vd)) continue;
     kept.insert(kept.end(), v, v + 9);
   }
-  tris_.swap(kept);
-  int n = (int)(tris_.size() / 9);
+  std::vector<float>().swap(all);
+  int n = (int)(kept.size() / 9);
   tree_tris_ = n;
-  nodes_.clear();
-  ray_nodes_.clear();
+  std::vector<Node4>().swap(nodes_);
+  std::vector<float>().swap(soa_);
+  root_ = kEmpty;
   if (n == 0) return;
 
-  float lo[3] = {tris_[0], tris_[1], tris_[2]}, hi[3] = {lo[0], lo[1], lo[2]};
-  std::vector<float> centre(3 * n);
-  std::vector<int> idx(n);
+  BuildInput in;
+  in.lo.resize(3 * (size_t)n);
+  in.hi.resize(3 * (size_t)n);
+  in.centre.resize(3 * (size_t)n);
+  in.idx.resize(n);
+  double far = 0, lo[3] = {kept[0], kept[1], kept[2]}, hi[3] = {lo[0], lo[1], lo[2]};
   for (int t = 0; t < n; t++) {
-    idx[t] = t;
+    in.idx[t] = t;
+    const float* v = &kept[9 * (size_t)t];
     for (int k = 0; k < 3; k++) {
-      const float* v = &tris_[9 * t];
-      centre[3 * t + k] = (v[k] + v[3 + k] + v[6 + k]) / 3.0f;
-      for (int p = 0; p < 3; p++) {
-        lo[k] = std::min(lo[k], v[3 * p + k]);
-        hi[k] = std::max(hi[k], v[3 * p + k]);
-      }
+      float a = std::min(v[k], std::min(v[3 + k], v[6 + k]));
+      float b = std::max(v[k], std::max(v[3 + k], v[6 + k]));
+      in.lo[3 * t + k] = a;
+      in.hi[3 * t + k] = b;
+      in.centre[3 * t + k] = 0.5f * a + 0.5f * b;
+      lo[k] = std::min(lo[k], (double)a);
+      hi[k] = std::max(hi[k], (double)b);
+      far = std::max(far, std::max(std::fabs((double)a), std::fabs((double)b)));
     }
   }
-  float size = std::max(hi[0] - lo[0], std::max(hi[1] - lo[1], hi[2] - lo[2]));
-  float far = std::max(std::max(std::fabs(lo[0]), std::fabs(hi[0])),
-                       std::max(std::max(std::fabs(lo[1]), std::fabs(hi[1])),
-                                std::max(std::fabs(lo[2]), std::fabs(hi[2]))));
-  slack_ = kBoxSlack * std::max(size, far) + 1e-30f;
-  far_ = (double)far + 2.0 * slack_;
-  nodes_.reserve(2 * n);
-  build(idx, centre, 0, n, 1);
+  double size = std::max(hi[0] - lo[0], std::max(hi[1] - lo[1], hi[2] - lo[2]));
+  slack_ = (float)(kBoxSlack * std::max(size, far)) + 1e-30f;
+  far_ = far + 2.0 * slack_;
 
-  std::vector<float> sorted(tris_.size());
-  for (int t = 0; t < n; t++)
-    std::copy(&tris_[9 * idx[t]], &tris_[9 * idx[t]] + 9, &sorted[9 * t]);
-  tris_.swap(sorted);
-  // The mesh-against-mesh walk tests in double; keep this side's triangles
-  // ready in that form.
-  tris_d_.assign(tris_.begin(), tris_.end());
-  facts_.resize(n);
-  for (int t = 0; t < n; t++) coldet::triangle_facts(&tris_d_[9 * t], &facts_[t]);
-  ray_tris_.resize(n);
-  for (int t = 0; t < n; t++) {
-    coldet::RayTri& r = ray_tris_[t];
-    std::copy(&tris_[9 * t], &tris_[9 * t] + 9, r.v);
-    r.pad = 0.0f;
-    for (int c = 0; c < 3; c++) {
-      r.n[c] = facts_[t].n[c];
-      r.pn[c] = facts_[t].pn[c];
-    }
+  std::vector<BuildNode> bn;
+  bn.reserve(2 * (size_t)n / 2 + 1);
+  build(bn, in, 0, n, 0);
+  nodes_.reserve(bn.size() / 3 + 1);
+  root_ = fold(bn, 0);
+  float rlo[3], rhi[3];
+  for (int k = 0; k < 3; k++) {
+    rlo[k] = bn[0].lo[k] - slack_;
+    rhi[k] = bn[0].hi[k] + slack_;
   }
-  ray_stride_ = (size_t)n + 4;  // room for a last group of four
-  ray_soa_.assign(9 * ray_stride_, 0.0f);
+  root_box_ = box_of(rlo, rhi);
+  nodes_.shrink_to_fit();
+
+  stride_ = (size_t)n + 4;  // room for a last group of four
+  soa_.assign(9 * stride_, 0.0f);
   for (int t = 0; t < n; t++)
-    for (int k = 0; k < 9; k++) ray_soa_[k * ray_stride_ + t] = tris_[9 * t + k];
-  ray_nodes_.clear();
-  ray_nodes_.reserve(nodes_.size());
-  int first, count;
-  build_ray_tree(0, &first, &count);
-  moved_.assign(9 * (size_t)n, 0.0);
-  moved_facts_.resize(n);
-  moved_stamp_.assign(n, 0);
-  stamp_ = 0;
+    for (int k = 0; k < 9; k++) soa_[k * stride_ + t] = kept[9 * (size_t)in.idx[t] + k];
 }
 
-int Mesh::build(std::vector<int>& idx, const std::vector<float>& centre, int lo, int hi,
-                int depth) {
-  int me = (int)nodes_.size();
-  nodes_.push_back(Node());
-  float bmin[3], bmax[3], cmin[3], cmax[3];
+// Builds the binary tree over in.idx[first, first + count) by the binned
+// surface area heuristic; returns the node's index in out.
+int Mesh::build(std::vector<BuildNode>& out, BuildInput& in, int first, int count, int depth) {
+  int me = (int)out.size();
+  out.push_back(BuildNode());
+  float lo[3], hi[3], clo[3], chi[3];
   for (int k = 0; k < 3; k++) {
-    bmin[k] = cmin[k] = 3.4e38f;
-    bmax[k] = cmax[k] = -3.4e38f;
+    lo[k] = clo[k] = 3.4e38f;
+    hi[k] = chi[k] = -3.4e38f;
   }
-  for (int i = lo; i < hi; i++) {
-    const float* v = &tris_[9 * idx[i]];
+  for (int i = first; i < first + count; i++) {
+    int t = in.idx[i];
     for (int k = 0; k < 3; k++) {
-      for (int p = 0; p < 3; p++) {
-        bmin[k] = std::min(bmin[k], v[3 * p + k]);
-        bmax[k] = std::max(bmax[k], v[3 * p + k]);
-      }
-      cmin[k] = std::min(cmin[k], centre[3 * idx[i] + k]);
-      cmax[k] = std::max(cmax[k], centre[3 * idx[i] + k]);
+      lo[k] = std::min(lo[k], in.lo[3 * t + k]);
+      hi[k] = std::max(hi[k], in.hi[3 * t + k]);
+      clo[k] = std::min(clo[k], in.centre[3 * t + k]);
+      chi[k] = std::max(chi[k], in.centre[3 * t + k]);
     }
   }
-  Node& node = nodes_[me];
+  BuildNode& node = out[me];
   for (int k = 0; k < 3; k++) {
-    node.c[k] = 0.5f * (bmin[k] + bmax[k]);
-    node.e[k] = 0.5f * (bmax[k] - bmin[k]) + slack_;
+    node.lo[k] = lo[k];
+    node.hi[k] = hi[k];
   }
-  if ((hi - lo <= kLeafSize && !worth_splitting(lo, hi, idx, bmin, bmax)) || hi - lo == 1 ||
-      depth >= kMaxDepth) {
-    node.right = lo;
-    node.count = hi - lo;
-    return me;
-  }
-  int axis = 0;
+  node.left = node.right = -1;
+  node.first = first;
+  node.count = count;
+  if (count == 1) return me;
+
+  // The best split: a plane between bins of the centres, on any axis.
+  float best = 3.4e38f;
+  int best_axis = -1, best_bin = 0;
+  int widest = 0;
   for (int k = 1; k < 3; k++)
-    if (cmax[k] - cmin[k] > cmax[axis] - cmin[axis]) axis = k;
-  int mid = (lo + hi) / 2;
-  std::nth_element(idx.begin() + lo, idx.begin() + mid, idx.begin() + hi,
-                   [&](int a, int b) { return centre[3 * a + axis] < centre[3 * b + axis]; });
-  build(idx, centre, lo, mid, depth + 1);
-  int right = build(idx, centre, mid, hi, depth + 1);
-  nodes_[me].right = right;  // nodes_ may have moved: index again
-  nodes_[me].count = 0;
-  return me;
-}
-
-// Copies the subtree at nodes_[src] into ray_nodes_ (same depth-first
-// layout), turning every subtree of at most kRayLeafSize triangles into one
-// leaf; its triangles lie next to each other in tree order and its box
-// already holds them all.
-int Mesh::build_ray_tree(int src, int* first, int* count) {
-  int me = (int)ray_nodes_.size();
-  ray_nodes_.push_back(nodes_[src]);
-  if (nodes_[src].count > 0) {
-    *first = nodes_[src].right;
-    *count = nodes_[src].count;
-    return me;
-  }
-  int f1, c1, f2, c2;
-  build_ray_tree(src + 1, &f1, &c1);
-  int right = build_ray_tree(nodes_[src].right, &f2, &c2);
-  *first = f1;
-  *count = c1 + c2;
-  if (*count <= kRayLeafSize) {
-    ray_nodes_.resize(me + 1);
-    ray_nodes_[me].right = f1;
-    ray_nodes_[me].count = *count;
-  } else {
-    ray_nodes_[me].right = right;
-  }
-  return me;
-}
-
-// A pair of triangles stays one leaf unless their own boxes are much
-// smaller than the box around both (big triangles meeting at an angle, as
-// in the station): then two leaves let the walk skip most of the pair.
-bool Mesh::worth_splitting(int lo, int hi, const std::vector<int>& idx, const float* bmin,
-                           const float* bmax) const {
-  if (hi - lo != 2) return false;
-  auto area = [](const float* a, const float* b) {
-    float x = b[0] - a[0], y = b[1] - a[1], z = b[2] - a[2];
-    return x * y + y * z + z * x;
-  };
-  float sum = 0;
-  for (int i = lo; i < hi; i++) {
-    const float* v = &tris_[9 * idx[i]];
-    float mn[3], mx[3];
-    for (int k = 0; k < 3; k++) {
-      mn[k] = std::min(v[k], std::min(v[3 + k], v[6 + k]));
-      mx[k] = std::max(v[k], std::max(v[3 + k], v[6 + k]));
+    if (chi[k] - clo[k] > chi[widest] - clo[widest]) widest = k;
+  for (int k = 0; k < 3; k++) {
+    float extent = chi[k] - clo[k];
+    if (!(extent > 0) || (count > kAllAxesBelow && k != widest)) continue;
+    float scale = kBins / extent;
+    int cnt[kBins] = {0};
+    float blo[kBins][3], bhi[kBins][3];
+    for (int b = 0; b < kBins; b++)
+      for (int c = 0; c < 3; c++) {
+        blo[b][c] = 3.4e38f;
+        bhi[b][c] = -3.4e38f;
+      }
+    for (int i = first; i < first + count; i++) {
+      int t = in.idx[i];
+      int b = std::min(kBins - 1, (int)((in.centre[3 * t + k] - clo[k]) * scale));
+      cnt[b]++;
+      for (int c = 0; c < 3; c++) {
+        blo[b][c] = std::min(blo[b][c], in.lo[3 * t + c]);
+        bhi[b][c] = std::max(bhi[b][c], in.hi[3 * t + c]);
+      }
     }
-    sum += area(mn, mx);
+    // Areas and counts left of each plane, then right of it.
+    float left_area[kBins], alo[3], ahi[3];
+    int left_cnt[kBins], n = 0;
+    for (int c = 0; c < 3; c++) {
+      alo[c] = 3.4e38f;
+      ahi[c] = -3.4e38f;
+    }
+    for (int b = 0; b < kBins - 1; b++) {
+      n += cnt[b];
+      for (int c = 0; c < 3; c++) {
+        alo[c] = std::min(alo[c], blo[b][c]);
+        ahi[c] = std::max(ahi[c], bhi[b][c]);
+      }
+      left_cnt[b] = n;
+      left_area[b] = n ? half_area(alo, ahi) : 0.0f;
+    }
+    n = 0;
+    for (int c = 0; c < 3; c++) {
+      alo[c] = 3.4e38f;
+      ahi[c] = -3.4e38f;
+    }
+    for (int b = kBins - 1; b > 0; b--) {
+      n += cnt[b];
+      for (int c = 0; c < 3; c++) {
+        alo[c] = std::min(alo[c], blo[b][c]);
+        ahi[c] = std::max(ahi[c], bhi[b][c]);
+      }
+      int nl = left_cnt[b - 1];
+      if (nl == 0 || n == 0) continue;
+      float cost = left_area[b - 1] * nl + half_area(alo, ahi) * n;
+      if (cost < best) {
+        best = cost;
+        best_axis = k;
+        best_bin = b;
+      }
+    }
   }
-  return sum < kSplitShare * area(bmin, bmax);
+  float area = half_area(lo, hi);
+  float leaf_cost = kTriCost * count;
+  float split_cost = area > 0 ? kStepCost + kTriCost * best / area : 3.4e38f;
+  if (count <= kLeafMax && (best_axis < 0 || leaf_cost <= split_cost)) return me;
+
+  int mid = first;
+  if (best_axis >= 0 && depth < kMaxDepth) {
+    const int k = best_axis;
+    const float c0 = clo[k], scale = kBins / (chi[k] - clo[k]);
+    int* p = std::partition(in.idx.data() + first, in.idx.data() + first + count, [&](int t) {
+      return std::min(kBins - 1, (int)((in.centre[3 * t + k] - c0) * scale)) < best_bin;
+    });
+    mid = (int)(p - in.idx.data());
+  }
+  if (mid == first || mid == first + count) {
+    // No plane separates the centres (or the tree grew too deep): halve by
+    // count along the widest spread of the centres.
+    int k = 0;
+    for (int c = 1; c < 3; c++)
+      if (chi[c] - clo[c] > chi[k] - clo[k]) k = c;
+    mid = first + count / 2;
+    std::nth_element(in.idx.begin() + first, in.idx.begin() + mid, in.idx.begin() + first + count,
+                     [&](int a, int b) { return in.centre[3 * a + k] < in.centre[3 * b + k]; });
+  }
+  int left = build(out, in, first, mid - first, depth + 1);
+  int right = build(out, in, mid, first + count - mid, depth + 1);
+  out[me].left = left;  // out may have moved: index again
+  out[me].right = right;
+  return me;
+}
+
+void Mesh::set_node_box(Node4& n, int slot, const BuildNode& b) const {
+  for (int k = 0; k < 3; k++) {
+    n.box[k][slot] = b.lo[k] - slack_;
+    n.box[3 + k][slot] = b.hi[k] + slack_;
+  }
+}
+
+// The four-wide node for binary node i: its children are the up to four
+// nodes found by opening, again and again, the inner child with the
+// largest surface. Returns the node's reference (a leaf's for a leaf).
+int32_t Mesh::fold(const std::vector<BuildNode>& bn, int i) {
+  if (bn[i].left < 0) return leaf_ref(bn[i].first, bn[i].count);
+  int me = (int)nodes_.size();
+  nodes_.push_back(Node4());
+  int kids[4] = {bn[i].left, bn[i].right, -1, -1};
+  int nk = 2;
+  while (nk < 4) {
+    int open = -1;
+    float best = -1;
+    for (int k = 0; k < nk; k++) {
+      const BuildNode& c = bn[kids[k]];
+      float a = half_area(c.lo, c.hi);
+      if (c.left >= 0 && a > best) {
+        best = a;
+        open = k;
+      }
+    }
+    if (open < 0) break;
+    int c = kids[open];
+    kids[open] = bn[c].left;
+    kids[nk++] = bn[c].right;
+  }
+  for (int k = 0; k < 4; k++) {
+    if (k < nk) {
+      set_node_box(nodes_[me], k, bn[kids[k]]);
+      int32_t ref = fold(bn, kids[k]);
+      nodes_[me].child[k] = ref;  // nodes_ may have moved: index again
+    } else {
+      for (int c = 0; c < 3; c++) {
+        nodes_[me].box[c][k] = INFINITY;
+        nodes_[me].box[3 + c][k] = -INFINITY;
+      }
+      nodes_[me].child[k] = kEmpty;
+    }
+  }
+  return me;
 }
 
 void Mesh::set_point_from_model(const double* p) {
@@ -535,64 +857,104 @@ void Mesh::set_point_from_model(const double* p) {
   have_point_ = true;
 }
 
-bool Mesh::collide(Mesh& b, const Relative& x) {
-  if (++b.stamp_ == 0) {  // the stamp wrapped: forget every old mark
-    std::fill(b.moved_stamp_.begin(), b.moved_stamp_.end(), 0u);
-    b.stamp_ = 1;
+// Every triangle of our leaf ra against every one of the other's leaf rb,
+// the other's carried into our space in double.
+bool Mesh::leaf_pair(Mesh& b, const Relative& x, int32_t ra, int32_t rb) {
+  const int fa = leaf_first(ra), na = leaf_count(ra);
+  const int fb = leaf_first(rb), nb = leaf_count(rb);
+  double pa[kLeafMax][9];
+  coldet::TriFacts facts_a[kLeafMax];
+  for (int i = 0; i < na; i++) {
+    float v[9];
+    tri_at(fa + i, v);
+    for (int k = 0; k < 9; k++) pa[i][k] = v[k];
+    coldet::triangle_box(pa[i], &facts_a[i]);  // the plane follows when needed
   }
-  const uint32_t stamp = b.stamp_;
-  const Node* na = nodes_.data();
-  const Node* nb = b.nodes_.data();
-  float grow = x.scale;
-  int stack[2 * (2 * kMaxDepth + 4)];
-  int sp = 0;
-  stack[sp++] = 0;
-  stack[sp++] = 0;
-  while (sp > 0) {
-    int ib = stack[--sp];
-    int ia = stack[--sp];
-    const Node& a = na[ia];
-    const Node& bn = nb[ib];
-    if (boxes_apart(x, a, bn)) continue;
-    if (a.count > 0 && bn.count > 0) {
-      for (int j = 0; j < bn.count; j++) {
-        int tj = bn.right + j;
-        double* pb = &b.moved_[9 * (size_t)tj];
-        if (b.moved_stamp_[tj] != stamp) {
-          const double* tb = &b.tris_d_[9 * (size_t)tj];
-          for (int p = 0; p < 3; p++)
-            for (int i = 0; i < 3; i++)
-              pb[3 * p + i] = x.Rd[i][0] * tb[3 * p] + x.Rd[i][1] * tb[3 * p + 1] +
-                              x.Rd[i][2] * tb[3 * p + 2] + x.Td[i];
-          coldet::triangle_box(pb, &b.moved_facts_[tj]);
-          b.moved_stamp_[tj] = stamp;
-        }
-        for (int i = 0; i < a.count; i++) {
-          const double* pa = &tris_d_[9 * (a.right + i)];
-          if (coldet::triangles_overlap_facts(pa, facts_[a.right + i], pb, b.moved_facts_[tj])) {
-            double p[3];
-            coldet::triangles_common_point(pa, pb, p);
-            set_point_from_model(p);
-            return true;
-          }
-        }
+  for (int j = 0; j < nb; j++) {
+    float v[9];
+    b.tri_at(fb + j, v);
+    double pb[9];
+    for (int p = 0; p < 3; p++)
+      for (int i = 0; i < 3; i++)
+        pb[3 * p + i] = x.Rd[i][0] * v[3 * p] + x.Rd[i][1] * v[3 * p + 1] +
+                        x.Rd[i][2] * v[3 * p + 2] + x.Td[i];
+    coldet::TriFacts fbj;
+    coldet::triangle_box(pb, &fbj);
+    for (int i = 0; i < na; i++) {
+      coldet::TriFacts& f = facts_a[i];
+      bool apart = (f.hi[0] < fbj.lo[0]) | (fbj.hi[0] < f.lo[0]) | (f.hi[1] < fbj.lo[1]) |
+                   (fbj.hi[1] < f.lo[1]) | (f.hi[2] < fbj.lo[2]) | (fbj.hi[2] < f.lo[2]);
+      if (apart) continue;
+      if (f.pn[0] < 0) coldet::triangle_facts(pa[i], &f);
+      if (coldet::triangles_overlap_planes(pa[i], f, pb, fbj)) {
+        double p[3];
+        coldet::triangles_common_point(pa[i], pb, p);
+        set_point_from_model(p);
+        return true;
       }
+    }
+  }
+  return false;
+}
+
+bool Mesh::collide(Mesh& b, const Relative& x) {
+  if (boxes_apart(x, root_box_, b.root_box_)) return false;
+  struct Entry {
+    int32_t a, b;
+    Box ba, bb;
+  };
+  // Each step takes one entry and adds at most four, while the two depths
+  // together grow by one: three more entries per level of either tree.
+  Entry stack[3 * 2 * kMaxLevels + 8];
+  int sp = 0;
+  stack[sp++] = {root_, b.root_, root_box_, b.root_box_};
+  const float grow = x.scale;
+  while (sp > 0) {
+    Entry e = stack[--sp];
+    bool leaf_a = is_leaf(e.a), leaf_b = is_leaf(e.b);
+    if (leaf_a && leaf_b) {
+      if (leaf_pair(b, x, e.a, e.b)) return true;
       continue;
     }
-    // Open the bigger box (or the only inner one); each step adds at most
-    // one entry, so the stack never holds more than the two depths together.
-    float sa = a.e[0] + a.e[1] + a.e[2];
-    float sb = (bn.e[0] + bn.e[1] + bn.e[2]) * grow;
-    if (bn.count > 0 || (a.count == 0 && sa >= sb)) {
-      stack[sp++] = ia + 1;
-      stack[sp++] = ib;
-      stack[sp++] = a.right;
-      stack[sp++] = ib;
-    } else {
-      stack[sp++] = ia;
-      stack[sp++] = ib + 1;
-      stack[sp++] = ia;
-      stack[sp++] = bn.right;
+    // Open the bigger box (or the only inner one), its four children
+    // tested against the other box at once. The children closest to the
+    // other box go on the stack last, so the walk looks where a touch is
+    // likeliest first.
+    float sa = e.ba.e[0] + e.ba.e[1] + e.ba.e[2];
+    float sb = (e.bb.e[0] + e.bb.e[1] + e.bb.e[2]) * grow;
+    bool open_a = leaf_b || (!leaf_a && sa >= sb);
+    const Node4& n = open_a ? nodes_[e.a] : b.nodes_[e.b];
+    Box4 kids = boxes_of(n);
+    float dist[4];
+    unsigned meet = (open_a ? ours4_meet(x, kids, e.bb, dist) : others4_meet(x, e.ba, kids, dist)) &
+                    children_of(n);
+    if (!meet) continue;
+    Box4Out out;
+    unpack(kids, &out);
+    int order[4], m = 0;
+    for (int i = 0; i < 4; i++)
+      if (meet >> i & 1u) {
+        int j = m++;
+        while (j > 0 && dist[order[j - 1]] < dist[i]) {
+          order[j] = order[j - 1];
+          j--;
+        }
+        order[j] = i;
+      }
+    for (int k = 0; k < m; k++) {
+      int i = order[k];
+      Entry& s = stack[sp++];
+      if (open_a) {
+        s.a = n.child[i];
+        s.b = e.b;
+        lane_box(out, i, &s.ba);
+        s.bb = e.bb;
+      } else {
+        s.a = e.a;
+        s.b = n.child[i];
+        s.ba = e.ba;
+        lane_box(out, i, &s.bb);
+      }
     }
   }
   return false;
@@ -601,7 +963,7 @@ bool Mesh::collide(Mesh& b, const Relative& x) {
 bool Mesh::collision(CollisionModel3D* other, int, int, const float* other_transform) {
   have_point_ = false;
   Mesh* b = dynamic_cast<Mesh*>(other);
-  if (!b || nodes_.empty() || b->nodes_.empty()) return false;
+  if (!b || root_ == kEmpty || b->root_ == kEmpty) return false;
   Placement pb = other_transform ? make_placement(other_transform) : b->place_;
   if (!place_.valid || !pb.valid) return false;
   Relative x;
@@ -609,58 +971,80 @@ bool Mesh::collision(CollisionModel3D* other, int, int, const float* other_trans
   return collide(*b, x);
 }
 
-template <typename T>
-bool Mesh::walk_ray(const BoxRay<T>& br, const coldet::Ray& ray, const FloatRay& fr, double s0,
-                    double s1, bool closest, double* best_s) const {
-  const Node* nodes = ray_nodes_.data();
-  const coldet::RayTri* tris = ray_tris_.data();
-  T lo, hi;
-  if (!ray_box(nodes[0], br, (T)s0, (T)s1, &lo, &hi)) return false;
+// R is the box ray (BoxRay4 for float, BoxRay<double>), T its number.
+template <typename R, typename T>
+bool Mesh::walk_ray(const R& br, const double* om, const double* dm, double s0, double s1,
+                    bool closest, double* best_s) const {
+  // The exact ray and its float look at the leaves are made when the walk
+  // first reaches a leaf: most missing rays never do.
+  coldet::Ray ray;
+  FloatRay fr;
+  bool ready = false;
   bool found = false;
   double best_abs = 3.4e38;
   *best_s = 0.0;
-  int stack[kMaxDepth + 2];
-  T near[kMaxDepth + 2];
+  int32_t stack[3 * kMaxLevels + 8];
+  T near[3 * kMaxLevels + 8];
   int sp = 0;
-  stack[sp] = 0;
-  near[sp++] = nearest_abs(lo, hi);
+  stack[sp] = root_;
+  near[sp++] = 0;
   while (sp > 0) {
     --sp;
     if (found && near[sp] > best_abs) continue;
-    const Node& n = nodes[stack[sp]];
-    if (n.count > 0) {
-      for (int g = 0; g < n.count && !(found && !closest); g += 4) {
-        unsigned keep = fr.on ? leaf_candidates(fr, ray_soa_.data(), ray_stride_, n.right + g) : 15u;
-        if (n.count - g < 4) keep &= (1u << (n.count - g)) - 1;
-        for (int i = g; keep; i++, keep >>= 1) {
-          double s;
-          if (!(keep & 1u) || !coldet::ray_triangle_mesh(ray, tris[n.right + i], s0, s1, &s))
-            continue;
-          if (!found || std::fabs(s) < best_abs) {
-            found = true;
-            *best_s = s;
-            best_abs = std::fabs(s);
-          }
-          if (!closest) break;
-        }
+    int32_t ref = stack[sp];
+    if (is_leaf(ref)) {
+      if (!ready) {
+        coldet::ray_prepare(om, dm, &ray);
+        coldet::ray_reach(&ray, far_);
+        make_float_ray(ray, &fr);
+        ready = true;
       }
-      if (found && !closest) break;
+      const int first = leaf_first(ref), count = leaf_count(ref);
+      unsigned keep = fr.on ? leaf_candidates(fr, soa_.data(), stride_, first) : 15u;
+      keep &= (1u << count) - 1;
+      for (int i = first; keep; i++, keep >>= 1) {
+        if (!(keep & 1u)) continue;
+        float t[9];
+        tri_at(i, t);
+        double s;
+        if (!coldet::ray_triangle(ray, t, s0, s1, &s)) continue;
+        if (!found || std::fabs(s) < best_abs) {
+          found = true;
+          *best_s = s;
+          best_abs = std::fabs(s);
+        }
+        if (!closest) return true;
+      }
       continue;
     }
-    // Push the farther child first so the nearer one is searched first.
-    int child[2] = {stack[sp] + 1, n.right};
-    T cn[2];
-    bool hit[2];
-    for (int k = 0; k < 2; k++) {
-      hit[k] = ray_box(nodes[child[k]], br, (T)s0, (T)s1, &lo, &hi);
-      cn[k] = nearest_abs(lo, hi);
-      if (found && cn[k] > best_abs) hit[k] = false;
+    const Node4& n = nodes_[ref];
+    T cn[4];
+    unsigned hit = ray_boxes(n, br, cn);
+    if (found) {
+      for (int i = 0; i < 4; i++)
+        if (cn[i] > best_abs) hit &= ~(1u << i);
     }
-    int first = cn[0] <= cn[1] ? 0 : 1;
-    int order[2] = {1 - first, first};
-    for (int k = 0; k < 2; k++) {
-      if (!hit[order[k]]) continue;
-      stack[sp] = child[order[k]];
+    if (!(hit & (hit - 1))) {  // none or one: nothing to order
+      if (hit) {
+        int i = __builtin_ctz(hit);
+        stack[sp] = n.child[i];
+        near[sp++] = cn[i];
+      }
+      continue;
+    }
+    // Push the farther children first so the nearest one is searched first.
+    int order[4], m = 0;
+    for (int i = 0; i < 4; i++)
+      if (hit >> i & 1u) {
+        int j = m++;
+        while (j > 0 && cn[order[j - 1]] < cn[i]) {
+          order[j] = order[j - 1];
+          j--;
+        }
+        order[j] = i;
+      }
+    for (int k = 0; k < m; k++) {
+      stack[sp] = n.child[order[k]];
       near[sp++] = cn[order[k]];
     }
   }
@@ -670,7 +1054,7 @@ bool Mesh::walk_ray(const BoxRay<T>& br, const coldet::Ray& ray, const FloatRay&
 bool Mesh::rayCollision(const float* origin, const float* direction, bool closest, float segmin,
                         float segmax) {
   have_point_ = false;
-  if (nodes_.empty() || !place_.valid) return false;
+  if (root_ == kEmpty || !place_.valid) return false;
   if (!(segmin <= segmax || segmax <= segmin)) return false;  // a NaN bound
   double om[3], dm[3];
   double rel[3] = {origin[0] - place_.t[0], origin[1] - place_.t[1], origin[2] - place_.t[2]};
@@ -687,22 +1071,21 @@ bool Mesh::rayCollision(const float* origin, const float* direction, bool closes
     small = small && std::fabs(om[i]) < 1e30 && (ad == 0.0 || (ad > 1e-30 && ad < 1e30));
   }
   if (!moving) return false;
-  coldet::Ray ray;
-  coldet::ray_prepare(om, dm, &ray);
-  coldet::ray_reach(&ray, far_);
-  FloatRay fr;
-  make_float_ray(ray, &fr);
   const double s0 = std::min(segmin, segmax), s1 = std::max(segmin, segmax);
   double best_s;
   bool found;
   if (small && far_ < 1e30) {
     BoxRay<float> br;
     make_box_ray(om, dm, far_, &br);
-    found = walk_ray(br, ray, fr, s0, s1, closest, &best_s);
+    BoxRay4 br4;
+    make_box_ray4(br, (float)s0, (float)s1, &br4);
+    found = walk_ray<BoxRay4, float>(br4, om, dm, s0, s1, closest, &best_s);
   } else {
     BoxRay<double> br;
     make_box_ray(om, dm, far_, &br);
-    found = walk_ray(br, ray, fr, s0, s1, closest, &best_s);
+    br.s0 = s0;
+    br.s1 = s1;
+    found = walk_ray<BoxRay<double>, double>(br, om, dm, s0, s1, closest, &best_s);
   }
   if (!found) return false;
   for (int c = 0; c < 3; c++) {

@@ -46,11 +46,12 @@ public:
   // direction are in world space; direction need not be unit length (s is
   // measured in lengths of it). So segmin 0 with a negative segmax covers the
   // stretch from the origin back against the direction, and 3.4e38 as an end
-  // leaves the segment unbounded. Both faces of a triangle are hit, edges and
-  // corners included, so a ray through an edge or corner shared by
-  // triangles of a closed mesh always hits; a segment parallel to a
-  // triangle's plane (also one lying in it) does not hit that triangle; a
-  // zero direction never hits.
+  // leaves the segment unbounded. The segment hits wherever it shares a
+  // point with a triangle: both faces, edges and corners included, so a ray
+  // through an edge or corner shared by triangles of a closed mesh always
+  // hits. A segment running in a triangle's plane hits it where it touches
+  // it, at the touching point nearest the origin: one that starts on a face
+  // hits at s = 0, one lying on a face hits. A zero direction never hits.
   // With closest set the hit with the smallest |s| is kept; otherwise the
   // first hit found is kept and the search stops there.
   virtual bool rayCollision(const float* origin, const float* direction,

@@ -14,7 +14,7 @@
 namespace coldet {
 namespace {
 
-const double kEps = 1.1102230246251565e-16;  // 2^-53, half an ulp of 1
+const double kEps = kHalfUlp;  // 2^-53, half an ulp of 1
 
 // ---- floating-point expansions ---------------------------------------------
 // A value is the exact sum of its terms, kept in increasing magnitude with
@@ -120,9 +120,50 @@ void ex_mul(const Ex<A>& a, const Ex<B>& b, Ex<C>& out) {
   }
 }
 
+// The sum of an expansion's terms, rounded: within a few units of double
+// rounding of its exact value.
+template <int N>
+double ex_approx(const Ex<N>& e) {
+  double v = 0;
+  for (int i = 0; i < e.n; i++) v += e.t[i];
+  return v;
+}
+
+// Scales the n values by the power of two that brings the largest
+// magnitude to about 2^top and returns that power (0 when all are zero).
+// The exact evaluations below run on scaled inputs: a common power of two
+// changes no sign, and it keeps their products clear of double's overflow
+// above and of the subnormal range below, where the error terms of the
+// products would no longer be exact.
+int scale_to(double* v, int n, int top) {
+  double m = 0;
+  for (int i = 0; i < n; i++) m = std::fmax(m, std::fabs(v[i]));
+  if (m == 0) return 0;
+  int k = top - std::ilogb(m);
+  for (int i = 0; i < n; i++) v[i] = std::ldexp(v[i], k);
+  return k;
+}
+
+// Tops for the scaling: a product of three differences (orient3d) stays
+// below 2^(3 * 301 + 6), a product of two below 2^(2 * 501 + 4), and the
+// ray's degree-four edge functions below 2^(4 * 241 + 6) after their
+// positions and direction are scaled apart.
+const int kTop3 = 300;
+const int kTop2 = 500;
+const int kTopRay = 200;
+
 // ---- orientation predicates ------------------------------------------------
 
-int orient3d_exact(const double* a, const double* b, const double* c, const double* d) {
+int orient3d_exact(const double* a0, const double* b0, const double* c0, const double* d0) {
+  double v[12];
+  for (int k = 0; k < 3; k++) {
+    v[k] = a0[k];
+    v[3 + k] = b0[k];
+    v[6 + k] = c0[k];
+    v[9 + k] = d0[k];
+  }
+  scale_to(v, 12, kTop3);
+  const double *a = v, *b = v + 3, *c = v + 6, *d = v + 9;
   Ex<2> ax = ex_diff(a[0], d[0]), ay = ex_diff(a[1], d[1]), az = ex_diff(a[2], d[2]);
   Ex<2> bx = ex_diff(b[0], d[0]), by = ex_diff(b[1], d[1]), bz = ex_diff(b[2], d[2]);
   Ex<2> cx = ex_diff(c[0], d[0]), cy = ex_diff(c[1], d[1]), cz = ex_diff(c[2], d[2]);
@@ -148,7 +189,10 @@ int orient3d_exact(const double* a, const double* b, const double* c, const doub
   return ex_sign(det);
 }
 
-int orient2d_exact(const double* a, const double* b, const double* c) {
+int orient2d_exact(const double* a0, const double* b0, const double* c0) {
+  double v[6] = {a0[0], a0[1], b0[0], b0[1], c0[0], c0[1]};
+  scale_to(v, 6, kTop2);
+  const double *a = v, *b = v + 2, *c = v + 4;
   Ex<2> bx = ex_diff(b[0], a[0]), by = ex_diff(b[1], a[1]);
   Ex<2> cx = ex_diff(c[0], a[0]), cy = ex_diff(c[1], a[1]);
   Ex<8> p, q;
@@ -420,67 +464,119 @@ bool triangles_overlap_planes(const double* a, const TriFacts& fa, const double*
 }
 
 // ---- a common point (constructed, so only as good as double rounding) -----
+//
+// Which feature of one triangle meets the other is decided exactly (by
+// the same orientation signs as the overlap test); only the point's
+// coordinates are constructed, from exact numerators and denominators each
+// rounded once. So the point lies within a few units of double rounding of
+// a true common point of both triangles, whatever their angle.
 
 namespace {
 
 inline void sub(const double* a, const double* b, double* r) {
-  r[0] = a[0] - b[0]; r[1] = a[1] - b[1]; r[2] = a[2] - b[2];
+  r[0] = a[0] - b[0];
+  r[1] = a[1] - b[1];
+  r[2] = a[2] - b[2];
 }
-inline void cross(const double* a, const double* b, double* r) {
-  r[0] = a[1] * b[2] - a[2] * b[1];
-  r[1] = a[2] * b[0] - a[0] * b[2];
-  r[2] = a[0] * b[1] - a[1] * b[0];
+
+// n.(t0 - p) with n = (t1 - t0) x (t2 - t0), exactly, as an expansion: the
+// value of orient3d(t0, t1, t2, p) up to its sign convention.
+void plane_value(const double* t, const double* p, Ex<192>* out) {
+  Ex<2> e1[3], e2[3], w[3];
+  for (int c = 0; c < 3; c++) {
+    e1[c] = ex_diff(t[3 + c], t[c]);
+    e2[c] = ex_diff(t[6 + c], t[c]);
+    w[c] = ex_diff(t[c], p[c]);
+  }
+  Ex<64> nw[3];
+  for (int c = 0; c < 3; c++) {
+    int i = (c + 1) % 3, j = (c + 2) % 3;
+    Ex<8> a, b;
+    Ex<16> n;
+    ex_mul(e1[i], e2[j], a);
+    ex_mul(e1[j], e2[i], b);
+    ex_add(a, b, -1, n);
+    ex_mul(n, w[c], nw[c]);
+  }
+  Ex<128> nw01;
+  ex_add(nw[0], nw[1], 1, nw01);
+  ex_add(nw01, nw[2], 1, *out);
 }
-inline double dot(const double* a, const double* b) {
-  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+
+// The plane values of p0 and p1 in double, when each is within a relative
+// 2^-40 of its exact value (false otherwise): the crossing built from them
+// is then as good as one from the exact values, for the float point the
+// library hands out. Bounds as for the rays' plane (kPlaneErr).
+bool plane_values_quick(const double* t, const double* p0, const double* p1, double* a,
+                        double* b) {
+  double e1[3], e2[3], n[3], pn[3];
+  for (int c = 0; c < 3; c++) {
+    e1[c] = t[3 + c] - t[c];
+    e2[c] = t[6 + c] - t[c];
+  }
+  for (int c = 0; c < 3; c++) {
+    int i = (c + 1) % 3, j = (c + 2) % 3;
+    double p = e1[i] * e2[j], q = e1[j] * e2[i];
+    n[c] = p - q;
+    pn[c] = std::fabs(p) + std::fabs(q);
+  }
+  const double* ends[2] = {p0, p1};
+  double* out[2] = {a, b};
+  for (int k = 0; k < 2; k++) {
+    double w[3] = {t[0] - ends[k][0], t[1] - ends[k][1], t[2] - ends[k][2]};
+    double v = n[0] * w[0] + n[1] * w[1] + n[2] * w[2];
+    double e = kBoundGrow * kPlaneErr *
+                   (pn[0] * std::fabs(w[0]) + pn[1] * std::fabs(w[1]) + pn[2] * std::fabs(w[2])) +
+               kUnderflowFloor;
+    if (!(std::fabs(v) * 0x1p-40 > e)) return false;
+    *out[k] = v;
+  }
+  return true;
 }
 
 // Where segment p0-p1 meets triangle t, decided exactly: the segment's ends
-// on both sides of (or on) the plane, the crossing inside the triangle.
+// on both sides of (or on) the plane, the crossing inside the triangle. The
+// crossing s = f0 / (f0 - f1), f the plane values of the ends (of opposite
+// signs, so the denominator adds magnitudes and cannot cancel).
 bool segment_triangle(const double* p0, const double* p1, const double* t, double* out) {
   int s0 = orient3d(t, t + 3, t + 6, p0), s1 = orient3d(t, t + 3, t + 6, p1);
   if (s0 * s1 > 0 || (s0 == 0 && s1 == 0)) return false;
   int e0 = orient3d(p0, p1, t, t + 3), e1 = orient3d(p0, p1, t + 3, t + 6);
   int e2 = orient3d(p0, p1, t + 6, t);
   if ((e0 < 0 || e1 < 0 || e2 < 0) && (e0 > 0 || e1 > 0 || e2 > 0)) return false;
-  double e1v[3], e2v[3], n[3], w[3], d[3];
-  sub(t + 3, t, e1v);
-  sub(t + 6, t, e2v);
-  cross(e1v, e2v, n);
-  sub(t, p0, w);
-  sub(p1, p0, d);
-  double den = dot(n, d);
-  double s = den != 0 ? dot(n, w) / den : 0.0;
+  if (s0 == 0 || s1 == 0) {  // an end lies on the plane, inside: that end
+    const double* p = s0 == 0 ? p0 : p1;
+    for (int c = 0; c < 3; c++) out[c] = p[c];
+    return true;
+  }
+  double a, b;
+  if (!plane_values_quick(t, p0, p1, &a, &b)) {
+    Ex<192> f0, f1;
+    plane_value(t, p0, &f0);
+    plane_value(t, p1, &f1);
+    a = ex_approx(f0);
+    b = ex_approx(f1);
+  }
+  double s = a / (a - b);
   s = s < 0 ? 0 : (s > 1 ? 1 : s);
-  for (int c = 0; c < 3; c++) out[c] = p0[c] + s * d[c];
+  for (int c = 0; c < 3; c++) out[c] = p0[c] + s * (p1[c] - p0[c]);
   return true;
 }
 
-// The same in plain double with a small tolerance: quick, and it finds the
-// point for nearly every pair; the exact version above catches the rest.
-bool segment_triangle_quick(const double* p0, const double* p1, const double* t, double* out) {
-  double d[3], e1[3], e2[3], p[3], q[3], tv[3];
-  sub(p1, p0, d);
-  sub(t + 3, t, e1);
-  sub(t + 6, t, e2);
-  cross(d, e2, p);
-  double det = dot(e1, p);
-  if (det == 0.0) return false;
-  double inv = 1.0 / det;
-  sub(p0, t, tv);
-  double u = dot(tv, p) * inv;
-  if (u < -1e-9 || u > 1 + 1e-9) return false;
-  cross(tv, e1, q);
-  double v = dot(d, q) * inv;
-  if (v < -1e-9 || u + v > 1 + 1e-9) return false;
-  double s = dot(e2, q) * inv;
-  if (s < -1e-9 || s > 1 + 1e-9) return false;
-  for (int c = 0; c < 3; c++) out[c] = p0[c] + s * d[c];
-  return true;
+// (b - a) x (c - a) in 2D, exactly, rounded once.
+double orient2d_value(const double* a, const double* b, const double* c) {
+  Ex<2> bx = ex_diff(b[0], a[0]), by = ex_diff(b[1], a[1]);
+  Ex<2> cx = ex_diff(c[0], a[0]), cy = ex_diff(c[1], a[1]);
+  Ex<8> p, q;
+  Ex<16> det;
+  ex_mul(bx, cy, p);
+  ex_mul(by, cx, q);
+  ex_add(p, q, -1, det);
+  return ex_approx(det);
 }
 
-// Coplanar triangles: a point of one inside the other, or a crossing of
-// two edges.
+// Coplanar triangles: a point of one inside (or on the rim of) the other,
+// else a crossing of two edges, which then is a proper one.
 void coplanar_point(const double* a, const double* b, double* out) {
   int drop = flat_axis(a);
   int i0 = (drop + 1) % 3, i1 = (drop + 2) % 3;
@@ -504,16 +600,16 @@ void coplanar_point(const double* a, const double* b, double* out) {
       const double* r = fb.p[j];
       const double* s = fb.p[(j + 1) % 3];
       if (!segments_meet(p, q, r, s)) continue;
-      double den = (q[0] - p[0]) * (s[1] - r[1]) - (q[1] - p[1]) * (s[0] - r[0]);
-      double t = 0.0;
-      if (den != 0.0) t = ((r[0] - p[0]) * (s[1] - r[1]) - (r[1] - p[1]) * (s[0] - r[0])) / den;
+      // p and q on opposite sides of r-s: t = A / (A - B) adds magnitudes.
+      double A = orient2d_value(r, s, p), B = orient2d_value(r, s, q);
+      double t = A / (A - B);
       t = t < 0 ? 0 : (t > 1 ? 1 : t);
       const double* a0 = a + 3 * i;
       const double* a1 = a + 3 * ((i + 1) % 3);
       for (int c = 0; c < 3; c++) out[c] = a0[c] + t * (a1[c] - a0[c]);
       return;
     }
-  for (int c = 0; c < 3; c++) out[c] = a[c];
+  for (int c = 0; c < 3; c++) out[c] = a[c];  // not reached for overlapping triangles
 }
 
 }  // namespace
@@ -521,10 +617,6 @@ void coplanar_point(const double* a, const double* b, double* out) {
 void triangles_common_point(const double* a, const double* b, double* out) {
   // Two triangles that meet and are not in one plane: an edge of one
   // passes through the other.
-  for (int i = 0; i < 3; i++) {
-    if (segment_triangle_quick(a + 3 * i, a + 3 * ((i + 1) % 3), b, out)) return;
-    if (segment_triangle_quick(b + 3 * i, b + 3 * ((i + 1) % 3), a, out)) return;
-  }
   for (int i = 0; i < 3; i++) {
     if (segment_triangle(a + 3 * i, a + 3 * ((i + 1) % 3), b, out)) return;
     if (segment_triangle(b + 3 * i, b + 3 * ((i + 1) % 3), a, out)) return;
@@ -551,27 +643,45 @@ void ray_prepare(const double* o, const double* d, Ray* r) {
 
 namespace {
 
+// A ray's numbers scaled for the exact evaluations: the positions (the
+// origin and the triangle's points) by one power of two, the direction by
+// another; kp and kd are those powers.
+struct ScaledRay {
+  double o[3], d[3], t[9];
+  int kp, kd;
+};
+
+void scale_ray(const Ray& r, const float* t, ScaledRay* x) {
+  double pos[12];
+  for (int c = 0; c < 3; c++) {
+    pos[c] = r.o[c];
+    x->d[c] = r.d[c];
+  }
+  for (int k = 0; k < 9; k++) pos[3 + k] = t[k];
+  x->kp = scale_to(pos, 12, kTopRay);
+  x->kd = scale_to(x->d, 3, kTopRay);
+  for (int c = 0; c < 3; c++) x->o[c] = pos[c];
+  for (int k = 0; k < 9; k++) x->t[k] = pos[3 + k];
+}
+
 // Exact sign of the edge function of points b, c (after the exact shear):
 // (c'x b'y - c'y b'x) times d[kz]^2, with p' = (p - o) sheared along d.
-}  // namespace
-
-int ray_edge_exact(const Ray& r, const float* b, const float* c) {
-  const int X = r.kx, Y = r.ky, Z = r.kz;
-  Ex<2> bx = ex_diff(b[X], r.o[X]), by = ex_diff(b[Y], r.o[Y]), bz = ex_diff(b[Z], r.o[Z]);
-  Ex<2> cx = ex_diff(c[X], r.o[X]), cy = ex_diff(c[Y], r.o[Y]), cz = ex_diff(c[Z], r.o[Z]);
+int edge_exact(const ScaledRay& x, int X, int Y, int Z, const double* b, const double* c) {
+  Ex<2> bx = ex_diff(b[X], x.o[X]), by = ex_diff(b[Y], x.o[Y]), bz = ex_diff(b[Z], x.o[Z]);
+  Ex<2> cx = ex_diff(c[X], x.o[X]), cy = ex_diff(c[Y], x.o[Y]), cz = ex_diff(c[Z], x.o[Z]);
   Ex<4> p, q;
   Ex<8> cxs, cys, bxs, bys;
-  ex_scale(cx, r.d[Z], p);
-  ex_scale(cz, r.d[X], q);
+  ex_scale(cx, x.d[Z], p);
+  ex_scale(cz, x.d[X], q);
   ex_add(p, q, -1, cxs);
-  ex_scale(cy, r.d[Z], p);
-  ex_scale(cz, r.d[Y], q);
+  ex_scale(cy, x.d[Z], p);
+  ex_scale(cz, x.d[Y], q);
   ex_add(p, q, -1, cys);
-  ex_scale(bx, r.d[Z], p);
-  ex_scale(bz, r.d[X], q);
+  ex_scale(bx, x.d[Z], p);
+  ex_scale(bz, x.d[X], q);
   ex_add(p, q, -1, bxs);
-  ex_scale(by, r.d[Z], p);
-  ex_scale(bz, r.d[Y], q);
+  ex_scale(by, x.d[Z], p);
+  ex_scale(bz, x.d[Y], q);
   ex_add(p, q, -1, bys);
   Ex<128> l, m;
   Ex<256> e;
@@ -581,15 +691,30 @@ int ray_edge_exact(const Ray& r, const float* b, const float* c) {
   return ex_sign(e);
 }
 
+}  // namespace
+
+int ray_edge_exact(const Ray& r, const float* b, const float* c) {
+  // Which of the triangle's points b and c are does not matter for the
+  // scaling: scale the two with the origin alone.
+  float t[9] = {b[0], b[1], b[2], c[0], c[1], c[2], 0, 0, 0};
+  ScaledRay x;
+  scale_ray(r, t, &x);
+  return edge_exact(x, r.kx, r.ky, r.kz, x.t, x.t + 3);
+}
+
 // Exact sign of n.(v0 - o) - s0 * n.d, n = (v1 - v0) x (v2 - v0): where the
 // plane crossing lies against s0, times the sign of n.d. With s0 = 0 and
-// `den_only` it gives the sign of n.d alone.
-int ray_plane_exact(const Ray& r, const float* t, double s0, bool den_only) {
+// `den_only` it gives the sign of n.d alone. Scaled, the line o + s d
+// becomes o' + s' d' with s' = s 2^(kp - kd).
+int ray_plane_exact(const Ray& r, const float* tf, double s0, bool den_only) {
+  ScaledRay x;
+  scale_ray(r, tf, &x);
+  const double* t = x.t;
   Ex<2> e1[3], e2[3], w[3];
   for (int c = 0; c < 3; c++) {
     e1[c] = ex_diff(t[3 + c], t[c]);
     e2[c] = ex_diff(t[6 + c], t[c]);
-    w[c] = ex_diff(t[c], r.o[c]);
+    w[c] = ex_diff(t[c], x.o[c]);
   }
   Ex<16> n[3];
   for (int c = 0; c < 3; c++) {
@@ -600,7 +725,7 @@ int ray_plane_exact(const Ray& r, const float* t, double s0, bool den_only) {
     ex_add(p, q, -1, n[c]);
   }
   Ex<32> dn[3];
-  for (int c = 0; c < 3; c++) ex_scale(n[c], r.d[c], dn[c]);
+  for (int c = 0; c < 3; c++) ex_scale(n[c], x.d[c], dn[c]);
   Ex<64> dn01;
   Ex<96> den;
   ex_add(dn[0], dn[1], 1, dn01);
@@ -613,21 +738,93 @@ int ray_plane_exact(const Ray& r, const float* t, double s0, bool den_only) {
   Ex<384> f;
   ex_add(nw[0], nw[1], 1, nw01);
   ex_add(nw01, nw[2], 1, num);
-  ex_scale(den, s0, sden);
+  ex_scale(den, std::ldexp(s0, x.kp - x.kd), sden);
   ex_add(num, sden, -1, f);
   return ex_sign(f);
 }
 
-// Sign of (s - s0) for the plane crossing s = num / den, exactly. num, den
-// and their error bounds come from the double evaluation.
-
-
-bool ray_triangle(const Ray& r, const float* t, double s0, double s1, double* s) {
-  double td[9];
-  for (int k = 0; k < 9; k++) td[k] = t[k];
-  TriFacts f;
-  triangle_plane(td, &f);
-  return ray_triangle_plane(r, t, f, s0, s1, s);
+// The line lies in the triangle's plane. On a coordinate plane where the
+// triangle keeps its area, the triangle is the set where its three edge
+// functions E_k(x) = (q - p) x (x - p) all have the sign sg of its
+// orientation; along the line x = o + s d each is E_k(s) = A_k + s B_k.
+// So each edge keeps s on one side of its root -A_k / B_k (or everywhere
+// or nowhere when B_k = 0), and the line touches the triangle within
+// [s0, s1] when every lower end lies below every upper end: each such
+// comparison is the sign of one exact expression.
+bool ray_in_plane(const Ray& r, const float* tf, double s0, double s1, double* s) {
+  ScaledRay x;
+  scale_ray(r, tf, &x);
+  const double scale = std::ldexp(1.0, x.kp - x.kd);  // s' = s * scale
+  const double a0 = s0 * scale, a1 = s1 * scale;
+  int drop = flat_axis(x.t);
+  if (drop < 0) return false;  // no area: finalize dropped such triangles
+  int i0 = (drop + 1) % 3, i1 = (drop + 2) % 3;
+  Flat f;
+  project(x.t, i0, i1, &f);
+  int sg = orient2d(f.p[0], f.p[1], f.p[2]);
+  Ex<16> A[3];
+  Ex<8> B[3];
+  int sb[3];
+  for (int k = 0; k < 3; k++) {
+    const double* p = f.p[k];
+    const double* q = f.p[(k + 1) % 3];
+    Ex<2> ex = ex_diff(q[0], p[0]), ey = ex_diff(q[1], p[1]);
+    Ex<2> ox = ex_diff(x.o[i0], p[0]), oy = ex_diff(x.o[i1], p[1]);
+    Ex<8> u, v;
+    ex_mul(ex, oy, u);
+    ex_mul(ey, ox, v);
+    ex_add(u, v, -1, A[k]);
+    Ex<4> g, h;
+    ex_scale(ex, x.d[i1], g);
+    ex_scale(ey, x.d[i0], h);
+    ex_add(g, h, -1, B[k]);
+    sb[k] = sg * ex_sign(B[k]);
+  }
+  // sg * E_k at s (scaled): the sign of A_k + s B_k.
+  auto holds_at = [&](int k, double at) {
+    Ex<16> sB;
+    Ex<32> e;
+    ex_scale(B[k], at, sB);
+    ex_add(A[k], sB, 1, e);
+    return sg * ex_sign(e) >= 0;
+  };
+  for (int k = 0; k < 3; k++) {
+    if (sb[k] == 0 && sg * ex_sign(A[k]) < 0) return false;  // never inside
+    if (sb[k] > 0 && !holds_at(k, a1)) return false;        // root above s1
+    if (sb[k] < 0 && !holds_at(k, a0)) return false;        // root below s0
+  }
+  for (int j = 0; j < 3; j++)
+    for (int k = 0; k < 3; k++) {
+      if (sb[j] <= 0 || sb[k] >= 0) continue;
+      // Lower root r_j below upper root r_k: edge k holds at r_j, i.e. the
+      // sign of (A_k B_j - A_j B_k) / B_j.
+      Ex<256> p, q;
+      Ex<512> e;
+      ex_mul(A[k], B[j], p);
+      ex_mul(A[j], B[k], q);
+      ex_add(p, q, -1, e);
+      if (sg * ex_sign(B[j]) * ex_sign(e) < 0) return false;
+    }
+  // It touches. The nearest s: 0 itself when the origin lies in the
+  // triangle and in [s0, s1] (decided exactly), else the nearer end of
+  // the stretch, constructed.
+  bool at0 = s0 <= 0 && s1 >= 0;
+  for (int k = 0; k < 3 && at0; k++) at0 = sg * ex_sign(A[k]) >= 0;
+  if (at0) {
+    *s = 0;
+    return true;
+  }
+  double lo = a0, hi = a1;
+  for (int k = 0; k < 3; k++) {
+    if (sb[k] == 0) continue;
+    double root = -ex_approx(A[k]) / ex_approx(B[k]);
+    if (sb[k] > 0) lo = std::fmax(lo, root);
+    else hi = std::fmin(hi, root);
+  }
+  double near = std::fabs(lo) <= std::fabs(hi) ? lo : hi;
+  double sv = near / scale;
+  *s = sv < s0 ? s0 : (sv > s1 ? s1 : sv);
+  return true;
 }
 
 }  // namespace coldet

@@ -15,8 +15,16 @@
 namespace coldet {
 
 // Sign (-1, 0, 1) of det(a - d, b - d, c - d), exactly.
+//
+// Range: the exact evaluation first scales all inputs by one power of two
+// (which changes no sign), so the largest lands near 2^300; it is then
+// exact as long as no input's last bit lies more than 2^650 below the
+// largest input, i.e. for any finite inputs whose nonzero magnitudes lie
+// within about 2^600 of each other. Every query of the meshes stays far
+// inside that: its inputs are floats (2^-149 to 2^128) placed by floats.
 int orient3d(const double* a, const double* b, const double* c, const double* d);
-// Sign of the 2D determinant (b - a) x (c - a), exactly.
+// Sign of the 2D determinant (b - a) x (c - a), exactly; scaled the same
+// way, exact for nonzero magnitudes within about 2^900 of each other.
 int orient2d(const double* a, const double* b, const double* c);
 
 // True when the three points (nine doubles) are not on one line, exactly.
@@ -65,133 +73,93 @@ struct Ray {
   int kx, ky, kz;
   double sx, sy;  // shear: d[kx] / d[kz], d[ky] / d[kz] (within 2 eps)
   // Set by ray_reach: one rounding bound for every edge function of every
-  // triangle within the reach, and the reach's sizes for the plane bound.
+  // triangle within the reach.
   double eedge;
   double w[3];  // bound on |p - o| per axis for any point p within the reach
 };
 // d must not be zero.
 void ray_prepare(const double* o, const double* d, Ray* r);
 
-// Readies the bounds ray_triangle_mesh uses for triangles whose points all
-// lie within [-far, far] on every axis. Each sheared coordinate (p - o)
-// minus the shear times (p - o)[kz] is at most M = (far + |o|) + |shear|
-// (far + |o[kz]|) in size on its axis (6.2 eps of it its rounding), so the
-// bound 16 eps Mx My of ray_triangle_plane's edge functions, taken with
-// every point at its farthest, holds for all triangles at once: one
-// comparison per edge, no sizes to add up per triangle. A few per cent
-// more covers the rounding of the bound itself.
+// Rounding bounds of the double evaluations below, in units of
+// kHalfUlp = 2^-53 (the relative rounding of one double operation) times
+// the sizes of the terms that made the value.
+//
+// Edge functions. A sheared coordinate A = (a - o) - sx (az - o[kz]) is
+// made by four roundings on terms no bigger than m = |a - o| + |sx (az -
+// o[kz])|, with sx itself within 2 of exact: within (1 + 2 + 1 + 1 + 1)
+// plus a hair, 6.2 units, of m. An edge function U = Cx By - Cy Bx then
+// lies within 6.2 + 6.2 + 1 (the product) and 1 (the difference), 14.5
+// units, of mCx mBy + mCy mBx; kEdgeErr takes 16.
+const double kHalfUlp = 1.1102230246251565e-16;
+const double kEdgeErr = 16 * kHalfUlp;
+// The plane. Each normal component n[c] = p - q (products of exact
+// coordinate differences, each difference of two floats exact in double
+// or within 1 unit) lies within 4.01 units of pn[c] = |p| + |q|; n.w with
+// w = t0 - o (1 unit) and two additions within 4.01 + 1 + 2 + a hair,
+// n.d within 4.01 + 2; kPlaneErr takes 16 for both.
+const double kPlaneErr = 16 * kHalfUlp;
+// f = num - s0 den: within the bounds of num and s0 den (the product 1
+// unit more, covered by kBoundGrow) plus 3 units of |num| + |s0 den| for
+// the product and the difference.
+const double kSideErr = 3 * kHalfUlp;
+// Every bound is itself computed in double from a few terms: growing it
+// by a few per cent covers its own rounding.
+const double kBoundGrow = 1.05;
+// Products whose exact value falls below double's normal range (2^-1022)
+// lose their relative bound; each then errs by at most 2^-1075 absolute,
+// and a few hundred of them stay far below this floor.
+const double kUnderflowFloor = 1e-290;
+
+// Readies the bound ray_triangle uses for triangles whose points all lie
+// within [-far, far] on every axis. Each sheared coordinate on axis kx is
+// at most Mx = (far + |o[kx]|) + |sx| (far + |o[kz]|) in size, and on ky
+// My alike, so 2 Mx My bounds the terms of every edge function of every
+// triangle within the reach: kEdgeErr 2 Mx My bounds its rounding, one
+// comparison per edge, no sizes to add up per triangle.
 inline void ray_reach(Ray* r, double far) {
   for (int c = 0; c < 3; c++) r->w[c] = (far + std::fabs(r->o[c])) * (1 + 1e-12);
   double mx = r->w[r->kx] + std::fabs(r->sx) * r->w[r->kz];
   double my = r->w[r->ky] + std::fabs(r->sy) * r->w[r->kz];
-  // The floor covers products that underflow (2^-1074 each, times the
-  // other axis' size).
-  r->eedge = 1.05 * 16 * 1.1102230246251565e-16 * 2 * mx * my + 1e-300 * (mx + my) + 1e-290;
+  // A product that underflows adds up to 2^-1074 to a sheared coordinate,
+  // which the edge function multiplies by the other axis' size.
+  r->eedge = kBoundGrow * kEdgeErr * 2 * mx * my + 1e-300 * (mx + my) + kUnderflowFloor;
 }
 
-// A triangle as the ray walk reads it: its points and its plane in one
-// record, in the order the tree's leaves hold them.
-struct RayTri {
-  float v[9];
-  float pad;
-  double n[3], pn[3];  // as in TriFacts
-};
-
-// The ray against one triangle (nine floats), both faces, for s in
-// [s0, s1] (ends included). A ray parallel to the triangle's plane (also
-// one lying in it) never hits it. On a hit writes s (rounded) and returns
-// true. The decision is exact for the given coordinates.
-bool ray_triangle(const Ray& r, const float* tri, double s0, double s1, double* s);
-// The exact evaluations behind ray_triangle_plane, for the rare rays the
-// double evaluation cannot settle: the sign of the edge function of b, c
-// (times d[kz]^2), and the sign of n.(t0 - o) - s0 * n.d (or of n.d alone).
+// The exact evaluations behind ray_triangle, for the rare rays the double
+// evaluation cannot settle: the sign of the edge function of b, c (times
+// d[kz]^2), and the sign of n.(t0 - o) - s0 * n.d (or of n.d alone).
+// Positions (o and the points) and the direction are each scaled by a
+// power of two first; exact while each group's nonzero magnitudes lie
+// within about 2^260 of each other and |s0| within 2^128 (a float).
 int ray_edge_exact(const Ray& r, const float* b, const float* c);
 int ray_plane_exact(const Ray& r, const float* t, double s0, bool den_only);
+// The ray lies in the triangle's plane (every edge function is exactly
+// zero): where along [s0, s1] it touches the triangle, exactly decided;
+// on a touch writes the s nearest 0 (rounded) and returns true.
+bool ray_in_plane(const Ray& r, const float* t, double s0, double s1, double* s);
 
-// Sign of (s - s0) for the plane crossing s = num / den, exactly; num, den
-// and their error bounds come from the double evaluation.
-inline int ray_side_of(const Ray& r, const float* t, double num, double den, double enum_, double eden,
-            double s0, int den_sign) {
+// Sign of (s - s0) for the plane crossing s = num / den, exactly, times the
+// sign of den; num and den come from the double evaluation with the error
+// bounds e_num, e_den.
+inline int ray_side_of(const Ray& r, const float* t, double num, double den, double e_num,
+                       double e_den, double s0, int den_sign) {
   double f = num - s0 * den;
-  double ef = 1.01 * (enum_ + std::fabs(s0) * eden) +
-              3 * 1.1102230246251565e-16 * (std::fabs(num) + std::fabs(s0 * den)) + 1e-290;
+  double ef = kBoundGrow * (e_num + std::fabs(s0) * e_den) +
+              kSideErr * (std::fabs(num) + std::fabs(s0 * den)) + kUnderflowFloor;
   int fs = (f > ef) - (f < -ef);
   if (fs == 0) fs = ray_plane_exact(r, t, s0, false);
   return fs * den_sign;
 }
 
-
-// ray_triangle with the triangle's plane given (triangle_facts of its
-// points); inline, as the tree walk calls it for every triangle it reaches.
-inline bool ray_triangle_plane(const Ray& r, const float* t, const TriFacts& f, double s0, double s1,
-                        double* s) {
+// The ray, readied by ray_reach, against one triangle (nine floats) within
+// that reach, both faces, for s in [s0, s1] (ends included). On a hit
+// writes s (rounded; the s nearest 0 where the ray runs in the triangle's
+// plane) and returns true. The decision is exact for the given
+// coordinates: where an edge function lies within the ray's bound of zero
+// (the ray passes within a hair of an edge or corner), or the plane
+// crossing within its bound of s0 or s1, the exact evaluation decides.
+inline bool ray_triangle(const Ray& r, const float* t, double s0, double s1, double* s) {
   const int X = r.kx, Y = r.ky, Z = r.kz;
-  // The three points relative to the origin, sheared; m* bound the sizes of
-  // the terms that made each coordinate.
-  double ax = t[X] - r.o[X], ay = t[Y] - r.o[Y], az = t[Z] - r.o[Z];
-  double bx = t[3 + X] - r.o[X], by = t[3 + Y] - r.o[Y], bz = t[3 + Z] - r.o[Z];
-  double cx = t[6 + X] - r.o[X], cy = t[6 + Y] - r.o[Y], cz = t[6 + Z] - r.o[Z];
-  double ax_s = r.sx * az, ay_s = r.sy * az;
-  double bx_s = r.sx * bz, by_s = r.sy * bz;
-  double cx_s = r.sx * cz, cy_s = r.sy * cz;
-  double Ax = ax - ax_s, Ay = ay - ay_s;
-  double Bx = bx - bx_s, By = by - by_s;
-  double Cx = cx - cx_s, Cy = cy - cy_s;
-  double U = Cx * By - Cy * Bx;
-  double V = Ax * Cy - Ay * Cx;
-  // With the shear within 2 eps, each sheared coordinate is within 6.2 eps
-  // of its size bound m of the exact one; an edge function then within
-  // 14.5 eps of m m' (16 taken).
-  double mAx = std::fabs(ax) + std::fabs(ax_s), mAy = std::fabs(ay) + std::fabs(ay_s);
-  double mBx = std::fabs(bx) + std::fabs(bx_s), mBy = std::fabs(by) + std::fabs(by_s);
-  double mCx = std::fabs(cx) + std::fabs(cx_s), mCy = std::fabs(cy) + std::fabs(cy_s);
-  const double k = 16 * 1.1102230246251565e-16;
-  double eU = k * (mCx * mBy + mCy * mBx) + 1e-290;
-  double eV = k * (mAx * mCy + mAy * mCx) + 1e-290;
-  int sU = (U > eU) - (U < -eU);
-  int sV = (V > eV) - (V < -eV);
-  // Certain signs that already disagree: a miss, whatever the others are.
-  if (sU * sV < 0) return false;
-  double W = Bx * Ay - By * Ax;
-  double eW = k * (mBx * mAy + mBy * mAx) + 1e-290;
-  int sW = (W > eW) - (W < -eW);
-  if ((sU < 0 || sV < 0 || sW < 0) && (sU > 0 || sV > 0 || sW > 0)) return false;
-  if (sU == 0 || sV == 0 || sW == 0) {
-    // The exact edge functions carry d[kz]^2 > 0 more; their signs agree.
-    if (sU == 0) sU = ray_edge_exact(r, t + 3, t + 6);
-    if (sV == 0) sV = ray_edge_exact(r, t + 6, t);
-    if (sW == 0) sW = ray_edge_exact(r, t, t + 3);
-    if ((sU < 0 || sV < 0 || sW < 0) && (sU > 0 || sV > 0 || sW > 0)) return false;
-    // All zero: the ray lies in the triangle's plane.
-    if (sU == 0 && sV == 0 && sW == 0) return false;
-  }
-  // The line meets the triangle; where along it: s = n.(v0 - o) / n.d.
-  const double* n = f.n;
-  const double* pn = f.pn;
-  double w[3] = {t[0] - r.o[0], t[1] - r.o[1], t[2] - r.o[2]};
-  double num = n[0] * w[0] + n[1] * w[1] + n[2] * w[2];
-  double den = n[0] * r.d[0] + n[1] * r.d[1] + n[2] * r.d[2];
-  double enu = 16 * 1.1102230246251565e-16 * (pn[0] * std::fabs(w[0]) + pn[1] * std::fabs(w[1]) + pn[2] * std::fabs(w[2]));
-  double ede = 16 * 1.1102230246251565e-16 * (pn[0] * std::fabs(r.d[0]) + pn[1] * std::fabs(r.d[1]) +
-                            pn[2] * std::fabs(r.d[2]));
-  int ds = (den > ede) - (den < -ede);
-  if (ds == 0) ds = ray_plane_exact(r, t, 0.0, true);
-  if (ds == 0) return false;  // cannot happen with agreeing, not all zero edges
-  if (ray_side_of(r, t, num, den, enu, ede, s0, ds) < 0) return false;
-  if (ray_side_of(r, t, num, den, enu, ede, s1, ds) > 0) return false;
-  double sv = num / den;
-  *s = sv < s0 ? s0 : (sv > s1 ? s1 : sv);
-  return true;
-}
-
-// ray_triangle_plane for a ray readied by ray_reach and a triangle within
-// that reach: the same exact answer, with the edge functions' rounding
-// bounded once per ray. Only where an edge function lies within that
-// bound of zero (the ray passes within a hair of an edge or corner) does
-// the exact evaluation decide.
-inline bool ray_triangle_mesh(const Ray& r, const RayTri& rt, double s0, double s1, double* s) {
-  const int X = r.kx, Y = r.ky, Z = r.kz;
-  const float* t = rt.v;
   double az = t[Z] - r.o[Z], bz = t[3 + Z] - r.o[Z], cz = t[6 + Z] - r.o[Z];
   double Ax = (t[X] - r.o[X]) - r.sx * az, Ay = (t[Y] - r.o[Y]) - r.sy * az;
   double Bx = (t[3 + X] - r.o[X]) - r.sx * bz, By = (t[3 + Y] - r.o[Y]) - r.sy * bz;
@@ -213,21 +181,32 @@ inline bool ray_triangle_mesh(const Ray& r, const RayTri& rt, double s0, double 
     if (sV == 0) sV = ray_edge_exact(r, t + 6, t);
     if (sW == 0) sW = ray_edge_exact(r, t, t + 3);
     if ((sU < 0 || sV < 0 || sW < 0) && (sU > 0 || sV > 0 || sW > 0)) return false;
-    if (sU == 0 && sV == 0 && sW == 0) return false;  // the ray lies in the plane
+    if (sU == 0 && sV == 0 && sW == 0) return ray_in_plane(r, t, s0, s1, s);
   }
-  const double* n = rt.n;
-  const double* pn = rt.pn;
+  // The line meets the triangle; where along it: s = n.(t0 - o) / n.d, the
+  // normal n = (t1 - t0) x (t2 - t0) made here, in double.
+  double e1[3], e2[3], n[3], pn[3];
+  for (int c = 0; c < 3; c++) {
+    e1[c] = (double)t[3 + c] - t[c];
+    e2[c] = (double)t[6 + c] - t[c];
+  }
+  for (int c = 0; c < 3; c++) {
+    int i = c == 2 ? 0 : c + 1, j = c == 0 ? 2 : c - 1;
+    double p = e1[i] * e2[j], q = e1[j] * e2[i];
+    n[c] = p - q;
+    pn[c] = std::fabs(p) + std::fabs(q);
+  }
   double w0 = t[0] - r.o[0], w1 = t[1] - r.o[1], w2 = t[2] - r.o[2];
   double num = n[0] * w0 + n[1] * w1 + n[2] * w2;
   double den = n[0] * r.d[0] + n[1] * r.d[1] + n[2] * r.d[2];
-  const double k = 16 * 1.1102230246251565e-16;
-  double enu = k * (pn[0] * std::fabs(w0) + pn[1] * std::fabs(w1) + pn[2] * std::fabs(w2));
-  double ede = k * (pn[0] * std::fabs(r.d[0]) + pn[1] * std::fabs(r.d[1]) + pn[2] * std::fabs(r.d[2]));
-  int ds = (den > ede) - (den < -ede);
+  double e_num = kPlaneErr * (pn[0] * std::fabs(w0) + pn[1] * std::fabs(w1) + pn[2] * std::fabs(w2));
+  double e_den =
+      kPlaneErr * (pn[0] * std::fabs(r.d[0]) + pn[1] * std::fabs(r.d[1]) + pn[2] * std::fabs(r.d[2]));
+  int ds = (den > e_den) - (den < -e_den);
   if (ds == 0) ds = ray_plane_exact(r, t, 0.0, true);
   if (ds == 0) return false;  // cannot happen with agreeing, not all zero edges
-  if (ray_side_of(r, t, num, den, enu, ede, s0, ds) < 0) return false;
-  if (ray_side_of(r, t, num, den, enu, ede, s1, ds) > 0) return false;
+  if (ray_side_of(r, t, num, den, e_num, e_den, s0, ds) < 0) return false;
+  if (ray_side_of(r, t, num, den, e_num, e_den, s1, ds) > 0) return false;
   double sv = num / den;
   *s = sv < s0 ? s0 : (sv > s1 ? s1 : sv);
   return true;

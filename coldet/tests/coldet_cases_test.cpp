@@ -81,7 +81,13 @@ const RayCase kRayCases[] = {
     {"long direction, short segment", {0.25f, 0.5f, 1}, {0, 0, -4}, 0, 0.25f, true, {0.25f, 0.5f, 0}},
     {"long direction, too short", {0.25f, 0.5f, 1}, {0, 0, -4}, 0, 0.24f, false, {0, 0, 0}},
     {"slanted", {-1, 0.5f, 2}, {1, 0, -1}, 0, kFar, true, {1, 0.5f, 0}},
-    {"in the plane", {-1, 0.5f, 0}, {1, 0, 0}, 0, kFar, false, {0, 0, 0}},
+    // In the plane, running beside the diagonal, so one triangle is met.
+    {"in the plane, from outside", {-1, -0.5f, 0}, {1, 1, 0}, 0, kFar, true, {0, 0.5f, 0}},
+    {"in the plane, from inside", {0.25f, 0.5f, 0}, {1, 1, 0}, 0, kFar, true, {0.25f, 0.5f, 0}},
+    {"in the plane, looking back", {3, 2.5f, 0}, {1, 1, 0}, 0, -10, true, {1, 0.5f, 0}},
+    {"in the plane, pointing away", {-1, -0.5f, 0}, {-1, -1, 0}, 0, kFar, false, {0, 0, 0}},
+    {"in the plane, stops short", {-1, -0.5f, 0}, {1, 1, 0}, 0, 0.99f, false, {0, 0, 0}},
+    {"in the plane, beside it", {-1, 1.5f, 0}, {1, 0, 0}, 0, kFar, false, {0, 0, 0}},
     {"parallel above", {-1, 0.5f, 0.5f}, {1, 0, 0}, 0, kFar, false, {0, 0, 0}},
     {"zero direction at the surface", {0.25f, 0.5f, 0}, {0, 0, 0}, 0, kFar, false, {0, 0, 0}},
 };

@@ -22,6 +22,7 @@
 #include <CGAL/intersections.h>
 #include <CGAL/squared_distance_3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -29,6 +30,7 @@
 #include <vector>
 
 #include "coldet.h"
+#include "coldet_tri.h"
 #include "game_meshes.h"
 #include "shells.h"
 
@@ -105,8 +107,17 @@ double distance_to(const World& w, const float* p) {
   return std::sqrt(best);
 }
 
-// Every s in [s0, s1] where o + s*d meets a triangle not parallel to d
-// (the library never hits a triangle along its own plane).
+// How far a point given in float may lie from the double value it rounds:
+// half a float step per coordinate, at the largest coordinate's step.
+double float_rounding(const float* p) {
+  float m = std::fmax(std::fabs(p[0]), std::fmax(std::fabs(p[1]), std::fabs(p[2])));
+  if (m == 0) return 0;
+  return 0.5 * std::sqrt(3.0) * std::ldexp(1.0, std::ilogb(m) - 23) * 1.0001;
+}
+
+// For every triangle the segment o + s*d, s in [s0, s1], meets: the s of
+// the meeting point nearest the origin (|s| smallest). A segment running in
+// a triangle's plane meets it along a stretch; its nearest point counts.
 std::vector<double> ray_hits(const World& w, const float* o, const float* d, float segmin,
                              float segmax) {
   std::vector<double> out;
@@ -118,13 +129,16 @@ std::vector<double> ray_hits(const World& w, const float* o, const float* d, flo
   CGAL::Bbox_3 sb = seg.bbox();
   for (size_t i = 0; i < w.tri.size(); i++) {
     if (!CGAL::do_overlap(sb, w.box[i])) continue;
-    const T3& t = w.tri[i];
-    if (CGAL::orientation(t[0], t[1], t[2], t[0] + D) == CGAL::COPLANAR) continue;
-    auto x = CGAL::intersection(seg, t);
+    auto x = CGAL::intersection(seg, w.tri[i]);
     if (!x) continue;
-    const P3* p = boost::get<P3>(&*x);
-    if (!p) continue;  // a stretch: only along the plane, left out above
-    out.push_back(CGAL::to_double(((*p - O) * D) / dd));
+    if (const P3* p = boost::get<P3>(&*x)) {
+      out.push_back(CGAL::to_double(((*p - O) * D) / dd));
+    } else if (const S3* st = boost::get<S3>(&*x)) {
+      FT a = ((st->source() - O) * D) / dd, b = ((st->target() - O) * D) / dd;
+      if (b < a) std::swap(a, b);
+      FT nearest = (a <= 0 && b >= 0) ? FT(0) : (a > 0 ? a : b);
+      out.push_back(CGAL::to_double(nearest));
+    }
   }
   return out;
 }
@@ -173,17 +187,23 @@ void check_pair(CollisionModel3D* a, const Tris& ta, const float* ga, CollisionM
   tally->hits++;
   ASSERT_TRUE(a->getCollisionPoint(pw, false)) << what;
   ASSERT_TRUE(a->getCollisionPoint(pm, true)) << what;
-  double size = std::fabs(pw[0]) + std::fabs(pw[1]) + std::fabs(pw[2]);
-  for (const T3& t : wa.tri)
-    for (int k = 0; k < 3; k++) size = std::fmax(size, std::fabs(CGAL::to_double(t[k].x())));
-  double tol = 1e-5 * size + 1e-30;
-  EXPECT_LT(distance_to(wa, pw), tol) << what;
-  EXPECT_LT(distance_to(wb, pw), tol) << what;
+  // The point is worked out in double and handed out in float: it lies on
+  // both triangles to within half a float step per coordinate, plus the
+  // double rounding of carrying b into a's space and back (far smaller).
+  double size = 0;
+  for (const World* w : {&wa, &wb})
+    for (const T3& t : w->tri)
+      for (int k = 0; k < 3; k++)
+        for (int c = 0; c < 3; c++) size = std::fmax(size, std::fabs(CGAL::to_double(t[k][c])));
+  double tol = float_rounding(pw) + 1e-13 * size + 1e-300;
+  EXPECT_LE(distance_to(wa, pw), tol) << what << ": point " << show(pw, 3) << " off a";
+  EXPECT_LE(distance_to(wb, pw), tol) << what << ": point " << show(pw, 3) << " off b";
   float back[3];
   for (int c = 0; c < 3; c++)
     back[c] = (float)((double)pm[0] * ga[c] + (double)pm[1] * ga[4 + c] +
                       (double)pm[2] * ga[8 + c] + ga[12 + c]);
-  for (int c = 0; c < 3; c++) EXPECT_NEAR(back[c], pw[c], tol) << what;
+  double back_tol = 2 * (float_rounding(pm) + float_rounding(pw)) + 1e-13 * size;
+  for (int c = 0; c < 3; c++) EXPECT_NEAR(back[c], pw[c], back_tol) << what;
 }
 
 void check_ray(CollisionModel3D* m, const World& w, const float* o, const float* d,
@@ -327,7 +347,7 @@ TEST(ColdetOracle, GameMeshPairsUnderAnyPlacement) {
 
 // One triangle against one triangle through the public interface, on the
 // cases where a tolerance or a projection would fail.
-enum PairKind { kNearlyFlat, kNearlyFlatTurned, kTouching, kCoplanar, kHuge, kTiny };
+enum PairKind { kNearlyFlat, kNearlyFlatTurned, kTouching, kCoplanar, kCoplanarOffGrid, kHuge, kTiny };
 
 void make_pair(Rng& rng, PairKind kind, Tris* a, Tris* b, float* gb) {
   a->clear();
@@ -348,6 +368,29 @@ void make_pair(Rng& rng, PairKind kind, Tris* a, Tris* b, float* gb) {
       float q[3] = {rng.uniform(-1, 1), rng.uniform(-1, 1), 0.0f};
       q[2] = gap + tilt * (q[0] * std::cos(dir) + q[1] * std::sin(dir));
       b->insert(b->end(), q, q + 3);
+    }
+    return;
+  }
+  if (kind == kCoplanarOffGrid) {
+    // Both in one tilted plane p + u e1 + v e2 with small whole e1, e2 and
+    // u, v on a grid of 2^-16: every point is exactly a float in the plane,
+    // but the plane's determinants no longer come out exact in double.
+    float base[3], e1[3], e2[3];
+    for (int c = 0; c < 3; c++) {
+      base[c] = std::round(rng.uniform(-8, 8));
+      e1[c] = std::round(rng.uniform(-4, 4));
+      e2[c] = std::round(rng.uniform(-4, 4));
+    }
+    if (e1[1] * e2[2] == e1[2] * e2[1] && e1[2] * e2[0] == e1[0] * e2[2] &&
+        e1[0] * e2[1] == e1[1] * e2[0])
+      e2[(int)(rng.next() % 3)] += 1;  // e1, e2 on one line: no plane yet
+    for (int k = 0; k < 6; k++) {
+      float u = std::ldexp(std::round(rng.uniform(-65536, 65536)), -16);
+      float v = std::ldexp(std::round(rng.uniform(-65536, 65536)), -16);
+      if (k >= 3) u += 0.5f;  // b a little aside, so about half the pairs meet
+      float q[3];
+      for (int c = 0; c < 3; c++) q[c] = base[c] + u * e1[c] + v * e2[c];
+      (k < 3 ? a : b)->insert((k < 3 ? a : b)->end(), q, q + 3);
     }
     return;
   }
@@ -385,6 +428,7 @@ TEST(ColdetOracle, TrianglePairsOnTheEdge) {
   };
   const Family kFamilies[] = {{kNearlyFlat, "nearly flat"},   {kNearlyFlatTurned, "nearly flat, turned"},
                               {kTouching, "touching"},       {kCoplanar, "coplanar"},
+                              {kCoplanarOffGrid, "coplanar, off the grid"},
                               {kHuge, "huge coordinates"},   {kTiny, "tiny coordinates"}};
   Rng rng(43);
   const int per_family = 400 * scale();
@@ -527,6 +571,152 @@ TEST(ColdetOracle, RaysThroughSharedEdgesAndAlongFaces) {
     EXPECT_EQ(tally.wrong, 0) << unit;
     EXPECT_GT(through, per_unit / 4) << unit;
     EXPECT_GT(tally.misses, per_unit / 40) << unit;
+  }
+}
+
+// Rays that start on a face of a closed box and run in the face's plane,
+// and segments lying on a face: they touch the mesh from their start, so
+// they hit there (s = 0), whatever they meet further on. Off-grid starts
+// and directions, at three scales, the box placed by exact placements.
+TEST(ColdetOracle, RaysStartingOnAFaceRunInItsPlane) {
+  const float kUnits[] = {1.0f, std::ldexp(1.0f, 60), std::ldexp(1.0f, -60)};
+  Rng rng(59);
+  const int per_unit = 100 * scale();
+  for (float unit : kUnits) {
+    Tris box = integer_box(unit);
+    Model model(shells::make_model(box));
+    Tally tally;
+    for (int n = 0; n < per_unit; n++) {
+      float gm[16];
+      exact_placement(rng, 0.0f, gm);
+      for (int c = 0; c < 3; c++) gm[12 + c] = std::round(rng.uniform(-8, 8)) * unit;
+      World w = placed(box, gm);
+      model->setTransform(gm);
+      int face = rng.next() % 3;
+      float start[3], dir[3];
+      for (int c = 0; c < 3; c++) {
+        start[c] = (c == face ? ((rng.next() & 1) ? 8.0f : -8.0f)
+                              : std::ldexp(std::round(rng.uniform(-7.9f, 7.9f) * 4096), -12)) * unit;
+        dir[c] = c == face ? 0.0f : rng.uniform(-1, 1) * unit;
+      }
+      float o[3], d[3];
+      for (int c = 0; c < 3; c++) {
+        o[c] = start[0] * gm[c] + start[1] * gm[4 + c] + start[2] * gm[8 + c] + gm[12 + c];
+        d[c] = dir[0] * gm[c] + dir[1] * gm[4 + c] + dir[2] * gm[8 + c];
+      }
+      float segmax;
+      switch (rng.next() % 3) {
+        case 0: segmax = kFar; break;
+        case 1: segmax = rng.uniform(0.01f, 1.0f); break;  // lies on the face
+        default: segmax = -rng.uniform(0.01f, 20.0f); break;
+      }
+      std::string what = "on a face, unit " + show(&unit, 1) + " #" + std::to_string(n);
+      int before = tally.hits;
+      check_ray(model.get(), w, o, d, 0.0f, segmax, what, &tally);
+      EXPECT_EQ(tally.hits, before + 2) << what << ": starts on the mesh, must hit";
+      float p[3];
+      if (model->rayCollision(o, d, true, 0.0f, segmax) && model->getCollisionPoint(p, false)) {
+        for (int c = 0; c < 3; c++) EXPECT_EQ(p[c], o[c]) << what << ": the hit is the start";
+      }
+    }
+    EXPECT_EQ(tally.wrong, 0) << unit;
+  }
+}
+
+// A mesh out at the end of float's range (its coordinates from 1.7e38 to
+// 3.3e38), rays from beside it: the boxes around it must not overflow.
+TEST(ColdetOracle, RaysAtTheEndOfFloatRange) {
+  const float kCentres[] = {1.0e38f, 2.0e38f, 3.0e38f, -3.0e38f};
+  Rng rng(61);
+  const int per_centre = 50 * scale();
+  for (float centre : kCentres) {
+    Tris t = shells::icosphere(1, 1.0f, 0.25f);
+    for (size_t i = 0; i < t.size(); i++) t[i] = t[i] * std::ldexp(1.0f, 122) + (i % 3 == 0 ? centre : 0.0f);
+    Model model(shells::make_model(t));
+    World w = placed(t, kIdentity);
+    model->setTransform(kIdentity);
+    Tally tally;
+    for (int n = 0; n < per_centre; n++) {
+      const T3& tri = w.tri[rng.next() % w.tri.size()];
+      float target[3], o[3], d[3];
+      for (int c = 0; c < 3; c++) {
+        double a = CGAL::to_double(tri[0][c]), b = CGAL::to_double(tri[1][c]);
+        target[c] = (float)(a + rng.uniform(0, 1) * (b - a));
+        o[c] = target[c] + rng.uniform(-2, 2) * std::ldexp(1.0f, 122);
+        if (!std::isfinite(o[c])) o[c] = target[c];
+        d[c] = target[c] - o[c];
+      }
+      if (d[0] == 0 && d[1] == 0 && d[2] == 0) continue;
+      float segmax = (n % 2) ? kFar : 1.0f;
+      check_ray(model.get(), w, o, d, 0.0f, segmax, "centre " + show(&centre, 1) + " #" +
+                std::to_string(n), &tally);
+    }
+    EXPECT_EQ(tally.wrong, 0) << centre;
+    EXPECT_GT(tally.hits, per_centre / 4) << centre;
+  }
+}
+
+// ---- the orientation signs outside double's normal range --------------------
+
+// det(a - d, b - d, c - d) and (b - a) x (c - a) in exact arithmetic.
+int exact_orient3d(const double* a, const double* b, const double* c, const double* d) {
+  FT m[3][3];
+  const double* p[3] = {a, b, c};
+  for (int r = 0; r < 3; r++)
+    for (int k = 0; k < 3; k++) m[r][k] = FT(p[r][k]) - FT(d[k]);
+  FT det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+           m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+           m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+  return CGAL::sign(det);
+}
+
+int exact_orient2d(const double* a, const double* b, const double* c) {
+  FT det = (FT(b[0]) - FT(a[0])) * (FT(c[1]) - FT(a[1])) - (FT(b[1]) - FT(a[1])) * (FT(c[0]) - FT(a[0]));
+  return CGAL::sign(det);
+}
+
+// Four points on one plane (small whole numbers, d a whole combination of
+// a, b, c), scaled by 2^e, then d nudged by a step or two far below the
+// grid (or not at all): the signs are decided by the last bits, where the
+// products of the scaled numbers leave double's normal range.
+TEST(ColdetOracle, OrientationSignsAtExtremeScales) {
+  const int kExponents[] = {-1060, -1000, -700, -340, 0, 340, 700, 1000};
+  Rng rng(67);
+  const int per_scale = 300 * scale();
+  for (int e : kExponents) {
+    int wrong = 0, nonzero = 0;
+    for (int n = 0; n < per_scale; n++) {
+      double a[3], b[3], c[3], d[3];
+      int u = (int)(rng.next() % 9) - 4, v = (int)(rng.next() % 9) - 4;
+      for (int k = 0; k < 3; k++) {
+        a[k] = std::round(rng.uniform(-16, 16));
+        b[k] = std::round(rng.uniform(-16, 16));
+        c[k] = std::round(rng.uniform(-16, 16));
+        d[k] = a[k] + u * (b[k] - a[k]) + v * (c[k] - a[k]);
+      }
+      for (double* p : {a, b, c, d})
+        for (int k = 0; k < 3; k++) p[k] = std::ldexp(p[k], e);
+      // The nudge, 2^-30 of the grid step, keeps every number within the
+      // range the header promises (a zero nudged by one subnormal step
+      // would not be).
+      int nudge = rng.next() % 3, steps = (int)(rng.next() % 5) - 2;
+      d[nudge] += steps * std::ldexp(1.0, std::max(e - 30, -1074));
+      int truth = exact_orient3d(a, b, c, d);
+      nonzero += truth != 0;
+      int got = coldet::orient3d(a, b, c, d);
+      if (got != truth) {
+        if (++wrong <= 5)
+          ADD_FAILURE() << "orient3d at 2^" << e << " #" << n << ": library " << got << ", exact "
+                        << truth;
+      }
+      int truth2 = exact_orient2d(a, b, d);
+      int got2 = coldet::orient2d(a, b, d);
+      if (got2 != truth2 && ++wrong <= 5)
+        ADD_FAILURE() << "orient2d at 2^" << e << " #" << n << ": library " << got2 << ", exact "
+                      << truth2;
+    }
+    EXPECT_EQ(wrong, 0) << "2^" << e;
+    EXPECT_GT(nonzero, per_scale / 4) << "2^" << e;
   }
 }
 
