@@ -7,6 +7,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -59,6 +60,8 @@ bool start_display(GameRun* run)
     return false;
   pid_t pid = fork();
   if (pid == 0) {
+    // A test that is killed takes its server with it.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
     int devnull = open("/dev/null", O_RDWR);
     dup2(devnull, 1);
     dup2(devnull, 2);
@@ -104,6 +107,7 @@ bool start_game(GameRun* run, const std::string& binary)
   run->log = run->dir + "/console.log";
   pid_t pid = fork();
   if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (chdir(run->dir.c_str()) != 0)
       _exit(126);
     int out = open(run->log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
