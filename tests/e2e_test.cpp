@@ -428,12 +428,16 @@ TEST_F(Game, MissileCanBeLaunched)
   playing();
   Picture before = look("before");
   EXPECT_EQ(entry0_in_view(before), 0);
-  tap("Control_L");
+  // Held, the key launches a missile every 250 ms, so some look sees a
+  // young one close ahead however slow the looks are (a single missile may
+  // have met its target before a slow look).
+  send_keys(&run, "keydown", "Control_L");
   TraceEvent missile = next("missile", of_player);
+  int seen = entry0_in_view(look("launched", [](const Picture& p) { return entry0_in_view(p) > 0; }));
+  send_keys(&run, "keyup", "Control_L");
   EXPECT_EQ(missile.get("unit"), "0") << "Left Ctrl launched no missile";
   // The game starts with a target: the missile homes in on it.
   EXPECT_EQ(missile.get("kind"), "homing");
-  int seen = entry0_in_view(look("launched", [](const Picture& p) { return entry0_in_view(p) > 0; }));
   EXPECT_GT(seen, 0) << "no missile in the view";
   quit_with_escape();
 }
