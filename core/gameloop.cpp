@@ -17,6 +17,7 @@
 #include "motion.h"
 #include "keylatch.h"
 #include "player.h"
+#include "trace.h"
 #include "units.h"
 #include "weapons.h"
 
@@ -145,6 +146,7 @@ bool game_pass(void)
   user_input();
   proceed_world();
   render();
+  trace_pass();
 
   // Reaching the station's centre docks the ship; the game ends after the
   // message has stood its time.

@@ -15,6 +15,7 @@
 #include "keylatch.h"
 #include "scene.h"
 #include "sound.h"
+#include "trace.h"
 #include "world.h"
 
 // The controls, as the stick found at start-up makes them.
@@ -103,6 +104,7 @@ int main(int argc, char** argv)
   int answered = answer_arguments(argc, argv);
   if (answered >= 0)
     return answered;
+  init_trace();
   DATA_PLACE place;
   if (!enter_data_place(&place))
     return 1;

@@ -35,9 +35,11 @@ ensure_packages() {
   if [ "$(id -u)" -eq 0 ]; then
     echo "Installing: $missing"
     export DEBIAN_FRONTEND=noninteractive
+    echo "Reading the package lists (apt-get update) ..."
     apt-get update -qq
+    # apt-get says each package as it is fetched, unpacked and set up.
     # shellcheck disable=SC2086
-    apt-get install -y -qq --no-install-recommends $missing >/dev/null
+    apt-get install -y --no-install-recommends $missing
   else
     echo "Parallax needs these Debian packages first:"
     echo "  sudo apt-get update && sudo apt-get install --no-install-recommends $missing"
@@ -45,29 +47,49 @@ ensure_packages() {
   fi
 }
 
-# Configures and builds into $1 with the remaining arguments passed to cmake.
+# Configures and builds into $1 with the remaining arguments passed to cmake;
+# the build's own progress lines ("[ 42%] Building ...") go to the output.
 build_into() {
+  configure_into "$@"
+  build_in "$1"
+}
+configure_into() {
   local dir="$1"; shift
   cmake -S "$ROOT" -B "$dir" "$@" >/dev/null
-  cmake --build "$dir" -j"$(nproc)"
+}
+build_in() {
+  cmake --build "$1" -j"$(nproc)"
 }
 
-# Starts a private X server; sets DISPLAY and XVFB_PID.
-start_xvfb() {
-  local n
-  for n in $(seq 90 130); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
-      Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-      XVFB_PID=$!
-      export DISPLAY=":$n"
-      local i
-      for i in $(seq 1 50); do
-        [ -e "/tmp/.X11-unix/X$n" ] && return 0
-        sleep 0.1
-      done
-      kill "$XVFB_PID" 2>/dev/null
-    fi
+# Waits until the file $1 holds a line matching the pattern $2, while the
+# process $3 runs; patience as long as a busy machine needs (PATIENCE
+# seconds, 300 by default). False when the process ended or patience ran out.
+wait_for_line() {
+  local file="$1" pattern="$2" pid="$3" end=$((SECONDS + ${PATIENCE:-300}))
+  until grep -q -- "$pattern" "$file" 2>/dev/null; do
+    kill -0 "$pid" 2>/dev/null || return 1
+    [ "$SECONDS" -lt "$end" ] || return 1
+    sleep 0.1
   done
-  echo "Could not start Xvfb" >&2
-  return 1
+}
+
+# Starts a private X server; sets DISPLAY and XVFB_PID. The server picks a
+# free display number itself (-displayfd) and writes it once it listens: a
+# number guessed from lock files may belong to a server that left none.
+start_xvfb() {
+  local numfile
+  numfile="$(mktemp)"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$numfile" >/dev/null 2>&1 &
+  XVFB_PID=$!
+  # Waited for as long as a busy machine needs; only a server that ends gives up.
+  while [ ! -s "$numfile" ]; do
+    if ! kill -0 "$XVFB_PID" 2>/dev/null; then
+      rm -f "$numfile"
+      echo "Could not start Xvfb" >&2
+      return 1
+    fi
+    sleep 0.1
+  done
+  export DISPLAY=":$(head -n 1 "$numfile")"
+  rm -f "$numfile"
 }

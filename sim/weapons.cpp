@@ -8,6 +8,7 @@
 #include "lists.h"
 #include "motion.h"
 #include "sound.h"
+#include "trace.h"
 #include "world.h"
 
 #define SHOT_SPEED 300.0f
@@ -35,6 +36,7 @@ void start_shot(MATRIX_f* m, short property, float speed, char type)
   shot[i].speed = speed + SHOT_SPEED;
   shot[i].t = chrono;
   shot[i].moved = null;
+  trace_shot(i);
 }
 
 void proceed_shot(void)
@@ -91,6 +93,7 @@ void start_missile(short u, short o, short target, char status)
   n->target = target;
   n->vulnerable = true;
   alloc_unit_matrices((short)i);
+  trace_missile(i);
 
   play_sound(sound[SOUND_MISSILE_LAUNCH], 32, 128, 1000, 0);
 }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,13 +18,6 @@
 #include "panel.h"
 
 namespace {
-
-// The game window's picture, top-down RGB rows.
-struct Picture {
-  std::vector<unsigned char> rgb;
-  int w = 0, h = 0;
-  const unsigned char* at(int x, int y) const { return &rgb[((size_t)y * w + x) * 3]; }
-};
 
 class Game : public testing::Test {
  protected:
@@ -54,30 +48,36 @@ class Game : public testing::Test {
     launch();
   }
 
+  // Waits for the window and the first frame drawn in it; later waits see
+  // the events after it.
+  void playing()
+  {
+    ASSERT_TRUE(find_window(&run, kPatience)) << read_log(run);
+    ASSERT_TRUE(wait_event(&run, "frame")) << "no first frame\n" << read_log(run);
+  }
+
   void start_playing(const std::string& name, const std::string& damage = "")
   {
     start(name, damage);
-    ASSERT_TRUE(find_window(&run, kPatience)) << read_log(run);
-    sleep_ms(1500);
+    playing();
   }
 
-  Picture look(const std::string& tag)
+  std::string png(const std::string& tag)
   {
-    Picture p;
     std::string test = testing::UnitTest::GetInstance()->current_test_info()->name();
     for (char& ch : test)
       if (ch == '/')
         ch = '-';
-    std::string path = std::string(PARALLAX_BUILD_DIR) + "/e2e-" + test + "-" + tag + ".png";
-    // A busy machine can be slow to hand out the picture: try again.
-    bool ok = false;
-    for (int attempt = 0; attempt < 3 && !ok; attempt++) {
-      ok = screenshot(&run, path) && load_png(path, &p.rgb, &p.w, &p.h) && p.w == 640 && p.h == 480;
-      if (!ok)
-        sleep_ms(500);
-    }
-    if (!ok) {
-      ADD_FAILURE() << "no 640 x 480 screenshot of the game (got " << p.w << " x " << p.h << ")";
+    return std::string(PARALLAX_BUILD_DIR) + "/e2e-" + test + "-" + tag + ".png";
+  }
+
+  // The game's picture; with `holds`, the first one that satisfies it (the
+  // last one taken when none did in all the patience, for the checks).
+  Picture look(const std::string& tag, const std::function<bool(const Picture&)>& holds = nullptr)
+  {
+    Picture p;
+    if (!picture_until(&run, png(tag), 640, 480, &p, holds) && p.w != 640) {
+      ADD_FAILURE() << "no 640 x 480 screenshot of the game";
       p.w = 640;
       p.h = 480;
       p.rgb.assign((size_t)p.w * p.h * 3, 0);
@@ -85,20 +85,45 @@ class Game : public testing::Test {
     return p;
   }
 
-  static void sleep_ms(int ms) { usleep(ms * 1000); }
+  void tap(const std::string& keys) { tap_keys(&run, keys); }
 
-  void hold(const std::string& keys, int ms)
+  // A command key, tapped once the lockout of the one before has run out
+  // (a key within it is refused, by design).
+  void command(const std::string& key)
   {
-    send_keys(&run, "keydown", keys);
-    sleep_ms(ms);
-    send_keys(&run, "keyup", keys);
+    bool on = false;
+    size_t at = 0;
+    for (const TraceEvent& e : trace_events(run))
+      if (e.what == "lockout") {
+        on = e.num("on") != 0;
+        at = e.end;
+      }
+    if (on) {
+      GameRun probe = run;
+      probe.mark = at;
+      EXPECT_TRUE(wait_event(&probe, "lockout", nullptr, [](const TraceEvent& e) { return e.num("on") == 0; }))
+          << "the keys stay locked\n" << read_log(run);
+    }
+    tap(key);
   }
 
-  // A 20 ms tap, timed by one xdotool run (a second run would add its own
-  // start-up to the hold).
-  void tap(const std::string& keys)
+  // The game's first event `what`: with the frame, its starting state.
+  TraceEvent first(const std::string& what)
   {
-    send_keys(&run, "keydown", keys + " sleep 0.02 keyup --window " + run.window + " " + keys);
+    for (const TraceEvent& e : trace_events(run))
+      if (e.what == what)
+        return e;
+    ADD_FAILURE() << "no \"" << what << "\" event\n" << read_log(run);
+    return TraceEvent();
+  }
+
+  // The next event `what` of the game (satisfying `holds`); an empty event
+  // and a failure when it never comes.
+  TraceEvent next(const std::string& what, const std::function<bool(const TraceEvent&)>& holds = nullptr)
+  {
+    TraceEvent e;
+    EXPECT_TRUE(wait_event(&run, what, &e, holds)) << "no \"" << what << "\" event\n" << read_log(run);
+    return e;
   }
 
   void quit_with_escape()
@@ -119,6 +144,8 @@ class Game : public testing::Test {
     EXPECT_EQ(sanitizer_findings(run), "");
   }
 };
+
+bool of_player(const TraceEvent& e) { return e.num("unit") == 0; }
 
 // Counts the pixels of a rectangle (screen coordinates, top-left origin) that
 // satisfy pred.
@@ -153,14 +180,6 @@ std::vector<std::pair<int, int>> hud_lines(const Picture& p)
   return lines;
 }
 
-std::string line_signature(const Picture& p, std::pair<int, int> rows)
-{
-  std::string s;
-  for (int y = rows.first; y < rows.second; y++)
-    for (int x = 505; x < 600; x++)
-      s += hud_colour(p.at(x, y)) ? '#' : '.';
-  return s;
-}
 
 // Star pixels of the 3D view, as the left eye draws them: palette entry 12,
 // (128, 24, 33), whose green and blue the left light leaves as they are.
@@ -202,40 +221,81 @@ double stars_kept(const std::vector<int>& a, const std::vector<int>& b)
   return (double)same / a.size();
 }
 
+// The HUD text lines inside a rectangle of the panel, top to bottom, each as
+// its pattern of lit pixels (lines are separated by empty rows).
+std::vector<std::string> text_lines(const Picture& p, int x0, int y0, int x1, int y1)
+{
+  std::vector<std::string> lines;
+  std::string cur;
+  for (int y = y0; y <= y1; y++) {
+    std::string row;
+    bool ink = false;
+    for (int x = x0; x < x1 && y < y1; x++) {
+      bool h = hud_colour(p.at(x, y));
+      ink = ink || h;
+      row += h ? '#' : '.';
+    }
+    if (ink) {
+      cur += row;
+    } else if (!cur.empty()) {
+      lines.push_back(cur);
+      cur.clear();
+    }
+  }
+  return lines;
+}
+
+// Own-ship block: spd, trst, shld, hull, missiles.  Status block: joy, fps,
+// eye separation.
+std::string trst_line(const Picture& p)
+{
+  auto l = text_lines(p, 505, 367, 600, 480);
+  return l.size() > 1 ? l[1] : "";
+}
+std::string status_line(const Picture& p, size_t i)
+{
+  auto l = text_lines(p, 120, 420, 300, 480);
+  return l.size() > i ? l[i] : "";
+}
+
 TEST_F(Game, StartsDrawsTheAnaglyphViewPanelAndHudAndQuitsOnEscape)
 {
   start_playing("start");
-  Picture p = look("start");
-  ASSERT_EQ(p.w, 640);
-  ASSERT_EQ(p.h, 480);
   // Both eyes reached the 3D view: red tones of the left eye, blue of the right.
-  int red = count(p, 0, 0, 640, 367, [](const unsigned char* c) { return c[0] > 60 && c[0] > c[2]; });
-  int blue = count(p, 0, 0, 640, 367, [](const unsigned char* c) { return c[2] > 60 && c[2] > c[0]; });
-  EXPECT_GT(red, 50);
-  EXPECT_GT(blue, 50);
+  auto red = [](const Picture& p) {
+    return count(p, 0, 0, 640, 367, [](const unsigned char* c) { return c[0] > 60 && c[0] > c[2]; });
+  };
+  auto blue = [](const Picture& p) {
+    return count(p, 0, 0, 640, 367, [](const unsigned char* c) { return c[2] > 60 && c[2] > c[0]; });
+  };
   // The panel covers the bottom rows, not the grey of an empty screen.
-  int grey = count(p, 0, 367, 640, 480, [](const unsigned char* c) { return c[0] == 40 && c[1] == 40 && c[2] == 40; });
-  EXPECT_LT(grey, 640 * 113 / 2);
+  auto grey = [](const Picture& p) {
+    return count(p, 0, 367, 640, 480, [](const unsigned char* c) { return c[0] == 40 && c[1] == 40 && c[2] == 40; });
+  };
   // Text of the own-ship block and the status block.
+  auto status = [](const Picture& p) { return count(p, 120, 430, 250, 470, hud_colour); };
+  Picture p = look("start", [&](const Picture& q) {
+    return red(q) > 50 && blue(q) > 50 && grey(q) < 640 * 113 / 2 && hud_lines(q).size() >= 4 && status(q) > 20;
+  });
+  EXPECT_GT(red(p), 50);
+  EXPECT_GT(blue(p), 50);
+  EXPECT_LT(grey(p), 640 * 113 / 2);
   EXPECT_GE(hud_lines(p).size(), 4u);
-  EXPECT_GT(count(p, 120, 430, 250, 470, hud_colour), 20);
+  EXPECT_GT(status(p), 20);
   quit_with_escape();
 }
 
 TEST_F(Game, SpeedKeysChangeTheShownThrust)
 {
   start_playing("thrust");
-  sleep_ms(3000);  // the ship settles at its commanded speed
-  Picture before = look("before");
-  for (int i = 0; i < 8; i++) {
-    send_keys(&run, "key", "KP_Add");
-    sleep_ms(80);
-  }
-  Picture after = look("after");
-  auto a = hud_lines(before), b = hud_lines(after);
-  ASSERT_GE(a.size(), 2u);
-  ASSERT_GE(b.size(), 2u);
-  EXPECT_NE(line_signature(before, a[1]), line_signature(after, b[1])) << "the trst line did not change";
+  Picture before = look("before", [](const Picture& p) { return !trst_line(p).empty(); });
+  ASSERT_FALSE(trst_line(before).empty());
+  command("KP_Add");
+  EXPECT_EQ(next("thrust").get("soll"), "2") << "the commanded speed starts at 1 and steps by 1";
+  Picture after = look("after", [&](const Picture& p) {
+    return !trst_line(p).empty() && trst_line(p) != trst_line(before);
+  });
+  EXPECT_NE(trst_line(before), trst_line(after)) << "the trst line did not change";
   quit_with_escape();
 }
 
@@ -250,39 +310,53 @@ int emblem_change(const Picture& a, const Picture& b)
   return n;
 }
 
+// With a target the monitor shows the target's emblem (the party's, or the
+// planet of a neutral object) in its top left corner; the front view shows
+// only its own olive lines there.
+int emblem(const Picture& p)
+{
+  return count(p, 262, 376, 302, 418, [](const unsigned char* c) { return c[0] > 150 || c[2] > 150; });
+}
+
 bool reticle_colour(const unsigned char* c) { return c[0] == 125 && c[1] == 160 && c[2] == 0; }
+int reticle(const Picture& p) { return count(p, 330, 400, 375, 450, reticle_colour); }
 
 TEST_F(Game, TargetKeysSelectAndClear)
 {
   start_playing("target");
-  Picture with_target = look("start");  // the game starts with a target
-  send_keys(&run, "key", "o");
-  sleep_ms(600);
-  Picture cleared = look("cleared");
+  // The game starts with a target.
+  Picture with_target = look("start", [](const Picture& p) { return emblem(p) > 100; });
+  command("o");
+  EXPECT_EQ(next("target").num("unit"), 0);
   // The front view with its reticle replaces the target view.
-  EXPECT_GT(count(cleared, 330, 400, 375, 450, reticle_colour), 6);
+  Picture cleared = look("cleared", [&](const Picture& p) {
+    return reticle(p) > 6 && emblem_change(with_target, p) > 100;
+  });
+  EXPECT_GT(reticle(cleared), 6);
   EXPECT_GT(emblem_change(with_target, cleared), 100);
-  send_keys(&run, "key", "r");
-  sleep_ms(600);
-  Picture picked = look("picked");
+  command("r");
+  EXPECT_NE(next("target").num("unit"), 0) << "r: no enemy picked";
+  Picture picked = look("picked", [&](const Picture& p) {
+    return emblem_change(cleared, p) > 100 && reticle(p) < reticle(cleared);
+  });
   EXPECT_GT(emblem_change(cleared, picked), 100);
-  EXPECT_LT(count(picked, 330, 400, 375, 450, reticle_colour), count(cleared, 330, 400, 375, 450, reticle_colour));
+  EXPECT_LT(reticle(picked), reticle(cleared));
   quit_with_escape();
 }
 
 TEST_F(Game, ArrowKeysTurnTheView)
 {
   start_playing("turn");
-  Picture a = look("a");
-  sleep_ms(500);
+  Picture a = look("a", [](const Picture& p) { return stars(p).size() > 20u; });
   Picture b = look("b");
   // Without turning, the sky stands still (ships flying by and spinning
   // rocks hide some of it); turning moves all of it.
   ASSERT_GT(stars(a).size(), 20u) << "no sky to compare";
   EXPECT_GT(stars_kept(stars(a), stars(b)), 0.35);
-  hold("Left", 1200);
-  sleep_ms(300);
-  Picture c = look("c");
+  // Held until the sky has moved away.
+  send_keys(&run, "keydown", "Left");
+  Picture c = look("c", [&](const Picture& p) { return stars_kept(stars(b), stars(p)) < 0.1; });
+  send_keys(&run, "keyup", "Left");
   EXPECT_LT(stars_kept(stars(b), stars(c)), 0.1);
   quit_with_escape();
 }
@@ -323,28 +397,28 @@ void write_marker_model(const std::string& path, int entry, float half, bool bot
 // Palette entry 0 of the left eye is (0, 40, 40): the only colour of the
 // view with no red and some green (the right eye writes blue only).
 bool entry0(const unsigned char* c) { return c[0] == 0 && c[1] > 30 && c[1] < 50; }
+int entry0_in_view(const Picture& p) { return count(p, 0, 0, 640, 367, entry0); }
 
 TEST_F(Game, FireKeyShootsLasersThatAppearInTheView)
 {
   // The computer's fighters fire too: the bolt shows only its back, so
   // bolts flying at the player stay unseen, and the player's own bolts,
   // close in front of the eyes, cover far more of the view than any other.
+  // Held, the key fires a bolt every 400 ms, so some look sees a young one
+  // however slow the looks are.
   prepare("fire");
-  write_marker_model(run.dir + "/3do/shot.3do", 0, 1.5f, false);
+  write_marker_model(run.dir + "/3do/shot.3do", 0, 5.0f, false);
   launch();
-  ASSERT_TRUE(find_window(&run, kPatience)) << read_log(run);
-  sleep_ms(1500);
+  playing();
   int before = 0;
   for (int i = 0; i < 3; i++)
-    before = std::max(before, count(look("before" + std::to_string(i)), 0, 0, 640, 367, entry0));
+    before = std::max(before, entry0_in_view(look("before" + std::to_string(i))));
   send_keys(&run, "keydown", "space");
-  int seen = 0;
-  for (int i = 0; i < 10; i++) {
-    sleep_ms(50);
-    seen = std::max(seen, count(look("firing" + std::to_string(i)), 0, 0, 640, 367, entry0));
-  }
+  TraceEvent shot = next("shot", of_player);
+  // A bolt of the player's, even 200 units out, covers more than this.
+  int seen = entry0_in_view(look("firing", [&](const Picture& p) { return entry0_in_view(p) > before + 600; }));
   send_keys(&run, "keyup", "space");
-  // A bolt of the player's, even 100 units out, covers more than this.
+  EXPECT_EQ(shot.get("unit"), "0") << "the space key fired no shot";
   EXPECT_GT(seen, before + 600) << "no laser bolt of the player in the view";
   quit_with_escape();
 }
@@ -352,261 +426,156 @@ TEST_F(Game, FireKeyShootsLasersThatAppearInTheView)
 TEST_F(Game, MissileCanBeLaunched)
 {
   prepare("missile");
-  write_marker_model(run.dir + "/3do/RezuvUdu.3do", 0, 1.2f, true);
+  write_marker_model(run.dir + "/3do/RezuvUdu.3do", 0, 6.0f, true);
   launch();
-  ASSERT_TRUE(find_window(&run, kPatience)) << read_log(run);
-  sleep_ms(1500);
+  playing();
   Picture before = look("before");
-  EXPECT_EQ(count(before, 0, 0, 640, 367, entry0), 0);
-  tap("Control_L");
-  int seen = 0;
-  for (int i = 0; i < 6 && seen == 0; i++) {
-    sleep_ms(150);
-    seen = count(look("launched" + std::to_string(i)), 0, 0, 640, 367, entry0);
-  }
+  EXPECT_EQ(entry0_in_view(before), 0);
+  // Held, the key launches a missile every 250 ms, so some look sees a
+  // young one close ahead however slow the looks are (a single missile may
+  // have met its target before a slow look).
+  send_keys(&run, "keydown", "Control_L");
+  TraceEvent missile = next("missile", of_player);
+  int seen = entry0_in_view(look("launched", [](const Picture& p) { return entry0_in_view(p) > 0; }));
+  send_keys(&run, "keyup", "Control_L");
+  EXPECT_EQ(missile.get("unit"), "0") << "Left Ctrl launched no missile";
+  // The game starts with a target: the missile homes in on it.
+  EXPECT_EQ(missile.get("kind"), "homing");
   EXPECT_GT(seen, 0) << "no missile in the view";
   quit_with_escape();
 }
 
-// The HUD text lines inside a rectangle of the panel, top to bottom, each as
-// its pattern of lit pixels (lines are separated by empty rows).
-std::vector<std::string> text_lines(const Picture& p, int x0, int y0, int x1, int y1)
-{
-  std::vector<std::string> lines;
-  std::string cur;
-  for (int y = y0; y <= y1; y++) {
-    std::string row;
-    bool ink = false;
-    for (int x = x0; x < x1 && y < y1; x++) {
-      bool h = hud_colour(p.at(x, y));
-      ink = ink || h;
-      row += h ? '#' : '.';
-    }
-    if (ink) {
-      cur += row;
-    } else if (!cur.empty()) {
-      lines.push_back(cur);
-      cur.clear();
-    }
-  }
-  return lines;
-}
-
-// Own-ship block: spd, trst, shld, hull, missiles.  Status block: joy, fps,
-// eye separation.
-std::string trst_line(const Picture& p)
-{
-  auto l = text_lines(p, 505, 367, 600, 480);
-  return l.size() > 1 ? l[1] : "";
-}
-std::string status_line(const Picture& p, size_t i)
-{
-  auto l = text_lines(p, 120, 420, 300, 480);
-  return l.size() > i ? l[i] : "";
-}
-
-// Every command key, tapped for 20 ms, does its work once; Escape tapped
-// for 20 ms ends the game.
+// Every command key, tapped for 20 ms, does its work once (the game says so
+// on its test channel); Escape tapped for 20 ms ends the game.
 TEST_F(Game, EveryCommandKeyTakesA20msTap)
 {
   start_playing("taps");
-  // With a target the monitor shows the target's emblem (the party's, or the
-  // planet of a neutral object) in its top left corner; the front view shows
-  // only its own olive lines there.
-  auto emblem = [](const Picture& p) {
-    return count(p, 262, 376, 302, 418, [](const unsigned char* c) { return c[0] > 150 || c[2] > 150; });
-  };
-  auto has_target = [&](const Picture& p) { return emblem(p) > 100; };
-  // Looks until the key's work shows in two looks in a row (the monitor's
-  // short noise after a pick is not taken for a state), for up to a minute:
-  // a busy machine takes its time. The last look is returned either way, for
-  // the checks; a key taken twice never shows the state waited for.
-  auto look_until = [&](const std::string& tag, auto holds) {
-    Picture p;
-    int in_a_row = 0;
-    for (int i = 0; i < 120 && in_a_row < 2; i++) {
-      p = look(tag);
-      in_a_row = holds(p) ? in_a_row + 1 : 0;
-      if (in_a_row < 2)
-        sleep_ms(250);
-    }
-    return p;
-  };
-  auto trst_until = [&](const std::string& tag, auto holds) {
-    return trst_line(look_until(tag, [&](const Picture& p) { return holds(trst_line(p)); }));
-  };
-  auto status_until = [&](const std::string& tag, size_t i, auto holds) {
-    return status_line(look_until(tag, [&](const Picture& p) { return holds(status_line(p, i)); }), i);
-  };
+  const float start_eyes = strtof(first("eyes").get("sep").c_str(), nullptr);
+  const long start_curve = first("curve").num("state");
 
-  // Targets: O clears, Left Alt picks by the reticle (first, while the
-  // asteroid ahead at the start is still under it), R picks the nearest
+  // Targets: O clears, Left Alt picks by the reticle, R picks the nearest
   // enemy, T and Y step from none to a target.
-  tap("o");
-  EXPECT_EQ(emblem(look_until("front-view", [&](const Picture& p) { return emblem(p) == 0; })), 0)
-      << "o: no target";
-  const struct { const char* key; bool target; } targets[] = {
-    {"Alt_L", true}, {"o", false}, {"r", true}, {"o", false}, {"t", true}, {"o", false}, {"y", true},
+  const struct {
+    const char* key;
+    bool target;
+  } targets[] = {
+      {"o", false}, {"Alt_L", true}, {"o", false}, {"r", true}, {"o", false}, {"t", true}, {"o", false}, {"y", true},
   };
   for (const auto& c : targets) {
-    tap(c.key);
-    Picture p = look_until(std::string("target-") + c.key,
-                           [&](const Picture& q) { return has_target(q) == c.target; });
-    EXPECT_EQ(has_target(p), c.target) << c.key << (c.target ? ": no target chosen" : ": the target stays");
+    command(c.key);
+    TraceEvent e = next("target", [&](const TraceEvent& t) { return (t.num("unit") != 0) == c.target; });
+    EXPECT_EQ(e.num("unit") != 0, c.target) << c.key << (c.target ? ": no target chosen" : ": the target stays");
   }
 
   // Speed: Backspace is full thrust, 0 stops, pad +/- step the commanded
-  // speed by one, Enter matches the target's speed.
-  std::string start = trst_line(look("start"));
-  ASSERT_FALSE(start.empty());
-  tap("BackSpace");
-  std::string full = trst_until("full", [&](const std::string& l) { return !l.empty() && l != start; });
-  EXPECT_NE(full, start) << "BackSpace";
-  tap("0");
-  std::string zero = trst_until("zero", [&](const std::string& l) { return !l.empty() && l != full; });
-  EXPECT_NE(zero, full) << "0";
-  tap("KP_Add");
-  std::string one = trst_until("one", [&](const std::string& l) { return !l.empty() && l != zero; });
-  EXPECT_NE(one, zero) << "KP_Add";
-  EXPECT_NE(one, full);
-  tap("KP_Subtract");
-  EXPECT_EQ(trst_until("zero-again", [&](const std::string& l) { return l == zero; }), zero) << "KP_Subtract";
-  tap("BackSpace");
-  EXPECT_EQ(trst_until("full-again", [&](const std::string& l) { return l == full; }), full) << "BackSpace";
-  tap("0");
-  EXPECT_EQ(trst_until("stop", [&](const std::string& l) { return l == zero; }), zero) << "0";
-  tap("r");
-  look_until("enemy", has_target);
-  tap("Return");
-  EXPECT_NE(trst_until("matched", [&](const std::string& l) { return !l.empty() && l != zero; }), zero)
-      << "Return: the enemy flies";
+  // speed by one. Each tap is taken once: the next step starts from it.
+  const struct {
+    const char* key;
+    const char* soll;
+  } speeds[] = {
+      {"BackSpace", "90"}, {"0", "0"}, {"KP_Add", "1"}, {"KP_Subtract", "0"}, {"BackSpace", "90"}, {"0", "0"},
+  };
+  for (const auto& c : speeds) {
+    command(c.key);
+    EXPECT_EQ(next("thrust").get("soll"), c.soll) << c.key;
+  }
+  // Enter matches the speed of the enemy picked with R, which flies.
+  command("r");
+  next("target", [](const TraceEvent& t) { return t.num("unit") != 0; });
+  command("Return");
+  EXPECT_NE(next("thrust").get("soll"), "0") << "Return: the enemy flies";
 
-  // J steps the stick's curve, E and Shift+E the eye separation.
-  std::string joy = status_line(look("joy"), 0);
+  // X switches the guns, J steps the stick's curve, E and Shift+E the eye
+  // separation.
+  command("x");
+  EXPECT_EQ(next("guns").get("mode"), "linked") << "x";
+  command("x");
+  EXPECT_EQ(next("guns").get("mode"), "single") << "x";
+  command("j");
+  EXPECT_EQ(next("curve").num("state"), start_curve + 1) << "j";
+  command("e");
+  EXPECT_GT(strtof(next("eyes").get("sep").c_str(), nullptr), start_eyes) << "e";
+  command("shift+e");
+  EXPECT_FLOAT_EQ(strtof(next("eyes").get("sep").c_str(), nullptr), start_eyes) << "Shift+e";
+
+  // The status block shows the stick's curve and the eye separation as they
+  // are now.
+  Picture now = look("status");
+  std::string joy = status_line(now, 0), eye = status_line(now, 2);
   ASSERT_FALSE(joy.empty());
-  tap("j");
-  EXPECT_NE(status_until("joy-next", 0, [&](const std::string& l) { return !l.empty() && l != joy; }), joy)
-      << "j";
-  std::string eye = status_line(look("eye"), 2);
-  ASSERT_FALSE(eye.empty());
-  tap("e");
-  EXPECT_NE(status_until("eye-wider", 2, [&](const std::string& l) { return !l.empty() && l != eye; }), eye)
-      << "e";
-  tap("shift+e");
-  EXPECT_EQ(status_until("eye-back", 2, [&](const std::string& l) { return l == eye; }), eye) << "Shift+e";
-
+  command("j");
+  next("curve");
+  Picture after = look("status-after", [&](const Picture& p) { return status_line(p, 0) != joy; });
+  EXPECT_NE(status_line(after, 0), joy) << "j: the joy line stays";
+  EXPECT_EQ(status_line(after, 2), eye);
   quit_with_escape();
 }
 
-// The player's bolts of one Space tap: left of the view's centre from the
-// left gun, right of it from the right gun.
-struct Bolts {
-  int left = 0, right = 0;
-};
-
+// Space fires the left gun, then the right; X links them so that one press
+// fires both in the same pass.
 TEST_F(Game, SpaceTapFiresOneGunXLinksBoth)
 {
-  prepare("guns");
-  write_marker_model(run.dir + "/3do/shot.3do", 0, 1.5f, false);
-  launch();
-  ASSERT_TRUE(find_window(&run, kPatience)) << read_log(run);
-  sleep_ms(1500);
-  // Nose up into the open sky, so that nothing ahead swallows the bolts.
-  hold("Down", 900);
-  sleep_ms(1500);
-  auto halves = [&](const Picture& p, Bolts* b) {
-    b->left = std::max(b->left, count(p, 0, 0, 320, 367, entry0));
-    b->right = std::max(b->right, count(p, 320, 0, 640, 367, entry0));
-  };
-  Bolts quiet;
-  for (int i = 0; i < 3; i++)
-    halves(look("quiet" + std::to_string(i)), &quiet);
-  // Looks until the bolts of one tap show (each look on a busy machine may
-  // take long, so it counts looks, not time), and a few looks more so that a
-  // second gun's bolt would show too.
-  auto fire = [&](const std::string& tag, bool both) {
-    Bolts b;
-    tap("space");
-    int after = -1;
-    for (int i = 0; i < 60 && after < 3; i++) {
-      halves(look(tag + std::to_string(i)), &b);
-      bool seen = b.left > quiet.left + 300 && (!both || b.right > quiet.right + 300);
-      if (seen || after >= 0)
-        after++;
+  start_playing("guns");
+  EXPECT_EQ(first("guns").get("mode"), "single");
+  tap("space");
+  TraceEvent first = next("shot", of_player);
+  EXPECT_EQ(first.get("side"), "left") << "the left gun fires first";
+  size_t after_first = run.mark;
+  command("x");
+  EXPECT_EQ(next("guns").get("mode"), "linked");
+  // Everything of the pass that fired is said before the switch.
+  for (const TraceEvent& e : trace_events(run, after_first)) {
+    if (e.what == "shot" && of_player(e) && e.end < run.mark) {
+      EXPECT_NE(e.get("t"), first.get("t")) << "one gun only: " << e.line;
     }
-    return b;
-  };
-
-  Bolts single = fire("single", false);
-  EXPECT_GT(single.left, quiet.left + 300) << "the left gun fires first";
-  EXPECT_LT(single.right, quiet.right + 300) << "one gun only";
-  // The bolt is gone once the view is back to the quiet sky.
-  for (int i = 0; i < 120; i++) {
-    Bolts now;
-    halves(look("gone" + std::to_string(i)), &now);
-    if (now.left <= quiet.left + 300 && now.right <= quiet.right + 300)
-      break;
-    sleep_ms(500);
   }
-  tap("x");
-  for (int i = 0; i < 3; i++)
-    halves(look("quiet-again" + std::to_string(i)), &quiet);
-  Bolts linked = fire("linked", true);
-  EXPECT_GT(linked.left, quiet.left + 300) << "linked: left gun";
-  EXPECT_GT(linked.right, quiet.right + 300) << "linked: right gun";
+
+  // Held until the guns fire: the first press after a shot waits out the
+  // guns' cadence.
+  send_keys(&run, "keydown", "space");
+  TraceEvent a = next("shot", of_player);
+  TraceEvent b = next("shot", of_player);
+  send_keys(&run, "keyup", "space");
+  EXPECT_EQ(a.get("t"), b.get("t")) << "linked: both guns in one pass\n" << a.line << "\n" << b.line;
+  EXPECT_NE(a.get("side"), b.get("side")) << "linked: left and right gun\n" << a.line << "\n" << b.line;
   quit_with_escape();
 }
 
-// The mouse stick: the game says so at start-up; the pointer right of the
+// The mouse stick: the game says so at start-up; the pointer above the
 // window centre turns the view, at the centre the view holds still; the
 // left button fires.
 TEST_F(Game, MouseStickTurnsAndFires)
 {
-  prepare("mouse", "sed -i 's/^mousestick = 0/mousestick = 1/' init.ini");
-  write_marker_model(run.dir + "/3do/shot.3do", 0, 1.5f, false);
-  launch();
-  ASSERT_TRUE(find_window(&run, kPatience)) << read_log(run);
-  // The controls are printed once the stick is found, after the window opened.
-  for (int i = 0; i < kPatience * 10 && read_log(run).find("Esc  quit") == std::string::npos; i++)
-    sleep_ms(100);
+  start_playing("mouse", "sed -i 's/^mousestick = 0/mousestick = 1/' init.ini");
+  // The controls are printed before the first frame.
   EXPECT_NE(read_log(run).find("mouse stick"), std::string::npos) << read_log(run);
-  // Still: two looks half a second apart show the same sky. Waited for, as a
-  // slow machine takes its time to bring a turn to rest.
+  // Still: two looks one after the other show the same sky. Waited for, as
+  // a slow machine takes its time to bring a turn to rest.
+  Picture still_a;
   auto comes_to_rest = [&](const std::string& tag) {
-    for (int i = 0; i < 60; i++) {
-      Picture a = look(tag + "-a" + std::to_string(i));
-      sleep_ms(500);
-      Picture b = look(tag + "-b" + std::to_string(i));
-      if (stars(a).size() > 20u && stars_kept(stars(a), stars(b)) > 0.35)
-        return true;
-    }
-    return false;
+    Picture last;
+    return picture_until(&run, png(tag), 640, 480, &still_a, [&](const Picture& p) {
+      bool rest = stars(p).size() > 20u && last.w == 640 && stars_kept(stars(last), stars(p)) > 0.35;
+      last = p;
+      return rest;
+    });
   };
   send_keys(&run, "mousemove", "320 240");
   EXPECT_TRUE(comes_to_rest("centre")) << "the pointer at the centre turns the ship";
 
-  // The pointer above the centre lifts the nose towards the open sky.
+  // The pointer above the centre lifts the nose: held there until the sky
+  // has moved away.
   Picture before = look("before-turn");
   send_keys(&run, "mousemove", "320 60");
-  sleep_ms(1200);
+  Picture turned = look("turned", [&](const Picture& p) {
+    return stars(p).size() > 20u && stars_kept(stars(before), stars(p)) < 0.1;
+  });
   send_keys(&run, "mousemove", "320 240");
-  sleep_ms(1500);  // the turn dies down
-  Picture c = look("turned");
-  ASSERT_GT(stars(c).size(), 20u) << "no sky after the turn";
-  EXPECT_LT(stars_kept(stars(before), stars(c)), 0.1) << "the pointer off the centre did not turn the ship";
+  EXPECT_LT(stars_kept(stars(before), stars(turned)), 0.1) << "the pointer off the centre did not turn the ship";
   EXPECT_TRUE(comes_to_rest("still")) << "back at the centre the ship still turns";
-  // Into the open sky, so that nothing ahead swallows the bolt.
-  int quiet = 0;
-  for (int i = 0; i < 3; i++)
-    quiet = std::max(quiet, count(look("quiet" + std::to_string(i)), 0, 0, 640, 367, entry0));
-  send_keys(&run, "click", "1");
-  // Looks until the bolt shows: a count of looks, not a time, as a busy
-  // machine makes each look slow.
-  int seen = 0;
-  for (int i = 0; i < 60 && seen <= quiet + 300; i++)
-    seen = std::max(seen, count(look("fire" + std::to_string(i)), 0, 0, 640, 367, entry0));
-  EXPECT_GT(seen, quiet + 300) << "no laser bolt after a left click";
 
+  send_keys(&run, "click", "1");
+  EXPECT_EQ(next("shot", of_player).get("unit"), "0") << "no laser shot after a left click";
   quit_with_escape();
 }
 
@@ -626,8 +595,7 @@ TEST_P(DamagedData, ClearOutcome)
   run.check_leaks = c.runs;
   start(c.name, c.damage);
   if (c.runs) {
-    ASSERT_TRUE(find_window(&run, kPatience)) << read_log(run);
-    sleep_ms(1500);
+    playing();
     look("running");
     quit_with_escape();
   } else {
@@ -656,9 +624,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Game, NoDisplayGivesTheGraphicsModeError)
 {
   run.dir = copy_data_dir("nodisplay");
+  // No DISPLAY at all, as on a console or over a plain ssh session.
   run.display = "";
-  // A display name that no server answers.
-  run.display = ":0.99";
   run.check_leaks = false;
   ASSERT_TRUE(start_game(&run, PARALLAX_BIN));
   int status = wait_game(&run, kPatience);
@@ -666,20 +633,33 @@ TEST_F(Game, NoDisplayGivesTheGraphicsModeError)
   EXPECT_NE(read_log(run).find("Error setting OpenGL graphics mode"), std::string::npos) << read_log(run);
 }
 
-// A long scripted flight: a minute of thousands of frames with turning,
-// firing, missiles and target changes; ends cleanly (under the sanitizers:
-// no invalid access and no leak of the game's own memory).
+// A long scripted flight: many rounds of turning, firing, missiles and
+// target changes, each round held until the game has done its part (shots
+// fired, a missile launched, button 4 taken); ends cleanly (under the
+// sanitizers: no invalid access and no leak of the game's own memory).
 TEST_F(Game, LongScriptedFlightEndsCleanly)
 {
   start_playing("long");
   const char* script[] = {"KP_Add", "r", "t", "y", "x", "e", "j", "Return", "o", "r", "BackSpace"};
   for (int round = 0; round < 34; round++) {
     send_keys(&run, "key", script[round % 11]);
-    send_keys(&run, "keydown", round % 2 ? "Left space" : "Up Control_L");
-    sleep_ms(1200);
-    send_keys(&run, "keyup", round % 2 ? "Left space" : "Up Control_L");
-    hold("Alt_L Right", 600);
-    ASSERT_EQ(wait_game(&run, 0.0), -1) << "the game ended during play:\n" << read_log(run);
+    if (round % 2) {
+      // Four shots of the player's (two volleys when the guns are linked).
+      send_keys(&run, "keydown", "Left space");
+      for (int i = 0; i < 4; i++)
+        ASSERT_TRUE(wait_event(&run, "shot", nullptr, of_player)) << "round " << round << "\n" << read_log(run);
+      send_keys(&run, "keyup", "Left space");
+    } else {
+      send_keys(&run, "keydown", "Up Control_L");
+      ASSERT_TRUE(wait_event(&run, "missile", nullptr, of_player)) << "round " << round << "\n" << read_log(run);
+      send_keys(&run, "keyup", "Up Control_L");
+    }
+    // Front view and roll while button 4 is held.
+    send_keys(&run, "keydown", "Alt_L Right");
+    auto held = [](bool down) { return [down](const TraceEvent& e) { return e.num("held") == (down ? 1 : 0); }; };
+    ASSERT_TRUE(wait_event(&run, "button4", nullptr, held(true))) << "round " << round << "\n" << read_log(run);
+    send_keys(&run, "keyup", "Alt_L Right");
+    ASSERT_TRUE(wait_event(&run, "button4", nullptr, held(false))) << "round " << round << "\n" << read_log(run);
   }
   look("end");
   quit_with_escape();
@@ -710,32 +690,41 @@ TEST_P(Screens, PanelSpansTheWidthWithScopesAtTheEdgesAndTheMonitorCentred)
   ASSERT_TRUE(start_display(&run));
   ASSERT_TRUE(start_game(&run, PARALLAX_BIN));
   ASSERT_TRUE(find_window(&run, kPatience)) << read_log(run);
+  ASSERT_TRUE(wait_event(&run, "frame")) << "no first frame\n" << read_log(run);
 
-  // Wait for a picture of the right size with the panel drawn.
-  std::vector<unsigned char> rgb;
-  int w = 0, h = 0;
-  std::string png = std::string(PARALLAX_BUILD_DIR) + "/screens-" + size + ".png";
-  auto at = [&](int x, int y) { return &rgb[((size_t)y * w + x) * 3]; };
+  Picture p;
+  auto at = [&](int x, int y) { return p.at(x, y); };
   auto hud = [&](int x, int y) {
     const unsigned char* c = at(x, y);
     return c[0] == 100 && c[1] == 128 && c[2] == 0;
   };
-  // HUD text in the own-ship room: the right section, where its room is.
-  auto own_ship_ink = [&]() {
+  auto ink = [&](int x0, int y0, int x1, int y1) {
     int n = 0;
-    for (int y = H - 59; y < H - 21; y++)
-      for (int x = W - PANEL_WIDTH + 505; x < W - PANEL_WIDTH + 572; x++)
+    for (int y = y0; y < y1; y++)
+      for (int x = x0; x < x1; x++)
         n += hud(x, y);
     return n;
   };
-  bool drawn = false;
-  for (int attempt = 0; attempt < 600 && !drawn; attempt++) {
-    usleep(500 * 1000);
-    drawn = screenshot(&run, png) && load_png(png, &rgb, &w, &h) && w == W && h == H && own_ship_ink() > 100;
-  }
-  ASSERT_TRUE(drawn) << "no " << size << " picture with the own ship's lines, got " << w << " x " << h;
-
   int top = H - PANEL_HEIGHT;
+  int mid = (W - PANEL_WIDTH) / 2;
+  // HUD text in the own-ship room (the right section), the monitor's caption
+  // in the middle section and the status lines at the left: where their
+  // rooms are.
+  auto own_ship = [&]() { return ink(W - PANEL_WIDTH + 505, H - 59, W - PANEL_WIDTH + 572, H - 21); };
+  auto caption = [&]() { return ink(mid + 265, top + 13, mid + 440, top + 20); };
+  auto status = [&]() { return ink(122, top + 68, 227, top + 95); };
+  // A picture of the right size with the panel and its lines drawn.
+  std::string png = std::string(PARALLAX_BUILD_DIR) + "/screens-" + size + ".png";
+  bool drawn = picture_until(&run, png, W, H, &p, [&](const Picture&) {
+    return own_ship() > 100 && caption() > 20 && status() > 100;
+  });
+  ASSERT_EQ(p.w, W) << "no " << size << " picture";
+  ASSERT_EQ(p.h, H);
+  EXPECT_TRUE(drawn) << "no " << size << " picture with every HUD room's lines";
+  EXPECT_GT(own_ship(), 100) << size;
+  EXPECT_GT(caption(), 20) << size;
+  EXPECT_GT(status(), 100) << size;
+
   // No patch of the panel keeps the clear colour.
   int bare = 0;
   for (int y = top; y + 8 <= H; y += 4)
@@ -763,19 +752,6 @@ TEST_P(Screens, PanelSpansTheWidthWithScopesAtTheEdgesAndTheMonitorCentred)
   };
   EXPECT_GT(rim_pixels(38.5, top + 54.5), 60) << "front scope at " << size;
   EXPECT_GT(rim_pixels(W - PANEL_WIDTH + 603.5, top + 54.5), 60) << "rear scope at " << size;
-
-  // The monitor's caption in the middle section, and the status lines at
-  // the left: HUD text where their rooms are.
-  int mid = (W - PANEL_WIDTH) / 2;
-  int caption = 0, status = 0;
-  for (int y = top + 13; y < top + 20; y++)
-    for (int x = mid + 265; x < mid + 440; x++)
-      caption += hud(x, y);
-  for (int y = top + 68; y < top + 95; y++)
-    for (int x = 122; x < 227; x++)
-      status += hud(x, y);
-  EXPECT_GT(caption, 20) << size;
-  EXPECT_GT(status, 100) << size;
 
   send_keys(&run, "keydown", "Escape");
   EXPECT_EQ(wait_game(&run, kPatience), 0) << read_log(run);

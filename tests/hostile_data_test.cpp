@@ -73,16 +73,15 @@ TEST_P(HostileData, NamedAndEndsAsDesigned)
     ASSERT_TRUE(find_window(&run, kPatience)) << "no window; status " << wait_game(&run, 0) << "\n" << read_log(run);
     // Both eyes' views drawn: the set-up is never blind.  A busy machine may
     // take a while to draw the first frames: look again until it has.
+    ASSERT_TRUE(wait_event(&run, "frame")) << "no first frame\n" << read_log(run);
     std::string png = run.dir + "/view.png";
     int red = 0, blue = 0;
-    for (int attempt = 0; attempt < 60 && (red <= 50 || blue <= 50); attempt++) {
-      usleep(500000);
-      std::vector<unsigned char> rgb;
-      int w = 0, h = 0;
-      if (screenshot(&run, png) && load_png(png, &rgb, &w, &h))
-        eye_pixels(rgb, w, h, &red, &blue);
-      ASSERT_EQ(wait_game(&run, 0), -1) << "the game ended by itself\n" << read_log(run);
-    }
+    Picture view;
+    picture_until(&run, png, 640, 480, &view, [&](const Picture& p) {
+      eye_pixels(p.rgb, p.w, p.h, &red, &blue);
+      return red > 50 && blue > 50;
+    });
+    ASSERT_EQ(wait_game(&run, 0), -1) << "the game ended by itself\n" << read_log(run);
     EXPECT_GT(red, 50) << "left eye's view missing";
     EXPECT_GT(blue, 50) << "right eye's view missing";
     send_keys(&run, "keydown", "Escape");

@@ -189,20 +189,20 @@ TEST_F(Installed, StartsFromAnotherFolderAndThePlayersIniWins)
   // The window has the player's size and shows both eyes' pictures. A busy
   // machine may take a while to draw the first frames.
   std::string png = scratch + "/window.png";
-  std::vector<unsigned char> rgb;
-  int w = 0, h = 0, red = 0, blue = 0;
-  for (int attempt = 0; attempt < 60 && (red <= 50 || blue <= 50); attempt++) {
-    usleep(500000);
-    if (!screenshot(&game, png) || !load_png(png, &rgb, &w, &h) || w != 800 || h != 600)
-      continue;
+  ASSERT_TRUE(wait_event(&game, "frame")) << "no first frame\n" << read_log(game);
+  Picture p;
+  int red = 0, blue = 0;
+  picture_until(&game, png, 800, 600, &p, [&](const Picture& q) {
     red = blue = 0;
-    for (int y = 0; y < h - 113; y++)
-      for (int x = 0; x < w; x++) {
-        const unsigned char* c = &rgb[((size_t)y * w + x) * 3];
+    for (int y = 0; y < q.h - 113; y++)
+      for (int x = 0; x < q.w; x++) {
+        const unsigned char* c = q.at(x, y);
         red += c[0] > 60 && c[0] > c[2];
         blue += c[2] > 60 && c[2] > c[0];
       }
-  }
+    return red > 50 && blue > 50;
+  });
+  int w = p.w, h = p.h;
   EXPECT_EQ(w, 800);
   EXPECT_EQ(h, 600);
   EXPECT_GT(red, 50);

@@ -2,10 +2,12 @@
 #include "gameproc.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -47,52 +49,57 @@ std::string copy_data_dir(const std::string& name)
   return dir;
 }
 
-// Display numbers are chosen high and by hand: low ones (:0, :1) may be
-// taken in the abstract socket namespace by a server this machine cannot
-// see, and a client would then knock on the wrong door.
+// The server picks its display number itself (-displayfd) and writes it to
+// a pipe once it listens: no guess from lock files, which a server
+// listening only on an abstract socket never leaves, and no race with
+// another server starting at the same moment.
 bool start_display(GameRun* run)
 {
-  int first = 100 + (int)(getpid() % 300);
-  for (int k = 0; k < 300; k++) {
-    int n = 100 + (first - 100 + k) % 300;
-    std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-    struct stat st;
-    if (stat(lock.c_str(), &st) == 0)
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0)
+    return false;
+  pid_t pid = fork();
+  if (pid == 0) {
+    // A test that is killed takes its server with it.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    int devnull = open("/dev/null", O_RDWR);
+    dup2(devnull, 1);
+    dup2(devnull, 2);
+    int out = dup(fds[1]);  // the copy stays open across exec
+    std::string fd = std::to_string(out);
+    // Room for the largest screen mode, 1024 x 768. -noreset keeps the
+    // server from starting over when its first client leaves, which would
+    // turn the game away for a moment.
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+           "-noreset", (char*)NULL);
+    _exit(127);
+  }
+  close(fds[1]);
+  if (pid < 0) {
+    close(fds[0]);
+    return false;
+  }
+  std::string number;
+  double end = now_seconds() + kPatience;
+  while (number.find('\n') == std::string::npos && now_seconds() < end) {
+    struct pollfd p = {fds[0], POLLIN, 0};
+    if (poll(&p, 1, 1000) <= 0)
       continue;
-    std::string name = ":" + std::to_string(n);
-    pid_t pid = fork();
-    if (pid == 0) {
-      int devnull = open("/dev/null", O_RDWR);
-      dup2(devnull, 1);
-      dup2(devnull, 2);
-      // Room for the largest screen mode, 1024 x 768.
-      execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset",
-             (char*)NULL);
-      _exit(127);
-    }
-    // Ready once a client gets an answer; the socket file appears before that.
-    // -noreset keeps the server from starting over when that first client
-    // leaves, which would turn the game away for a moment.
-    double end = now_seconds() + kPatience;
-    while (now_seconds() < end) {
-      if (waitpid(pid, NULL, WNOHANG) == pid) {
-        pid = -1;  // lost the race for this number
-        break;
-      }
-      std::string probe = "DISPLAY=" + name + " xdotool getdisplaygeometry >/dev/null 2>&1";
-      if (system(probe.c_str()) == 0) {
-        run->xvfb_pid = pid;
-        run->display = name;
-        return true;
-      }
-      usleep(50000);
-    }
-    if (pid < 0)
-      continue;
+    char buf[32];
+    ssize_t n = read(fds[0], buf, sizeof(buf));
+    if (n <= 0)
+      break;  // the server ended without a display
+    number.append(buf, (size_t)n);
+  }
+  close(fds[0]);
+  if (number.find('\n') == std::string::npos) {
     kill(pid, SIGTERM);
     waitpid(pid, NULL, 0);
+    return false;
   }
-  return false;
+  run->xvfb_pid = pid;
+  run->display = ":" + number.substr(0, number.find('\n'));
+  return true;
 }
 
 bool start_game(GameRun* run, const std::string& binary)
@@ -100,12 +107,20 @@ bool start_game(GameRun* run, const std::string& binary)
   run->log = run->dir + "/console.log";
   pid_t pid = fork();
   if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (chdir(run->dir.c_str()) != 0)
       _exit(126);
     int out = open(run->log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(out, 1);
     dup2(out, 2);
-    setenv("DISPLAY", run->display.c_str(), 1);
+    if (run->display.empty())
+      unsetenv("DISPLAY");
+    else
+      setenv("DISPLAY", run->display.c_str(), 1);
+    if (run->trace)
+      setenv("PARALLAX_TRACE", "1", 1);
+    else
+      unsetenv("PARALLAX_TRACE");
     setenv("XDG_CONFIG_HOME", (run->config_home.empty() ? run->dir + "/no-config" : run->config_home).c_str(), 1);
     // A sanitizer build reports into files beside the console log; the
     // test reads them (sanitizer_findings) instead of trusting exit codes.
@@ -124,6 +139,16 @@ bool start_game(GameRun* run, const std::string& binary)
   return pid > 0;
 }
 
+// The game has ended (or never ran); its status is left for wait_game.
+static bool game_ended(const GameRun& run)
+{
+  if (run.game_pid <= 0)
+    return true;
+  siginfo_t info;
+  memset(&info, 0, sizeof(info));
+  return waitid(P_PID, run.game_pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == run.game_pid;
+}
+
 bool find_window(GameRun* run, double seconds)
 {
   double end = now_seconds() + seconds;
@@ -134,10 +159,7 @@ bool find_window(GameRun* run, double seconds)
       run->window = out.substr(0, out.find('\n'));
       return true;
     }
-    // The game ended without a window; its status is left for wait_game.
-    siginfo_t info;
-    memset(&info, 0, sizeof(info));
-    if (waitid(P_PID, run->game_pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == run->game_pid)
+    if (game_ended(*run))
       return false;
     usleep(100000);
   }
@@ -150,6 +172,11 @@ void send_keys(GameRun* run, const std::string& verb, const std::string& keys)
                     " " + keys + " >/dev/null 2>&1";
   if (system(cmd.c_str()) != 0)
     fprintf(stderr, "xdotool failed: %s\n", cmd.c_str());
+}
+
+void tap_keys(GameRun* run, const std::string& keys)
+{
+  send_keys(run, "keydown", keys + " sleep 0.02 keyup --window " + run->window + " " + keys);
 }
 
 bool screenshot(GameRun* run, const std::string& png)
@@ -254,4 +281,89 @@ std::string read_log(const GameRun& run)
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
+}
+
+bool picture_until(GameRun* run, const std::string& png, int w, int h, Picture* out,
+                   const std::function<bool(const Picture&)>& holds, double seconds)
+{
+  double end = now_seconds() + seconds;
+  Picture p;
+  for (;;) {
+    if (screenshot(run, png) && load_png(png, &p.rgb, &p.w, &p.h) && p.w == w && p.h == h) {
+      *out = p;
+      if (!holds || holds(p))
+        return true;
+    }
+    if (now_seconds() >= end)
+      return false;
+    usleep(100000);
+  }
+}
+
+std::string TraceEvent::get(const std::string& key) const
+{
+  auto f = fields.find(key);
+  return f == fields.end() ? "" : f->second;
+}
+
+long TraceEvent::num(const std::string& key) const
+{
+  return strtol(get(key).c_str(), NULL, 10);
+}
+
+std::vector<TraceEvent> trace_events(const GameRun& run, size_t from)
+{
+  std::vector<TraceEvent> events;
+  std::string log = read_log(run);
+  size_t at = from;
+  for (;;) {
+    size_t nl = log.find('\n', at);
+    if (nl == std::string::npos)
+      break;  // a line still being written
+    std::string line = log.substr(at, nl - at);
+    at = nl + 1;
+    if (line.compare(0, 6, "trace ") != 0)
+      continue;
+    TraceEvent e;
+    e.line = line;
+    e.end = at;
+    std::stringstream words(line.substr(6));
+    words >> e.what;
+    std::string word;
+    while (words >> word) {
+      size_t eq = word.find('=');
+      if (eq != std::string::npos)
+        e.fields[word.substr(0, eq)] = word.substr(eq + 1);
+    }
+    events.push_back(e);
+  }
+  return events;
+}
+
+bool wait_event(GameRun* run, const std::string& what, TraceEvent* out,
+                const std::function<bool(const TraceEvent&)>& holds, double seconds)
+{
+  double end = now_seconds() + seconds;
+  for (;;) {
+    // Looked at once more after the game ended: its last lines count.
+    bool ended = game_ended(*run);
+    for (const TraceEvent& e : trace_events(*run, run->mark)) {
+      run->mark = e.end;
+      if (e.what == what && (!holds || holds(e))) {
+        if (out)
+          *out = e;
+        return true;
+      }
+    }
+    if (ended || now_seconds() >= end)
+      return false;
+    usleep(20000);
+  }
+}
+
+void skip_events(GameRun* run)
+{
+  std::vector<TraceEvent> all = trace_events(*run, run->mark);
+  if (!all.empty())
+    run->mark = all.back().end;
 }

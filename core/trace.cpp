@@ -1,0 +1,107 @@
+// The test channel: events of the running game as lines on standard output.
+#include "trace.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "variablen.h"
+
+bool trace_on = false;
+
+// What the last pass said, to say only what changed.
+static bool said_frame;
+static short said_target;
+static float said_thrust;
+static bool said_linked;
+static char said_curve;
+static float said_eyes;
+static bool said_button4;
+static bool said_lockout;
+
+void init_trace(void)
+{
+  const char* v = getenv("PARALLAX_TRACE");
+  trace_on = v && strcmp(v, "1") == 0;
+  reset_trace();
+}
+
+void reset_trace(void)
+{
+  said_frame = false;
+}
+
+// Printed at once: a test reads the lines while the game runs.
+static void say(void)
+{
+  fflush(stdout);
+}
+
+void trace_shot(int s)
+{
+  if (!trace_on)
+    return;
+  const struct shot* p = &shot[s];
+  const struct unit* u = &unit[p->property];
+  // The unit's own x axis (the first row of its attitude) points to its right.
+  float x = u->m.v[0][0] * (p->pos.x - u->pos.x) + u->m.v[0][1] * (p->pos.y - u->pos.y) +
+            u->m.v[0][2] * (p->pos.z - u->pos.z);
+  printf("trace shot slot=%d unit=%d side=%s t=%d\n", s, p->property, x < 0 ? "left" : "right", p->t);
+  say();
+}
+
+void trace_missile(int m)
+{
+  if (!trace_on)
+    return;
+  const struct unit* u = &unit[m];
+  printf("trace missile slot=%d unit=%d target=%d kind=%s t=%d\n", m, u->property, u->target,
+         u->status == AI_ATTACKING ? "homing" : "straight", u->t);
+  say();
+}
+
+void trace_pass(void)
+{
+  if (!trace_on)
+    return;
+  const struct unit* p = &unit[SLOT_PLAYER];
+  bool linked = p->gun == 2;
+  // A switch or step key acted a moment ago: the next one is refused.
+  bool lockout = !(chrono > input_delay);
+  if (!said_frame) {
+    // The first call tells the whole state, so a test knows where it
+    // starts, and then that the first frame is on the screen.
+    printf("trace target unit=%d\n", p->target);
+    printf("trace thrust soll=%g\n", p->speed_soll.z);
+    printf("trace guns mode=%s\n", linked ? "linked" : "single");
+    printf("trace curve state=%d\n", stick.state);
+    printf("trace eyes sep=%g\n", init.aa);
+    printf("trace button4 held=%d\n", button_pressed);
+    printf("trace lockout on=%d\n", lockout);
+    printf("trace frame t=%d\n", chrono);
+    said_frame = true;
+  } else {
+    if (p->target != said_target)
+      printf("trace target unit=%d\n", p->target);
+    if (p->speed_soll.z != said_thrust)
+      printf("trace thrust soll=%g\n", p->speed_soll.z);
+    if (linked != said_linked)
+      printf("trace guns mode=%s\n", linked ? "linked" : "single");
+    if (stick.state != said_curve)
+      printf("trace curve state=%d\n", stick.state);
+    if (init.aa != said_eyes)
+      printf("trace eyes sep=%g\n", init.aa);
+    if (button_pressed != said_button4)
+      printf("trace button4 held=%d\n", button_pressed);
+    if (lockout != said_lockout)
+      printf("trace lockout on=%d\n", lockout);
+  }
+  said_target = p->target;
+  said_thrust = p->speed_soll.z;
+  said_linked = linked;
+  said_curve = stick.state;
+  said_eyes = init.aa;
+  said_button4 = button_pressed;
+  said_lockout = lockout;
+  say();
+}

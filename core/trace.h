@@ -1,0 +1,39 @@
+// The test channel: with PARALLAX_TRACE=1 in the environment the game prints
+// one line per event on standard output, "trace <event> key=value ...", so
+// that a test driving the real binary can wait for what happened instead of
+// guessing from the time that passed or from pixels. Off (the default) it
+// costs one test of a flag where an event happens and prints nothing.
+//
+//   trace frame t=<ms>                                 the first frame is drawn and flipped; the
+//                                                      lines just before it give the starting state
+//   trace shot slot=<i> unit=<u> side=left|right t=<ms>  a laser shot leaves unit u
+//   trace missile slot=<i> unit=<u> target=<n> kind=homing|straight t=<ms>
+//   trace target unit=<n>                              the player's target changed (0: none)
+//   trace thrust soll=<speed>                          the player's commanded speed changed
+//   trace guns mode=single|linked                      the player's gun mode changed
+//   trace curve state=<n>                              the stick's response curve changed
+//   trace eyes sep=<metres>                            the eye separation changed
+//   trace button4 held=1|0                             stick button 4 (front view, roll) held or let go
+//   trace lockout on=1|0                               a command key's lockout began or ran out: while
+//                                                      it is on, the switch and step keys are refused
+//
+// t is the game clock chrono at the event; two shots with the same t left in
+// the same pass.
+#ifndef TRACE_H
+#define TRACE_H
+
+extern bool trace_on;
+
+// Reads PARALLAX_TRACE once, at start-up.
+void init_trace(void);
+// A laser shot just filled slot s; a missile just filled unit slot u.
+void trace_shot(int s);
+void trace_missile(int u);
+// Once per pass, after the frame: says what changed in the player's
+// settings since the last call (the first call says all of them, then the
+// first frame).
+void trace_pass(void);
+// Forgets what was said, as at start-up.
+void reset_trace(void);
+
+#endif

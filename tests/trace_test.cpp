@@ -1,0 +1,158 @@
+// The test channel: which lines the game prints for which events, and none
+// while it is off.
+#include <gtest/gtest.h>
+
+#include <string.h>
+#include <allegro.h>
+
+#include <functional>
+#include <string>
+
+#include "variablen.h"
+#include "testwin.h"
+#include "trace.h"
+
+namespace {
+
+class Trace : public testing::Test {
+ protected:
+  void SetUp() override
+  {
+    clear_world();
+    unit[SLOT_PLAYER].active = true;
+    unit[SLOT_PLAYER].m = identity_matrix_f;
+    unit[SLOT_PLAYER].target = 13;
+    unit[SLOT_PLAYER].speed_soll.z = 1;
+    stick.state = JOY_3;
+    init.aa = 0.065f;
+    chrono = 1234;
+    trace_on = true;
+    reset_trace();
+  }
+  void TearDown() override { trace_on = false; }
+
+  static std::string printed(const std::function<void()>& what)
+  {
+    testing::internal::CaptureStdout();
+    what();
+    return testing::internal::GetCapturedStdout();
+  }
+};
+
+TEST_F(Trace, TheFirstPassSaysTheWholeStateAndThenTheFrame)
+{
+  EXPECT_EQ(printed(trace_pass),
+            "trace target unit=13\n"
+            "trace thrust soll=1\n"
+            "trace guns mode=single\n"
+            "trace curve state=2\n"
+            "trace eyes sep=0.065\n"
+            "trace button4 held=0\n"
+            "trace lockout on=0\n"
+            "trace frame t=1234\n");
+  EXPECT_EQ(printed(trace_pass), "") << "nothing changed";
+}
+
+struct Change {
+  const char* name;
+  std::function<void()> change;
+  const char* line;  // "" when the change is not an event
+};
+
+void PrintTo(const Change& c, std::ostream* os) { *os << c.name; }
+
+class TraceChange : public Trace, public testing::WithParamInterface<Change> {};
+
+TEST_P(TraceChange, SaysWhatChangedOnce)
+{
+  printed(trace_pass);
+  GetParam().change();
+  EXPECT_EQ(printed(trace_pass), GetParam().line);
+  EXPECT_EQ(printed(trace_pass), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, TraceChange,
+    testing::Values(Change{"TargetCleared", [] { unit[SLOT_PLAYER].target = NO_TARGET; }, "trace target unit=0\n"},
+                    Change{"TargetPicked", [] { unit[SLOT_PLAYER].target = 5; }, "trace target unit=5\n"},
+                    Change{"Thrust", [] { unit[SLOT_PLAYER].speed_soll.z = 90; }, "trace thrust soll=90\n"},
+                    // The actual speed follows the commanded one by itself: no event.
+                    Change{"ActualSpeed", [] { unit[SLOT_PLAYER].speed_ist.z = 40; }, ""},
+                    Change{"GunsLinked", [] { unit[SLOT_PLAYER].gun = 2; }, "trace guns mode=linked\n"},
+                    // Single shots alternating between the guns stay single.
+                    Change{"NextGun", [] { unit[SLOT_PLAYER].gun = 1; }, ""},
+                    Change{"Curve", [] { stick.state = JOY_4; }, "trace curve state=3\n"},
+                    Change{"Eyes", [] { init.aa = 0.0655f; }, "trace eyes sep=0.0655\n"},
+                    Change{"Button4", [] { button_pressed = true; }, "trace button4 held=1\n"},
+                    Change{"LockoutBegins", [] { input_delay = chrono + 100; }, "trace lockout on=1\n"},
+                    // Up to and including its last millisecond.
+                    Change{"LockoutAtItsEnd", [] { input_delay = chrono; }, "trace lockout on=1\n"},
+                    Change{"TwoAtOnce",
+                           [] {
+                             unit[SLOT_PLAYER].target = 2;
+                             unit[SLOT_PLAYER].speed_soll.z = 0;
+                           },
+                           "trace target unit=2\ntrace thrust soll=0\n"}),
+    [](const testing::TestParamInfo<Change>& i) { return std::string(i.param.name); });
+
+TEST_F(Trace, OffSaysNothing)
+{
+  trace_on = false;
+  EXPECT_EQ(printed(trace_pass), "");
+  unit[SLOT_PLAYER].target = 3;
+  EXPECT_EQ(printed(trace_pass), "");
+  shot[0].active = true;
+  EXPECT_EQ(printed([] { trace_shot(0); }), "");
+  EXPECT_EQ(printed([] { trace_missile(0); }), "");
+}
+
+// A shot's side is where it leaves the firer, in the firer's own frame.
+struct Side {
+  const char* name;
+  float yaw;  // the firer's attitude, binary degrees about y
+  float local_x;
+  const char* side;
+};
+
+void PrintTo(const Side& c, std::ostream* os) { *os << c.name; }
+
+class TraceSide : public Trace, public testing::WithParamInterface<Side> {};
+
+TEST_P(TraceSide, ShotSaysTheSideItLeavesFrom)
+{
+  const Side& c = GetParam();
+  struct unit* f = &unit[3];
+  f->active = true;
+  f->pos = {100, -20, 50};
+  get_y_rotate_matrix_f(&f->m, c.yaw);
+  // The firer's rows are its own axes in world coordinates: its x axis is
+  // the first row.
+  shot[7].active = true;
+  shot[7].property = 3;
+  shot[7].t = 999;
+  shot[7].pos = {f->pos.x + c.local_x * f->m.v[0][0] + 2 * f->m.v[2][0], f->pos.y + c.local_x * f->m.v[0][1],
+                 f->pos.z + c.local_x * f->m.v[0][2] + 2 * f->m.v[2][2]};
+  EXPECT_EQ(printed([] { trace_shot(7); }), std::string("trace shot slot=7 unit=3 side=") + c.side + " t=999\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Shots, TraceSide,
+                         testing::Values(Side{"LeftAhead", 0, -1.5f, "left"}, Side{"RightAhead", 0, 1.5f, "right"},
+                                         Side{"LeftTurned", 64, -1.5f, "left"},
+                                         Side{"RightTurned", 64, 1.5f, "right"},
+                                         Side{"LeftTurnedBack", 128, -0.2f, "left"}),
+                         [](const testing::TestParamInfo<Side>& i) { return std::string(i.param.name); });
+
+TEST_F(Trace, MissileSaysItsLauncherTargetAndKind)
+{
+  unit[20].active = true;
+  unit[20].property = 0;
+  unit[20].target = 13;
+  unit[20].status = AI_ATTACKING;
+  unit[20].t = 4321;
+  EXPECT_EQ(printed([] { trace_missile(20); }), "trace missile slot=20 unit=0 target=13 kind=homing t=4321\n");
+  unit[20].status = AI_DUMBFIRE;
+  unit[20].target = 0;
+  EXPECT_EQ(printed([] { trace_missile(20); }), "trace missile slot=20 unit=0 target=0 kind=straight t=4321\n");
+}
+
+}  // namespace
