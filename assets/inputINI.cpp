@@ -11,7 +11,7 @@
 #include <string.h>
 
 // Eyes 6.5 cm apart, a 32 cm wide picture 55 cm away, 640 x 480 in 32-bit
-// colour with a 24-bit depth buffer, the arrow keys as the stick.
+// colour with a 24-bit depth buffer, the mouse and the arrow keys aiming.
 const INIT default_setup = {
     0.065f,   // aa
     0.32f,    // mb
@@ -29,6 +29,7 @@ const INIT default_setup = {
     24,       // z_puffer
     true,     // keyboard_stick
     false,    // mouse_stick
+    true,     // aim
 };
 
 #define INI_LINE 256  // 255 characters and the terminating zero
@@ -122,6 +123,8 @@ static void apply_key(const char* key, const char* value, INIT* init)
     init->keyboard_stick = number(value) != 0.0f;
   else if (checkstr("mousestick", key))
     init->mouse_stick = number(value) != 0.0f;
+  else if (checkstr("aim", key))
+    init->aim = number(value) != 0.0f;
   else if (checkstr("rem", key))
     ;
   else
@@ -222,6 +225,7 @@ void read_ini(FILE* in, INIT* init)
   init->aufl_h = default_setup.aufl_h;
   init->keyboard_stick = default_setup.keyboard_stick;
   init->mouse_stick = default_setup.mouse_stick;
+  init->aim = default_setup.aim;
 
   while (read_line(in, line, &line_no)) {
     int eq;

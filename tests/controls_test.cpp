@@ -75,6 +75,91 @@ TEST(KeyLatch, EveryPressIsTakenOnceAndHoldingStaysDown)
   EXPECT_FALSE(key_latched(-1));
 }
 
+// An event from the input thread can land between any two of the game's
+// reads of one key.  Landed exactly between the reads of the down flag and
+// the press count (or the press time), a press is still taken once and a
+// hold counted from its own press, never from an older one.
+int probe_key = 0;
+int probe_chrono = 0;
+bool probe_release = false;
+void press_in_between(int scancode)
+{
+  if (scancode != probe_key)
+    return;
+  key_latch_probe = NULL;  // once
+  int now = chrono;
+  chrono = probe_chrono;
+  key_latch_event(scancode);
+  if (probe_release)
+    key_latch_event(scancode | 0x80);
+  chrono = now;
+}
+
+float one(int)
+{
+  return 1;
+}
+
+TEST(KeyLatch, AnEventBetweenTwoReadsIsNeverTakenTwice)
+{
+  // A tap between the reads, then a look after it is let go: one press.
+  const struct { bool release_in_between; } taps[] = {{false}, {true}};
+  for (const auto& c : taps) {
+    clear_key_latch();
+    chrono = 100;
+    probe_key = KEY_SPACE;
+    probe_chrono = 100;
+    probe_release = c.release_in_between;
+    key_latch_probe = press_in_between;
+    int seen = key_latched(KEY_SPACE);
+    key_latch_event(KEY_SPACE | 0x80);
+    seen += key_latched(KEY_SPACE);
+    seen += key_latched(KEY_SPACE);
+    EXPECT_EQ(seen, 1) << (c.release_in_between ? "tap" : "press") << " between the reads";
+  }
+  key_latch_probe = NULL;
+
+  // Held 100..150 and let go; a new press lands between the reads at 1099:
+  // the look over (1000, 1100] counts at most that press's own moment, not
+  // a hold from 100.
+  clear_key_latch();
+  chrono = 100;
+  key_latch_event(KEY_RIGHT);
+  chrono = 150;
+  key_latch_event(KEY_RIGHT | 0x80);
+  chrono = 1100;
+  probe_key = KEY_RIGHT;
+  probe_chrono = 1099;
+  probe_release = false;
+  key_latch_probe = press_in_between;
+  float sum = key_hold_sum(KEY_RIGHT, 1000, 1100, one);
+  key_latch_probe = NULL;
+  EXPECT_LE(sum, 1.0f) << "counted from the old press";
+  // The next look counts the new press from its own time.
+  chrono = 1200;
+  EXPECT_EQ(key_hold_sum(KEY_RIGHT, 1100, 1200, one), 100.0f);
+  key_latch_event(KEY_RIGHT | 0x80);
+}
+
+// Shift is recorded with each press: held at the press it counts, pressed
+// only later it does not.
+TEST(KeyLatch, ShiftBelongsToThePress)
+{
+  clear_key_latch();
+  key_latch_event(KEY_LSHIFT);
+  key_latch_event(KEY_E);
+  key_latch_event(KEY_LSHIFT | 0x80);
+  key_latch_event(KEY_E | 0x80);
+  EXPECT_TRUE(key_shifted(KEY_E));
+  key_latch_event(KEY_E);
+  key_latch_event(KEY_RSHIFT);
+  EXPECT_FALSE(key_shifted(KEY_E)) << "Shift came after the press";
+  key_latch_event(KEY_E);  // auto-repeat, now with Shift
+  EXPECT_TRUE(key_shifted(KEY_E));
+  key_latch_event(KEY_RSHIFT | 0x80);
+  key_latch_event(KEY_E | 0x80);
+}
+
 // Escape tapped between two passes ends the loop before another pass runs.
 TEST(KeyLatch, EscapeTapEndsTheLoop)
 {
@@ -250,9 +335,9 @@ TEST_F(Flight, StickReportsTheMeanDeflectionSinceTheLastPoll)
     up(KEY_UP);
     chrono = chrono + 20;
     refresh_stick();
-    // The smallest deflection the reader takes is 10 of 128 through the curve.
-    float least = powf(10.0f / 128.0f, (float)(state + 1));
-    EXPECT_NEAR(stick.axis[0], fmaxf(KBSTICK_FIRST * 20 / 50, least), 0.01f) << "curve " << state + 1;
+    // Exactly its length's share, on every curve: the keyboard stick's
+    // deflection does not pass the reader's dead zone.
+    EXPECT_NEAR(stick.axis[0], KBSTICK_FIRST * 20 / 50, 1e-5f) << "curve " << state + 1;
     refresh_stick();  // no time has passed, the key is up
     EXPECT_EQ(stick.axis[0], 0);
   }
@@ -268,9 +353,64 @@ TEST_F(Flight, StickReportsTheMeanDeflectionSinceTheLastPoll)
   down(KEY_LSHIFT);
   chrono = chrono + 50;
   refresh_stick();
-  EXPECT_NEAR(stick.axis[1], -KBSTICK_FIRST * KBSTICK_FINE, 0.004f);
+  EXPECT_NEAR(stick.axis[1], -KBSTICK_FIRST * KBSTICK_FINE, 1e-5f);
   up(KEY_LSHIFT);
   up(KEY_LEFT);
+}
+
+// Fine aim is the same fraction of the deflection on every response curve
+// and at every hold (the first step on curve 1 was twice too large: the
+// smallest raw step outside the dead zone).
+TEST_F(Flight, FineAimIsAQuarterOnEveryCurve)
+{
+  const int holds[] = {1, 40, 150, 400, 1200, 3000};
+  for (int state = JOY_1; state <= JOY_5; state++) {
+    stick.state = (char)state;
+    for (int ms : holds) {
+      float plain = 0, fine = 0;
+      for (bool shift : {false, true}) {
+        chrono = chrono + 5000;
+        refresh_stick();
+        if (shift)
+          down(KEY_LSHIFT);
+        down(KEY_RIGHT);
+        chrono = chrono + ms - 1;
+        refresh_stick();
+        chrono = chrono + 1;
+        refresh_stick();  // the deflection of the hold's last millisecond
+        (shift ? fine : plain) = stick.axis[1];
+        up(KEY_RIGHT);
+        if (shift)
+          up(KEY_LSHIFT);
+      }
+      EXPECT_NEAR(plain, kbstick_deflection(ms), 1e-5f) << "curve " << state + 1 << ", " << ms << " ms";
+      EXPECT_NEAR(fine, KBSTICK_FINE * plain, 1e-5f) << "curve " << state + 1 << ", " << ms << " ms";
+    }
+  }
+}
+
+// Our own sticks have no rest position to learn: an arrow key held while
+// the game starts is a deflection while it is held, never a lasting bias.
+TEST_F(Flight, ArrowHeldAtTheStartLeavesNoBias)
+{
+  for (int k : {KEY_RIGHT, KEY_UP}) {
+    remove_joystick();
+    clear_key_latch();
+    down(k);
+    chrono = chrono + 300;
+    init_stick();
+    ASSERT_TRUE(stick.present);
+    stick.state = JOY_1;  // the curve on which a bias shows most
+    EXPECT_EQ(stick.cx, 0);
+    EXPECT_EQ(stick.cy, 0);
+    up(k);
+    chrono = chrono + 20;
+    refresh_stick();
+    chrono = chrono + 20;
+    refresh_stick();
+    EXPECT_EQ(stick.axis[0], 0) << "key " << k;
+    EXPECT_EQ(stick.axis[1], 0) << "key " << k;
+  }
 }
 
 // Space, Left Ctrl and Left Alt are the stick's buttons 1, 2 and 4; a tap
