@@ -141,7 +141,9 @@ void aim_input(void)
   aim_keys_time = now;
 
   right = (key_angle(KEY_RIGHT, from, now) - key_angle(KEY_LEFT, from, now)) * RADIANS_PER_DEGREE;
-  up = (key_angle(KEY_UP, from, now) - key_angle(KEY_DOWN, from, now)) * RADIANS_PER_DEGREE;
+  // Up and Down keep the stick's sense, as with the keyboard stick: Up
+  // dips the nose (moves the aim down), Down lifts it.
+  up = (key_angle(KEY_DOWN, from, now) - key_angle(KEY_UP, from, now)) * RADIANS_PER_DEGREE;
   if (mouse_driver) {
     get_mouse_mickeys(&mx, &my);
     // The mouse moved up: the marker goes up.

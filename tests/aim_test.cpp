@@ -262,8 +262,8 @@ TEST(BrakingRate, StopsWithinTheErrorAtAnyPassLength)
 }
 
 // The arrow keys move the aim and the ship follows: a tap moves it by the
-// rate times its length, a hold ever faster, Shift a quarter; Up lifts the
-// aim.  The aim keys' table of the README, measured through the player step.
+// rate times its length, a hold ever faster, Shift a quarter; Up and Down
+// keep the stick's sense (Up dips the aim, Down lifts it).  The aim keys' table of the README, measured through the player step.
 TEST_F(Aim, ArrowKeysMoveTheAimAndTheShipFollows)
 {
   struct Press { int k; int ms; bool fine; };
@@ -305,9 +305,9 @@ TEST_F(Aim, ArrowKeysMoveTheAimAndTheShipFollows)
   }
   fflush(stdout);
 
-  // Each key its way: Right right, Left left, Up up, Down down.
+  // Each key its way: Right right, Left left, Up down, Down up.
   const struct { int k; VECTOR want; } ways[] = {
-      {KEY_RIGHT, {1, 0, 0}}, {KEY_LEFT, {-1, 0, 0}}, {KEY_UP, {0, 1, 0}}, {KEY_DOWN, {0, -1, 0}},
+      {KEY_RIGHT, {1, 0, 0}}, {KEY_LEFT, {-1, 0, 0}}, {KEY_UP, {0, -1, 0}}, {KEY_DOWN, {0, 1, 0}},
   };
   for (const auto& w : ways) {
     rest();
@@ -487,7 +487,7 @@ TEST_F(AimPilot, TurnsOntoACrossingTargetAndHoldsTheLead)
     if (press_y < 5)
       press_y = 0;
     int kx = want_right > 0 ? KEY_RIGHT : KEY_LEFT;
-    int ky = want_up > 0 ? KEY_UP : KEY_DOWN;
+    int ky = want_up > 0 ? KEY_DOWN : KEY_UP;  // Down lifts the aim
     moved_x = (want_right > 0 ? 1 : -1) * press_x * rate;
     moved_y = (want_up > 0 ? 1 : -1) * press_y * rate;
 

@@ -520,7 +520,8 @@ TEST_F(Flight, ArrowKeysTurnTheNoseTheirWay)
 }
 
 // The mouse stick's table for the README: the pointer's offset from the
-// centre of a 640 x 480 window, read as the mouse stick reads it, through the
+// view's centre in a 640 x 480 window (367 rows above the panel: full
+// deflection 183 pixels away), read as the mouse stick reads it, through the
 // real joystick layer (the test stick stands in for the mouse) and the
 // start-up response curve, into the player's ship.
 TEST_F(Flight, MouseOffsetTurnTable)
@@ -533,13 +534,13 @@ TEST_F(Flight, MouseOffsetTurnTable)
   ASSERT_EQ(joystick_driver->id, TEST_STICK_ID);
   stick.state = JOY_3;
 
-  const int offsets[] = { 10, 20, 40, 80, 120, 180, 240, 320 };
+  const int offsets[] = { 10, 20, 40, 80, 120, 160, 183, 240 };
   float last_rate = -1;
   printf("| pointer offset | turn rate | turned in the first second | stops after the pointer is centred |\n|---|---|---|---|\n");
   for (int px : offsets) {
     unit[0].m = camera.m = identity_matrix_f;
     unit[0].wink_ist = { 0, 0, 0 };
-    test_pos[0] = mouse_stick_position(px, 240);
+    test_pos[0] = mouse_stick_position(px, (480 - PANEL_ROWS) / 2);
     VECTOR start = nose();
     run(1000);
     float first = angle_deg(start, nose());
@@ -552,9 +553,9 @@ TEST_F(Flight, MouseOffsetTurnTable)
         stopped = chrono;
     }
     printf("| %d px | %.1f deg/s | %.1f deg | %d ms |\n", px, rate, first, stopped - centred);
-    if (px <= 18) {
+    if (px <= 14) {
       EXPECT_EQ(rate, 0) << px << " px is inside the dead zone";
-    } else if (px > 240) {
+    } else if (px > 183) {
       EXPECT_EQ(rate, last_rate) << px << " px: held at full deflection";
     } else {
       EXPECT_GT(rate, last_rate) << px << " px";
