@@ -165,8 +165,10 @@ static void aim_marker_place(VECTOR* out)
   }
   tx = l.x;
   ty = l.y;
-  if (tx == 0 && ty == 0)
-    tx = 1;  // straight behind: the ship turns right
+  if (sqrtf(tx * tx + ty * ty) <= 1e-6f) {
+    tx = 1;  // straight behind: the ship turns right, as steer_to_aim does
+    ty = 0;
+  }
   s = fminf(tx != 0 ? wx / fabsf(tx) : INFINITY, ty != 0 ? wy / fabsf(ty) : INFINITY);
   *out = {tx * s, ty * s, -1};
 }

@@ -126,6 +126,20 @@ static float mickey_angle(void)
   return 0.001f;
 }
 
+// Until this time the mouse's moves are dropped: the system puts the
+// pointer into the window when the window takes it, and that jump is no
+// move of the player's.
+static int mouse_quiet_until;
+
+void aim_quiet_mouse(int ms)
+{
+  int mx, my;
+
+  mouse_quiet_until = chrono + ms;
+  if (mouse_driver)
+    get_mouse_mickeys(&mx, &my);
+}
+
 void aim_input(void)
 {
   int now = chrono;
@@ -146,6 +160,8 @@ void aim_input(void)
   up = (key_angle(KEY_DOWN, from, now) - key_angle(KEY_UP, from, now)) * RADIANS_PER_DEGREE;
   if (mouse_driver) {
     get_mouse_mickeys(&mx, &my);
+    if (chrono_since(mouse_quiet_until) < 0)
+      mx = my = 0;
     // The mouse moved up: the marker goes up.
     right += mx * mickey_angle();
     up -= my * mickey_angle();

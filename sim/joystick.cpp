@@ -534,6 +534,9 @@ static int aimstick_init(void)
   pointer_held = aimstick_mouse && screen && hold_pointer(true);
   aim.on = true;
   aim_reset();
+  // The pointer, taken into the window, jumps there: no move of the aim.
+  if (pointer_held)
+    aim_quiet_mouse(100);
   return 0;
 }
 
@@ -560,8 +563,8 @@ static int aimstick_poll(void)
     for (int i = 0; i < 3; i++)
       mouse[i] = msstick_button(i, buttons & (1 << i));
     // The window may not have been up to take the pointer at the start.
-    if (!pointer_held && screen)
-      pointer_held = hold_pointer(true);
+    if (!pointer_held && screen && (pointer_held = hold_pointer(true)))
+      aim_quiet_mouse(100);
   }
   set_axes(0, 0);
   // Both hands are always looked at: each latch takes its own presses.

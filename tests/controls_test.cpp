@@ -602,6 +602,41 @@ TEST(MouseStickKey, ReadFromInitIni)
   EXPECT_TRUE(named);
 }
 
+// The aim is on unless init.ini says 0; the generated init.ini names it, on.
+TEST(AimKey, ReadFromInitIni)
+{
+  const struct { const char* text; bool aim; } cases[] = {
+    { "aim = 0 ;\n", false },
+    { "aim = 1 ;\n", true },
+    { "AIM=0\n", false },
+    { "eyeseperation = 0.065 ;\n", true },  // on unless switched off
+  };
+  for (const auto& c : cases) {
+    FILE* f = tmpfile();
+    ASSERT_NE(f, nullptr);
+    fputs(c.text, f);
+    rewind(f);
+    INIT ini;
+    memset(&ini, 0, sizeof(ini));
+    ini.aim = !c.aim;
+    read_ini(f, &ini);
+    fclose(f);
+    EXPECT_EQ(ini.aim, c.aim) << c.text;
+  }
+  INIT ini;
+  memset(&ini, 0, sizeof(ini));
+  lese_ini(PARALLAX_DATA_DIR "/init.ini", &ini);
+  EXPECT_TRUE(ini.aim);
+  FILE* f = fopen(PARALLAX_DATA_DIR "/init.ini", "r");
+  ASSERT_NE(f, nullptr);
+  char line[300];
+  bool named = false;
+  while (fgets(line, sizeof(line), f))
+    named = named || strncmp(line, "aim = 1", 7) == 0;
+  fclose(f);
+  EXPECT_TRUE(named);
+}
+
 // ---------------------------------------------------------------------------
 // A pilot who flies like a person: looks five times a second at what the
 // screen shows (the target's point in the scanner while the lead point is

@@ -24,6 +24,9 @@ struct Picture {
 };
 
 const int kViewRows = 480 - 113;
+// The left eye's picture of a direction lies half the eye separation (130
+// pixels with the shipped set-up) left of the view's centre.
+const int kLeftEyeX = 320 - 65;
 
 class Aim : public testing::Test {
  protected:
@@ -171,15 +174,18 @@ TEST_F(Aim, TheMouseMovesTheAimAndTheShipTurnsOntoIt)
   send_keys(&run, "key", "o");
   Picture still;
   ASSERT_TRUE(comes_to_rest(this, &still)) << "the ship never comes to rest at the start";
-  EXPECT_GT(ring_at(still, 320, kViewRows / 2), 20) << "no aim marker on the view's centre";
+  EXPECT_GT(ring_at(still, kLeftEyeX, kViewRows / 2), 20) << "no aim marker on the view's centre";
 
+  // The pointer, hidden and held in the window, to its middle (the aim
+  // moves by as much), and the ship at rest again.
+  send_keys(&run, "mousemove", "320 240");
+  ASSERT_TRUE(comes_to_rest(this, &still)) << "the ship never comes to rest on the aim";
   // 120 pixels to the right (about 6 degrees at this screen size).
   xdotool("mousemove_relative -- 120 0");
   Picture turned;
   ASSERT_TRUE(comes_to_rest(this, &turned)) << "the ship never comes to rest on the aim";
   EXPECT_LT(stars_kept(stars(still), stars(turned)), 0.1) << "the mouse did not turn the ship";
-  EXPECT_GT(ring_at(turned, 320, kViewRows / 2), 20) << "the nose did not come onto the aim";
-  // It turned right: the sky moved left.
+  EXPECT_GT(ring_at(turned, kLeftEyeX, kViewRows / 2), 20) << "the nose did not come onto the aim";
   quit_with_escape();
 }
 
@@ -196,7 +202,7 @@ TEST_F(Aim, ArrowKeysMoveTheAimAndTheShipStopsOnIt)
   Picture turned;
   ASSERT_TRUE(comes_to_rest(this, &turned)) << "the ship never comes to rest on the aim";
   EXPECT_LT(stars_kept(stars(still), stars(turned)), 0.1) << "Up did not turn the ship";
-  EXPECT_GT(ring_at(turned, 320, kViewRows / 2), 20) << "the nose did not come onto the aim";
+  EXPECT_GT(ring_at(turned, kLeftEyeX, kViewRows / 2), 20) << "the nose did not come onto the aim";
   quit_with_escape();
 }
 
