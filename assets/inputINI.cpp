@@ -11,7 +11,7 @@
 #include <string.h>
 
 // Eyes 6.5 cm apart, a 32 cm wide picture 55 cm away, 640 x 480 in 32-bit
-// colour with a 24-bit depth buffer, the arrow keys as the stick.
+// colour with a 24-bit depth buffer, the mouse and the arrow keys aiming.
 const INIT default_setup = {
     0.065f,   // aa
     0.32f,    // mb
@@ -29,6 +29,7 @@ const INIT default_setup = {
     24,       // z_puffer
     true,     // keyboard_stick
     false,    // mouse_stick
+    true,     // aim
 };
 
 #define INI_LINE 256       // 255 characters and the terminating zero
@@ -78,6 +79,7 @@ enum {
   KEY_MODE_1024,
   KEY_KEYBOARD_STICK,
   KEY_MOUSE_STICK,
+  KEY_AIM,
   KEY_REMARK,
   KEY_UNKNOWN
 };
@@ -94,6 +96,7 @@ static const char* const keyword[KEY_UNKNOWN] = {"eyeseperation",
                                                  "resolution1024x768",
                                                  "keyboardstick",
                                                  "mousestick",
+                                                 "aim",
                                                  "rem"};
 
 static int find_key(const char* key)
@@ -191,6 +194,8 @@ static bool* stick_switch(INIT* init, int k)
     return &init->keyboard_stick;
   if (k == KEY_MOUSE_STICK)
     return &init->mouse_stick;
+  if (k == KEY_AIM)
+    return &init->aim;
   return NULL;
 }
 
@@ -380,6 +385,7 @@ void read_ini(FILE* in, INIT* init)
   init->aufl_h = default_setup.aufl_h;
   init->keyboard_stick = default_setup.keyboard_stick;
   init->mouse_stick = default_setup.mouse_stick;
+  init->aim = default_setup.aim;
 
   while (read_line(in, line, &line_no, &fault)) {
     int eq;

@@ -21,7 +21,12 @@ typedef struct INIT {
   short z_puffer;       // depth-buffer bits
   bool keyboard_stick;  // arrow keys fly the ship when no joystick is found
   bool mouse_stick;     // the mouse flies it instead
+  bool aim;             // the mouse and the arrow keys move an aim the ship turns onto
 } INIT;
+
+// The cockpit panel takes the bottom PANEL_ROWS rows of the screen; the 3D
+// view, with the nose at its centre, is the rest above it.
+#define PANEL_ROWS 113
 
 // The viewing set-up of a usual desk: what a missing init.ini gives, what
 // a missing or implausible key falls back to, and what the shipped

@@ -22,7 +22,14 @@
 static void show_controls(void)
 {
   printf("Parallax controls\n");
-  if (stick.present && joystick_driver && joystick_driver->id == JOY_TYPE_KEYBOARD_STICK)
+  if (stick.present && joystick_driver && joystick_driver->id == JOY_TYPE_AIM_STICK)
+    printf(
+        "  mouse, arrow keys  move the aim marker; the ship turns its nose onto it by itself\n"
+        "               (Shift + arrow keys: fine steps; roll with left/right while Left Alt or the\n"
+        "               middle button is held)\n"
+        "  Space or left button  lasers     Left Ctrl or right button  missile\n"
+        "  Left Alt or middle button  tap: pick the unit nearest the reticle; hold: front view\n");
+  else if (stick.present && joystick_driver && joystick_driver->id == JOY_TYPE_KEYBOARD_STICK)
     printf(
         "  arrow keys   pitch and yaw (keyboard stick: a tap nudges, a hold turns ever faster;\n"
         "               Shift for fine aim; roll while Left Alt is held)\n"
@@ -31,7 +38,7 @@ static void show_controls(void)
   else if (stick.present && joystick_driver && joystick_driver->id == JOY_TYPE_MOUSE_STICK)
     printf(
         "  mouse        pitch and yaw (mouse stick: the nose turns towards the pointer,\n"
-        "               faster the further it is from the window centre; roll while the middle button is "
+        "               faster the further it is from the view's centre; roll while the middle button is "
         "held)\n"
         "  left button  lasers            right button  missile\n"
         "  middle button  tap: pick the unit nearest the reticle; hold: front view\n");
@@ -81,7 +88,7 @@ static int answer_arguments(int argc, char** argv)
       "Usage: parallax [--help | --version]\n"
       "\n"
       "Parallax: first-person space combat in red/blue stereoscopic 3D. Wear red/blue\n"
-      "glasses (red over the left eye); fly with a joystick or the arrow keys; Escape quits.\n"
+      "glasses (red over the left eye); aim with the mouse or the arrow keys; Escape quits.\n"
       "\n"
       "Files: when the working directory's 3do/ holds the game's models, the game data is read\n"
       "from there; otherwise from\n"
@@ -136,8 +143,11 @@ int main(int argc, char** argv)
   LOCK_FUNCTION(the_timer);
   install_int(the_timer, 1);
 
+  // The mouse stick is asked for by name, so it comes before the aim.
   if (init.mouse_stick)
     install_mouse_stick();
+  else if (init.aim)
+    install_aim_stick();
   else if (init.keyboard_stick)
     install_keyboard_stick();
   init_stick();

@@ -12,6 +12,7 @@ INIT init;
 struct movements movements[MAX_MOVEMENTS];
 int movements_anz;
 struct stick stick;
+struct aim aim;
 VECTOR vorhalt;
 VECTOR null = {0.0f, 0.0f, 0.0f};
 VECTOR partikel[2][64];

@@ -179,6 +179,15 @@ struct stick {
   signed char cx, cy, cz;
 };
 
+// The aim: where the player wants the nose to point.  While `on` (the aim
+// stick is the stick), the mouse and the arrow keys move `dir` and the
+// ship's own controller turns the nose onto it.
+struct aim {
+  bool on;
+  VECTOR dir;  // unit direction in the world
+  float roll;  // roll still to turn, binary degrees (button 4 with left/right)
+};
+
 typedef struct JOYSTICK {
   float Xval, Yval;
   bool Buttons[3];
@@ -227,6 +236,7 @@ extern INIT init;
 extern struct movements movements[MAX_MOVEMENTS];
 extern int movements_anz;
 extern struct stick stick;
+extern struct aim aim;
 extern VECTOR vorhalt;  // the lead point: where to aim at the player's target
 extern VECTOR null;     // the constant zero vector
 extern VECTOR partikel[2][64];

@@ -2,11 +2,13 @@
 // then the cockpit panel, scanner, monitor and HUD text in normal colour.
 #include "frame.h"
 
+#include <math.h>
 #include <stdio.h>
 #include <string.h>
 #include <GL/glu.h>
 
 #include "variablen.h"
+#include "aim.h"
 #include "cockpit.h"
 #include "ending.h"
 #include "font.h"
@@ -26,6 +28,11 @@ static double eye_left, eye_right, eye_half;
 // star in view is never so far off the axis that it comes nearer than this.
 static const double SKY_NEAR = 0.01;
 static const double SKY_FAR = 2.0;
+
+// The aim marker's radius, as an angle (radians): 9 pixels at 640 x 480.
+static const float AIM_MARKER_RADIUS = 0.008f;
+
+static_assert(PANEL_ROWS == PANEL_HEIGHT, "the view's and the panel's idea of the panel agree");
 
 // One HUD line; snprintf keeps even a huge or NaN value inside it.
 static char buf[64];
@@ -104,29 +111,93 @@ void init_lighting(void)
   glEnable(GL_LIGHT0);
 }
 
-// Stars at unit distance with the view rotation only, behind everything.
-// A star is a direction, and a projection sees only the direction of what
-// the view rotation alone places: the sky gets the eye's own window scaled
-// down to a near plane well inside the unit sphere, so it looks the same at
-// every monitor distance, even one beyond the stars' unit distance.
-static void draw_sky(bool c)
+// Directions drawn as such: the eye's own window scaled down to a near plane
+// well inside the unit sphere, and the view rotation only, so a point at
+// unit distance shows only its direction, at every monitor distance.
+static void sky_begin(void)
 {
   double k = init.db > 0.0f ? SKY_NEAR / init.db : 1.0;
 
   glDisable(GL_DEPTH_TEST);
-  glPointSize(2.0f);
   glMatrixMode(GL_PROJECTION);
   glPushMatrix();
   glLoadIdentity();
   glFrustum(eye_left * k, eye_right * k, -eye_half * k, eye_half * k, SKY_NEAR, SKY_FAR);
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
+  glLoadIdentity();
   glMultMatrix_allegro(&camera.m);
-  draw_stars(c);
+}
+
+static void sky_end(void)
+{
   glPopMatrix();
   glMatrixMode(GL_PROJECTION);
   glPopMatrix();
   glMatrixMode(GL_MODELVIEW);
+}
+
+// Stars at unit distance with the view rotation only, behind everything.
+static void draw_sky(bool c)
+{
+  glPointSize(2.0f);
+  sky_begin();
+  draw_stars(c);
+  sky_end();
+}
+
+// Where the aim marker stands, as a direction in the ship's own frame: the
+// aim itself while it lies in the view; otherwise the point of the view's
+// edge on the line from the centre towards it, so the player always sees
+// which way the ship is turning.
+static void aim_marker_place(VECTOR* out)
+{
+  VECTOR l;
+  float tx, ty, s;
+  // The view's half-width and half-height as tangents, less the marker.
+  float wx = (float)(init.mb / 2.0 / init.db) - AIM_MARKER_RADIUS;
+  float wy = (float)(view_half_height() / init.db) - AIM_MARKER_RADIUS;
+
+  aim_local(&l);
+  if (l.z < 0 && fabsf(l.x) <= wx * -l.z && fabsf(l.y) <= wy * -l.z) {
+    *out = l;
+    return;
+  }
+  tx = l.x;
+  ty = l.y;
+  if (sqrtf(tx * tx + ty * ty) <= 1e-6f) {
+    tx = 1;  // straight behind: the ship turns right, as steer_to_aim does
+    ty = 0;
+  }
+  s = fminf(tx != 0 ? wx / fabsf(tx) : INFINITY, ty != 0 ? wy / fabsf(ty) : INFINITY);
+  *out = {tx * s, ty * s, -1};
+}
+
+// A ring where the aim lies, over everything, in the markers' colour.
+static void draw_aim_marker(bool c)
+{
+  VECTOR l, d;
+  const MATRIX_f* m = &unit[SLOT_PLAYER].m;
+
+  if (!aim.on || !(init.db > 0))
+    return;
+  aim_marker_place(&l);
+  // Back into the world through the transpose of the ship's frame.
+  d.x = m->v[0][0] * l.x + m->v[1][0] * l.y + m->v[2][0] * l.z;
+  d.y = m->v[0][1] * l.x + m->v[1][1] * l.y + m->v[2][1] * l.z;
+  d.z = m->v[0][2] * l.x + m->v[1][2] * l.y + m->v[2][2] * l.z;
+  normalize_vector_f(&d.x, &d.y, &d.z);
+
+  sky_begin();
+  glTranslatef(d.x, d.y, d.z);
+  glMultMatrix_allegro(&unit[SLOT_PLAYER].m);
+  glScalef(AIM_MARKER_RADIUS, AIM_MARKER_RADIUS, AIM_MARKER_RADIUS);
+  glColor3ubv(col[c ? 1 : 0][13]);
+  glBegin(GL_LINE_LOOP);
+  for (int k = 0; k < 36; k++)
+    glVertex3f(sinus10[k][0], sinus10[k][1], 0.0f);
+  glEnd();
+  sky_end();
 }
 
 static void draw_scanner(void)
@@ -310,6 +381,7 @@ void render_frame(void)
   glEnable(GL_DEPTH_TEST);
   move_camera_l();
   render_pipeline(0);
+  draw_aim_marker(0);
 
   // Right eye, blue only, over the left image.
   glClear(GL_DEPTH_BUFFER_BIT);
@@ -319,6 +391,7 @@ void render_frame(void)
   glEnable(GL_DEPTH_TEST);
   move_camera_r();
   render_pipeline(1);
+  draw_aim_marker(1);
 
   // The cockpit phase, and the next frame's left pass, write every channel.
   glViewport(0, 0, screen_width(), screen_height());

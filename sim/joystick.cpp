@@ -1,21 +1,39 @@
 // Joystick reading and calibration, the keyboard stick and the mouse stick.
 //
 // The game reads the first stick of the first joystick through Allegro.
-// Most players have no analogue joystick, so two Allegro joystick drivers of
-// our own stand in for one: the keyboard stick (arrow keys) and the mouse
-// stick (the pointer's offset from the window centre).  The one chosen in
-// init.ini is listed after the system's own drivers, so autodetection still
-// picks a real joystick when one is plugged in.
+// Most players have no analogue joystick, so Allegro joystick drivers of our
+// own stand in for one: the aim stick (the mouse and the arrow keys move an
+// aim that the ship turns onto by itself, aim.cpp), the keyboard stick
+// (arrow keys) and the mouse stick (the pointer's offset from the view's
+// centre).  The one chosen in init.ini is listed after the system's own
+// drivers, so autodetection still picks a real joystick when one is plugged
+// in.
 #include "joystick.h"
 
 #include <math.h>
+#include <atomic>
 #include <allegro.h>
+#ifdef ALLEGRO_WITH_XWINDOWS
+#include <xalleg.h>
+#include <allegro/platform/aintunix.h>
+#endif
 
 #include "variablen.h"
+#include "aim.h"
 #include "keylatch.h"
 
 // ---------------------------------------------------------------------------
 // Reading the stick
+
+// One of our own sticks is the stick.
+static bool own_stick(void)
+{
+  int id = joystick_driver ? joystick_driver->id : 0;
+  return id == JOY_TYPE_KEYBOARD_STICK || id == JOY_TYPE_MOUSE_STICK || id == JOY_TYPE_AIM_STICK;
+}
+
+// The keyboard stick's deflections (right, pushed away) of its last poll.
+static float kbstick_deflection_now[2];
 
 void init_stick(void)
 {
@@ -25,12 +43,17 @@ void init_stick(void)
   if (num_joysticks == 0)
     return;
 
+  stick.cx = stick.cy = stick.cz = 0;
+  stick.present = true;
+  // Our own sticks rest at 0 by their making: an arrow key held, or the
+  // pointer off the centre, while the game starts is a deflection, not a
+  // new centre.
+  if (own_stick())
+    return;
   poll_joystick();
   // Only the low byte of the rest position is kept.
   stick.cy = (signed char)joy[0].stick[0].axis[0].pos;
   stick.cx = (signed char)joy[0].stick[0].axis[1].pos;
-  stick.cz = 0;
-  stick.present = true;
 }
 
 // sign(v) * (|v| / 128)^n times 128: the divisor d is 128^((n-1)/n), so
@@ -78,6 +101,16 @@ void refresh_stick(void)
   for (i = 0; i < 4; i++)
     stick.b[i] = joy[0].button[i].b != 0;
 
+  // The keyboard stick commands its deflection itself, exactly: neither
+  // the dead zone nor the curve (nor the whole raw steps) change it, so
+  // fine aim is the same fraction on every curve and J leaves it alone.
+  if (joystick_driver && joystick_driver->id == JOY_TYPE_KEYBOARD_STICK) {
+    stick.axis[0] = kbstick_deflection_now[1];
+    stick.axis[1] = kbstick_deflection_now[0];
+    stick.axis[2] = 0;
+    return;
+  }
+
   for (i = 0; i < 3; i++) {
     float v = stick.axis[i];
     if (v > -10 && v < 10)
@@ -115,46 +148,31 @@ float kbstick_deflection(int held_ms)
   return d < 1 ? d : 1;
 }
 
-// Where the clock reading r lies after `from`, in ms (negative: before).
-// Readings older than a minute count as a minute: a key held that long has
-// long reached full deflection, and the sums below stay small.
-static int kbstick_offset(int r, int from)
-{
-  int before = chrono_diff(from, r);
-  return before > 60000 ? -60000 : -before;
-}
-
 // Mean deflection one key commanded over the milliseconds (from, to].
-// Every time is taken as its distance from `from`, so the clock's wrap
-// between two readings changes nothing.
 static float kbstick_key_mean(int k, int from, int to)
 {
   int span = chrono_diff(to, from);
-  int down = kbstick_offset(key_down_time(k), from);
-  int up = kbstick_offset(key_up_time(k), from);
-  int end;
-  float sum = 0;
+  if (span <= 0) {  // no time has passed: the deflection of this moment
+    // The down flag before the press time (see keylatch.cpp).
+    if (!key_is_down(k))
+      return 0;
+    int down_at = key_down_time(k);
+    int held = chrono_diff(to, down_at);
+    return kbstick_deflection(held > 0 ? held : 1);
+  }
+  return key_hold_sum(k, from, to, kbstick_deflection) / span;
+}
 
-  if (key_is_down(k))
-    end = span;
-  else if (up > 0 && up >= down)
-    end = up;
-  else
-    return 0;
-  // Events stamped by a clock that was later set back lie in the future.
-  if (end > span)
-    end = span;
-
-  if (span <= 0)  // no time has passed: the deflection of this moment
-    return key_is_down(k) ? kbstick_deflection(span > down ? span - down : 1) : 0;
-
-  for (int t = (0 > down ? 0 : down) + 1; t <= end; t++)
-    sum += kbstick_deflection(t - down);
-  return sum / span;
+// Fine aim while Shift is held, and for a tap that went down with Shift.
+static float kbstick_fine(int k)
+{
+  bool shift = key_is_down(KEY_LSHIFT) || key_is_down(KEY_RSHIFT);
+  return shift || (!key_is_down(k) && key_shifted(k)) ? KBSTICK_FINE : 1.0f;
 }
 
 // Raw stick position that the current response curve turns back into
-// deflection d: the keyboard stick commands its deflection itself.
+// deflection d, for whoever reads Allegro's joy[] (the game itself reads
+// the deflection, see refresh_stick).
 static int kbstick_position(float d)
 {
   static const int exponent[5] = {1, 2, 3, 4, 5};
@@ -256,6 +274,7 @@ static int kbstick_init(void)
   install_key_latch();
   describe_stick("Arrow keys", kbstick_button_names);
   kbstick_time = chrono;
+  kbstick_deflection_now[0] = kbstick_deflection_now[1] = 0;
   return 0;
 }
 
@@ -268,7 +287,7 @@ static int kbstick_poll(void)
 {
   int now = chrono;
   int from = kbstick_time;
-  float h, v, fine;
+  float h, v;
 
   // The clock only runs forward; a reset clock restarts the measurement,
   // and a long stall counts its last second only.
@@ -278,11 +297,14 @@ static int kbstick_poll(void)
     from = chrono_plus(now, -1000);
   kbstick_time = now;
 
-  fine = (key_is_down(KEY_LSHIFT) || key_is_down(KEY_RSHIFT)) ? KBSTICK_FINE : 1.0f;
-  h = kbstick_key_mean(KEY_RIGHT, from, now) - kbstick_key_mean(KEY_LEFT, from, now);
+  h = kbstick_key_mean(KEY_RIGHT, from, now) * kbstick_fine(KEY_RIGHT) -
+      kbstick_key_mean(KEY_LEFT, from, now) * kbstick_fine(KEY_LEFT);
   // Up pushes the stick away from the player: a negative position.
-  v = kbstick_key_mean(KEY_DOWN, from, now) - kbstick_key_mean(KEY_UP, from, now);
-  set_axes(kbstick_position(h * fine), kbstick_position(v * fine));
+  v = kbstick_key_mean(KEY_DOWN, from, now) * kbstick_fine(KEY_DOWN) -
+      kbstick_key_mean(KEY_UP, from, now) * kbstick_fine(KEY_UP);
+  kbstick_deflection_now[0] = h;
+  kbstick_deflection_now[1] = -v;
+  set_axes(kbstick_position(h), kbstick_position(v));
 
   joy[0].button[0].b = key_latched(KEY_SPACE);
   joy[0].button[1].b = key_latched(KEY_LCONTROL);
@@ -294,34 +316,56 @@ static int kbstick_poll(void)
 // ---------------------------------------------------------------------------
 // The mouse stick
 //
-// The pointer's offset from the window centre is the stick's deflection:
-// half the window's height away is full deflection (further is held there),
-// and the pointer marks where the nose goes (above the centre: nose up).
-// Clicks are latched like key presses, so a click between two passes fires.
+// The pointer's offset from the view's centre (where the nose points, above
+// the cockpit panel) is the stick's deflection: half the view's height away
+// is full deflection (further is held there), and the pointer marks where
+// the nose goes (above the centre: nose up).  Clicks are latched like key
+// presses, so a click between two passes fires.
 
-static volatile int msstick_clicks[3];
+static std::atomic<int> msstick_clicks[3];
 static int msstick_taken[3];
 static void (*chained_mouse_callback)(int flags);
 
 static void msstick_callback(int flags)
 {
   if (flags & MOUSE_FLAG_LEFT_DOWN)
-    msstick_clicks[0] = msstick_clicks[0] + 1;
+    msstick_clicks[0]++;
   if (flags & MOUSE_FLAG_RIGHT_DOWN)
-    msstick_clicks[1] = msstick_clicks[1] + 1;
+    msstick_clicks[1]++;
   if (flags & MOUSE_FLAG_MIDDLE_DOWN)
-    msstick_clicks[2] = msstick_clicks[2] + 1;
+    msstick_clicks[2]++;
   if (chained_mouse_callback)
     chained_mouse_callback(flags);
 }
 END_OF_FUNCTION(msstick_callback)
 
+// A button held now, or clicked since the last look (each click once).
+// The buttons held are read before the clicks, as the latch does.
 static bool msstick_button(int i, int held)
 {
   int clicks = msstick_clicks[i];
   bool fresh = clicks != msstick_taken[i];
   msstick_taken[i] = clicks;
   return fresh || held;
+}
+
+// Counts the clicks from now on; the ones before are taken.
+static void listen_to_clicks(void)
+{
+  LOCK_FUNCTION(msstick_callback);
+  for (int i = 0; i < 3; i++)
+    msstick_taken[i] = msstick_clicks[i];
+  if (mouse_callback != msstick_callback) {
+    chained_mouse_callback = mouse_callback;
+    mouse_callback = msstick_callback;
+  }
+}
+
+static void stop_listening_to_clicks(void)
+{
+  if (mouse_callback == msstick_callback)
+    mouse_callback = chained_mouse_callback;
+  chained_mouse_callback = NULL;
 }
 
 static int msstick_init(void);
@@ -342,8 +386,24 @@ static JOYSTICK_DRIVER mouse_stick = {
     stick_calibrate,
 };
 
+// The view's centre and half its height, in window pixels: the screen
+// above the cockpit panel.
+static void view_centre(int* x, int* y, int* half_height)
+{
+  int w = SCREEN_W > 0 ? SCREEN_W : 640;
+  int h = (SCREEN_H > 0 ? SCREEN_H : 480) - PANEL_ROWS;
+
+  if (h < 2)
+    h = 2;
+  *x = w / 2;
+  *y = h / 2;
+  *half_height = h / 2;
+}
+
 static int msstick_init(void)
 {
+  int x, y, half;
+
   if (!mouse_driver && install_mouse() < 0)
     return -1;
   describe_stick("Mouse", msstick_button_names);
@@ -353,25 +413,17 @@ static int msstick_init(void)
   enable_hardware_cursor();
   if (screen)
     show_os_cursor(MOUSE_CURSOR_ARROW);
-  // The pointer starts at the centre, which the game takes as the rest.
+  // The pointer starts at the view's centre, the stick's rest.
+  view_centre(&x, &y, &half);
   if (SCREEN_W > 0 && SCREEN_H > 0)
-    position_mouse(SCREEN_W / 2, SCREEN_H / 2);
-  LOCK_VARIABLE(msstick_clicks);
-  LOCK_FUNCTION(msstick_callback);
-  for (int i = 0; i < 3; i++)
-    msstick_taken[i] = msstick_clicks[i];
-  if (mouse_callback != msstick_callback) {
-    chained_mouse_callback = mouse_callback;
-    mouse_callback = msstick_callback;
-  }
+    position_mouse(x, y);
+  listen_to_clicks();
   return 0;
 }
 
 static void msstick_exit(void)
 {
-  if (mouse_callback == msstick_callback)
-    mouse_callback = chained_mouse_callback;
-  chained_mouse_callback = NULL;
+  stop_listening_to_clicks();
   num_joysticks = 0;
 }
 
@@ -391,21 +443,138 @@ int mouse_stick_position(int offset, int half_height)
 
 static int msstick_poll(void)
 {
-  int w = SCREEN_W > 0 ? SCREEN_W : 640;
-  int hgt = SCREEN_H > 0 ? SCREEN_H : 480;
-  int buttons;
+  int x, y, half, buttons;
 
   if (mouse_needs_poll())
     poll_mouse();
   buttons = mouse_b;
+  view_centre(&x, &y, &half);
   // Pointer above the centre: the stick pulled back (a positive position),
   // which lifts the nose.
-  set_axes(mouse_stick_position(mouse_x - w / 2, hgt / 2), mouse_stick_position(hgt / 2 - mouse_y, hgt / 2));
+  set_axes(mouse_stick_position(mouse_x - x, half), mouse_stick_position(y - mouse_y, half));
 
   joy[0].button[0].b = msstick_button(0, buttons & 1);
   joy[0].button[1].b = msstick_button(1, buttons & 2);
   joy[0].button[2].b = 0;
   joy[0].button[3].b = msstick_button(2, buttons & 4);
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// The aim stick
+//
+// The mouse's moves and the arrow keys move the aim (aim.cpp), and the
+// ship's own controller turns the nose onto it; this driver only tells the
+// game that the aim is the stick, and gives it the buttons of both hands:
+// Space or the left button, Left Ctrl or the right button, Left Alt or the
+// middle button.  The pointer is hidden and held in the window, so that
+// the mouse moves the aim however far it goes.
+
+static const char* aimstick_button_names[4] = {"Space / Left", "Left Ctrl / Right", "unused",
+                                               "Left Alt / Middle"};
+static bool aimstick_mouse;
+
+// Holds the pointer in the game's window (or lets it go); false when the
+// window cannot take it yet (not mapped).
+static bool hold_pointer(bool hold)
+{
+#ifdef ALLEGRO_WITH_XWINDOWS
+  bool held = !hold;
+  XLOCK();
+  if (_xwin.display && _xwin.window) {
+    if (hold)
+      held = XGrabPointer(_xwin.display, _xwin.window, False,
+                          PointerMotionMask | ButtonPressMask | ButtonReleaseMask, GrabModeAsync,
+                          GrabModeAsync, _xwin.window, None, CurrentTime) == GrabSuccess;
+    else
+      XUngrabPointer(_xwin.display, CurrentTime);
+    XFlush(_xwin.display);
+  }
+  XUNLOCK();
+  return held;
+#else
+  (void)hold;
+  return true;
+#endif
+}
+
+static bool pointer_held;
+
+static int aimstick_init(void);
+static void aimstick_exit(void);
+static int aimstick_poll(void);
+
+static JOYSTICK_DRIVER aim_stick = {
+    JOY_TYPE_AIM_STICK,
+    "",
+    "",
+    "Aim stick",
+    aimstick_init,
+    aimstick_exit,
+    aimstick_poll,
+    stick_save_data,
+    stick_load_data,
+    stick_calibrate_name,
+    stick_calibrate,
+};
+
+static int aimstick_init(void)
+{
+  int mx, my;
+
+  install_key_latch();
+  // Without a mouse the arrow keys alone move the aim.
+  aimstick_mouse = mouse_driver || install_mouse() >= 0;
+  describe_stick("Aim", aimstick_button_names);
+  if (aimstick_mouse) {
+    if (screen)
+      show_os_cursor(MOUSE_CURSOR_NONE);
+    listen_to_clicks();
+    // Moves before the start are not the player's aim.
+    get_mouse_mickeys(&mx, &my);
+  }
+  pointer_held = aimstick_mouse && screen && hold_pointer(true);
+  aim.on = true;
+  aim_reset();
+  // The pointer, taken into the window, jumps there: no move of the aim.
+  if (pointer_held)
+    aim_quiet_mouse(100);
+  return 0;
+}
+
+static void aimstick_exit(void)
+{
+  if (pointer_held)
+    hold_pointer(false);
+  pointer_held = false;
+  if (aimstick_mouse)
+    stop_listening_to_clicks();
+  aim.on = false;
+  num_joysticks = 0;
+}
+
+static int aimstick_poll(void)
+{
+  int buttons = 0;
+  bool mouse[3] = {false, false, false};
+
+  if (aimstick_mouse) {
+    if (mouse_needs_poll())
+      poll_mouse();
+    buttons = mouse_b;
+    for (int i = 0; i < 3; i++)
+      mouse[i] = msstick_button(i, buttons & (1 << i));
+    // The window may not have been up to take the pointer at the start.
+    if (!pointer_held && screen && (pointer_held = hold_pointer(true)))
+      aim_quiet_mouse(100);
+  }
+  set_axes(0, 0);
+  // Both hands are always looked at: each latch takes its own presses.
+  bool space = key_latched(KEY_SPACE), ctrl = key_latched(KEY_LCONTROL), alt = key_latched(KEY_ALT);
+  joy[0].button[0].b = space || mouse[0];
+  joy[0].button[1].b = ctrl || mouse[1];
+  joy[0].button[2].b = 0;
+  joy[0].button[3].b = alt || mouse[2];
   return 0;
 }
 
@@ -462,6 +631,11 @@ void install_keyboard_stick(void)
 void install_mouse_stick(void)
 {
   install_own_stick(JOY_TYPE_MOUSE_STICK, &mouse_stick);
+}
+
+void install_aim_stick(void)
+{
+  install_own_stick(JOY_TYPE_AIM_STICK, &aim_stick);
 }
 
 void remove_keyboard_stick(void)

@@ -1,22 +1,28 @@
 // Key presses seen between passes (see keylatch.h).
 //
 // The keyboard events arrive on Allegro's input thread; the game reads on
-// the main thread.  Each field is a plain int written by one side only (the
-// taken count by the game, the rest by the input thread), so a read sees
-// either the old or the new value, never a mix.
+// the main thread.  Every field is an atomic written by one side only (the
+// taken count by the game, the rest by the input thread).  The input thread
+// counts a press before it marks the key down, and the game reads the down
+// flag before the count, so a press the game sees as "down" is always in the
+// count it reads with it: no press is reported twice.
 #include "keylatch.h"
 
+#include <atomic>
 #include <allegro.h>
 
 #include "variablen.h"
 
-static volatile int latch_down[KEY_MAX];
-static volatile int latch_down_at[KEY_MAX];
-static volatile int latch_up_at[KEY_MAX];
-static volatile int latch_presses[KEY_MAX];
+static std::atomic<int> latch_down[KEY_MAX];
+static std::atomic<int> latch_down_at[KEY_MAX];
+static std::atomic<int> latch_up_at[KEY_MAX];
+static std::atomic<int> latch_presses[KEY_MAX];
+static std::atomic<bool> latch_shifted[KEY_MAX];
 static int latch_taken[KEY_MAX];
 
 static void (*chained_callback)(int scancode);
+
+void (*key_latch_probe)(int scancode);
 
 void key_latch_event(int scancode)
 {
@@ -28,9 +34,15 @@ void key_latch_event(int scancode)
       latch_up_at[k] = chrono;
       latch_down[k] = 0;
     }
-  } else if (!latch_down[k]) {
+    return;
+  }
+  // Shift belongs to the press: Ctrl or Alt held with it turn the typed
+  // letter into a control code or nothing, and Shift may be up again by
+  // the pass that reads the key.
+  latch_shifted[k] = latch_down[KEY_LSHIFT] || latch_down[KEY_RSHIFT];
+  if (!latch_down[k]) {
     latch_down_at[k] = chrono;
-    latch_presses[k] = latch_presses[k] + 1;
+    latch_presses[k]++;
     latch_down[k] = 1;
   }
 }
@@ -51,6 +63,7 @@ void clear_key_latch(void)
     latch_down_at[k] = 0;
     latch_up_at[k] = 0;
     latch_presses[k] = 0;
+    latch_shifted[k] = false;
     latch_taken[k] = 0;
   }
 }
@@ -59,10 +72,6 @@ void install_key_latch(void)
 {
   if (keyboard_lowlevel_callback == latch_callback)
     return;
-  LOCK_VARIABLE(latch_down);
-  LOCK_VARIABLE(latch_down_at);
-  LOCK_VARIABLE(latch_up_at);
-  LOCK_VARIABLE(latch_presses);
   LOCK_FUNCTION(key_latch_event);
   LOCK_FUNCTION(latch_callback);
   clear_key_latch();
@@ -86,10 +95,15 @@ bool key_latched(int scancode)
 {
   if (!valid(scancode))
     return false;
+  // The down flag first: a press that lands after this read is in the
+  // count below and is taken now, not again at the next look.
+  bool down = latch_down[scancode] != 0;
+  if (key_latch_probe)
+    key_latch_probe(scancode);
   int presses = latch_presses[scancode];
   bool fresh = presses != latch_taken[scancode];
   latch_taken[scancode] = presses;
-  return fresh || latch_down[scancode];
+  return fresh || down;
 }
 
 bool key_is_down(int scancode)
@@ -99,10 +113,56 @@ bool key_is_down(int scancode)
 
 int key_down_time(int scancode)
 {
-  return valid(scancode) ? latch_down_at[scancode] : 0;
+  return valid(scancode) ? latch_down_at[scancode].load() : 0;
 }
 
 int key_up_time(int scancode)
 {
-  return valid(scancode) ? latch_up_at[scancode] : 0;
+  return valid(scancode) ? latch_up_at[scancode].load() : 0;
+}
+
+bool key_shifted(int scancode)
+{
+  return valid(scancode) && latch_shifted[scancode];
+}
+
+// Where the clock reading r lies after `from`, in ms (negative: before).
+// Readings older than a minute count as a minute: a key held that long has
+// long reached full deflection, and the sums stay small.
+static int offset_from(int r, int from)
+{
+  int before = chrono_diff(from, r);
+  return before > 60000 ? -60000 : -before;
+}
+
+float key_hold_sum(int k, int from, int to, float (*f)(int held_ms))
+{
+  float sum = 0;
+  int end;
+
+  if (!valid(k))
+    return 0;
+  // The down flag before the times: a press that lands after this read
+  // is counted at the next look, never here from an older press's time.
+  bool down = latch_down[k] != 0;
+  if (key_latch_probe)
+    key_latch_probe(k);
+  // Every time is taken as its distance from `from`, so the clock's wrap
+  // between two readings changes nothing.
+  int span = chrono_diff(to, from);
+  int up = offset_from(latch_up_at[k], from);
+  int down_at = offset_from(latch_down_at[k], from);
+
+  if (down)
+    end = span;
+  else if (up > 0 && up >= down_at)
+    end = up;
+  else
+    return 0;
+  // Events stamped by a clock that was later set back lie in the future.
+  if (end > span)
+    end = span;
+  for (int t = (0 > down_at ? 0 : down_at) + 1; t <= end; t++)
+    sum += f(t - down_at);
+  return sum;
 }

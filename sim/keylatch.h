@@ -4,7 +4,8 @@
 // between would be missed by a look at Allegro's key[] table.  The latch
 // listens to every key event as it arrives (Allegro's low-level keyboard
 // callback) and keeps, per key, whether it is down, when it went down and
-// up, and how many presses the game has not yet taken.
+// up, whether Shift was held when it went down, and how many presses the
+// game has not yet taken.
 #ifndef KEYLATCH_H
 #define KEYLATCH_H
 
@@ -13,7 +14,7 @@ void install_key_latch(void);
 void remove_key_latch(void);
 // One key event as Allegro reports it: the scancode, bit 7 set when the key
 // is let go.  Stamped with chrono.  Auto-repeated presses of a key that is
-// already down change nothing.
+// already down change nothing but the Shift record.
 void key_latch_event(int scancode);
 // Forgets every key (all up, nothing pending).
 void clear_key_latch(void);
@@ -25,5 +26,17 @@ bool key_is_down(int scancode);
 // chrono of the key's last press and last release (0 before the first).
 int key_down_time(int scancode);
 int key_up_time(int scancode);
+// Shift (either) was held when the key last went down (or repeated).
+bool key_shifted(int scancode);
+// The sum of f(ms held so far) over the milliseconds of (from, to] in which
+// the key was held by its last press: how a hold shaped by f adds up
+// between two looks.  A tap that began and ended inside the interval counts
+// for its length.
+float key_hold_sum(int scancode, int from, int to, float (*f)(int held_ms));
+
+// Called, when set, between the latch's reads of one key's down flag and
+// its count or times: where an event from the input thread may land.  Lets
+// a test land one exactly there.
+extern void (*key_latch_probe)(int scancode);
 
 #endif

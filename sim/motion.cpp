@@ -10,9 +10,8 @@
 #include "maths.h"
 #include "variablen.h"
 
-// Ramp rates, per second.
+// Ramp rate of the speed, per second (the turn ramp is in motion.h).
 #define SPEED_RAMP 30.0f
-#define TURN_RAMP 180.0f
 // Speed lost per second for each binary degree per second of pitch or yaw.
 #define TURN_DRAG 0.015f
 

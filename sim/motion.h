@@ -7,6 +7,11 @@
 #include "input3DO.h"
 #include "maths.h"  // accelerate, get_heading, invert_matrix
 
+// A turn rate follows its command by at most TURN_RAMP binary degrees a
+// second per second; the player's stick commands up to FULL_TURN_RATE.
+#define TURN_RAMP 180.0f
+#define FULL_TURN_RATE 180.0f
+
 void translate_unit(short u);
 // The turn step: AI form (unit.m <- R.unit.m) or player form (through camera.m).
 void turn_unit(short u, bool player);

@@ -1,14 +1,17 @@
 // The player's keyboard and joystick controls and the player's ship.
 //
 // The keyboard sets speed, targets, gun mode, stick curve and eye
-// separation; turning and firing need the joystick (or the keyboard stick).
+// separation; turning and firing need the joystick (or one of our own
+// sticks: with the aim stick the ship turns itself onto the aim).
 #include "player.h"
 
 #include <allegro.h>
 
 #include "variablen.h"
 #include "motion.h"
+#include "aim.h"
 #include "joystick.h"
+#include "keylatch.h"
 #include "sound.h"
 #include "weapons.h"
 
@@ -40,16 +43,14 @@ static bool take_lockout(int ms)
   return true;
 }
 
-// Whether Shift was down when the buffered key k was pressed.  Allegro
-// keeps the letter as typed (upper case with Shift, turned round by Caps
-// Lock), so a quick Shift+E counts as Shift+E even when Shift is up again by
-// the pass that reads it.
+// Whether Shift was down when the buffered key k was pressed, as the key
+// latch recorded it at the press: a quick Shift+E counts as Shift+E even
+// when Shift is up again by the pass that reads it, and it still counts
+// with Left Ctrl or Left Alt (stick buttons, often held) down, which turn
+// the typed letter into a control code or nothing.
 static bool shifted(int k)
 {
-  int ascii = k & 0xff;
-  bool upper = ascii >= 'A' && ascii <= 'Z';
-  bool caps = (key_shifts & KB_CAPSLOCK_FLAG) != 0;
-  return upper != caps;
+  return key_shifted(k >> 8);
 }
 
 // What a command key does to the player's ship p; k is the key as Allegro's
@@ -267,6 +268,11 @@ static void steer(void)
 {
   struct unit* p = &unit[SLOT_PLAYER];
 
+  if (aim.on) {
+    aim_input();
+    steer_to_aim();
+    return;
+  }
   if (stick.b[3]) {
     p->wink_soll.y = 0;
     p->wink_soll.z = stick.axis[1] * 180;

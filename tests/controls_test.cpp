@@ -75,6 +75,91 @@ TEST(KeyLatch, EveryPressIsTakenOnceAndHoldingStaysDown)
   EXPECT_FALSE(key_latched(-1));
 }
 
+// An event from the input thread can land between any two of the game's
+// reads of one key.  Landed exactly between the reads of the down flag and
+// the press count (or the press time), a press is still taken once and a
+// hold counted from its own press, never from an older one.
+int probe_key = 0;
+int probe_chrono = 0;
+bool probe_release = false;
+void press_in_between(int scancode)
+{
+  if (scancode != probe_key)
+    return;
+  key_latch_probe = NULL;  // once
+  int now = chrono;
+  chrono = probe_chrono;
+  key_latch_event(scancode);
+  if (probe_release)
+    key_latch_event(scancode | 0x80);
+  chrono = now;
+}
+
+float one(int)
+{
+  return 1;
+}
+
+TEST(KeyLatch, AnEventBetweenTwoReadsIsNeverTakenTwice)
+{
+  // A tap between the reads, then a look after it is let go: one press.
+  const struct { bool release_in_between; } taps[] = {{false}, {true}};
+  for (const auto& c : taps) {
+    clear_key_latch();
+    chrono = 100;
+    probe_key = KEY_SPACE;
+    probe_chrono = 100;
+    probe_release = c.release_in_between;
+    key_latch_probe = press_in_between;
+    int seen = key_latched(KEY_SPACE);
+    key_latch_event(KEY_SPACE | 0x80);
+    seen += key_latched(KEY_SPACE);
+    seen += key_latched(KEY_SPACE);
+    EXPECT_EQ(seen, 1) << (c.release_in_between ? "tap" : "press") << " between the reads";
+  }
+  key_latch_probe = NULL;
+
+  // Held 100..150 and let go; a new press lands between the reads at 1099:
+  // the look over (1000, 1100] counts at most that press's own moment, not
+  // a hold from 100.
+  clear_key_latch();
+  chrono = 100;
+  key_latch_event(KEY_RIGHT);
+  chrono = 150;
+  key_latch_event(KEY_RIGHT | 0x80);
+  chrono = 1100;
+  probe_key = KEY_RIGHT;
+  probe_chrono = 1099;
+  probe_release = false;
+  key_latch_probe = press_in_between;
+  float sum = key_hold_sum(KEY_RIGHT, 1000, 1100, one);
+  key_latch_probe = NULL;
+  EXPECT_LE(sum, 1.0f) << "counted from the old press";
+  // The next look counts the new press from its own time.
+  chrono = 1200;
+  EXPECT_EQ(key_hold_sum(KEY_RIGHT, 1100, 1200, one), 100.0f);
+  key_latch_event(KEY_RIGHT | 0x80);
+}
+
+// Shift is recorded with each press: held at the press it counts, pressed
+// only later it does not.
+TEST(KeyLatch, ShiftBelongsToThePress)
+{
+  clear_key_latch();
+  key_latch_event(KEY_LSHIFT);
+  key_latch_event(KEY_E);
+  key_latch_event(KEY_LSHIFT | 0x80);
+  key_latch_event(KEY_E | 0x80);
+  EXPECT_TRUE(key_shifted(KEY_E));
+  key_latch_event(KEY_E);
+  key_latch_event(KEY_RSHIFT);
+  EXPECT_FALSE(key_shifted(KEY_E)) << "Shift came after the press";
+  key_latch_event(KEY_E);  // auto-repeat, now with Shift
+  EXPECT_TRUE(key_shifted(KEY_E));
+  key_latch_event(KEY_RSHIFT | 0x80);
+  key_latch_event(KEY_E | 0x80);
+}
+
 // Escape tapped between two passes ends the loop before another pass runs.
 TEST(KeyLatch, EscapeTapEndsTheLoop)
 {
@@ -250,9 +335,9 @@ TEST_F(Flight, StickReportsTheMeanDeflectionSinceTheLastPoll)
     up(KEY_UP);
     chrono = chrono + 20;
     refresh_stick();
-    // The smallest deflection the reader takes is 10 of 128 through the curve.
-    float least = powf(10.0f / 128.0f, (float)(state + 1));
-    EXPECT_NEAR(stick.axis[0], fmaxf(KBSTICK_FIRST * 20 / 50, least), 0.01f) << "curve " << state + 1;
+    // Exactly its length's share, on every curve: the keyboard stick's
+    // deflection does not pass the reader's dead zone.
+    EXPECT_NEAR(stick.axis[0], KBSTICK_FIRST * 20 / 50, 1e-5f) << "curve " << state + 1;
     refresh_stick();  // no time has passed, the key is up
     EXPECT_EQ(stick.axis[0], 0);
   }
@@ -268,9 +353,64 @@ TEST_F(Flight, StickReportsTheMeanDeflectionSinceTheLastPoll)
   down(KEY_LSHIFT);
   chrono = chrono + 50;
   refresh_stick();
-  EXPECT_NEAR(stick.axis[1], -KBSTICK_FIRST * KBSTICK_FINE, 0.004f);
+  EXPECT_NEAR(stick.axis[1], -KBSTICK_FIRST * KBSTICK_FINE, 1e-5f);
   up(KEY_LSHIFT);
   up(KEY_LEFT);
+}
+
+// Fine aim is the same fraction of the deflection on every response curve
+// and at every hold (the first step on curve 1 was twice too large: the
+// smallest raw step outside the dead zone).
+TEST_F(Flight, FineAimIsAQuarterOnEveryCurve)
+{
+  const int holds[] = {1, 40, 150, 400, 1200, 3000};
+  for (int state = JOY_1; state <= JOY_5; state++) {
+    stick.state = (char)state;
+    for (int ms : holds) {
+      float plain = 0, fine = 0;
+      for (bool shift : {false, true}) {
+        chrono = chrono + 5000;
+        refresh_stick();
+        if (shift)
+          down(KEY_LSHIFT);
+        down(KEY_RIGHT);
+        chrono = chrono + ms - 1;
+        refresh_stick();
+        chrono = chrono + 1;
+        refresh_stick();  // the deflection of the hold's last millisecond
+        (shift ? fine : plain) = stick.axis[1];
+        up(KEY_RIGHT);
+        if (shift)
+          up(KEY_LSHIFT);
+      }
+      EXPECT_NEAR(plain, kbstick_deflection(ms), 1e-5f) << "curve " << state + 1 << ", " << ms << " ms";
+      EXPECT_NEAR(fine, KBSTICK_FINE * plain, 1e-5f) << "curve " << state + 1 << ", " << ms << " ms";
+    }
+  }
+}
+
+// Our own sticks have no rest position to learn: an arrow key held while
+// the game starts is a deflection while it is held, never a lasting bias.
+TEST_F(Flight, ArrowHeldAtTheStartLeavesNoBias)
+{
+  for (int k : {KEY_RIGHT, KEY_UP}) {
+    remove_joystick();
+    clear_key_latch();
+    down(k);
+    chrono = chrono + 300;
+    init_stick();
+    ASSERT_TRUE(stick.present);
+    stick.state = JOY_1;  // the curve on which a bias shows most
+    EXPECT_EQ(stick.cx, 0);
+    EXPECT_EQ(stick.cy, 0);
+    up(k);
+    chrono = chrono + 20;
+    refresh_stick();
+    chrono = chrono + 20;
+    refresh_stick();
+    EXPECT_EQ(stick.axis[0], 0) << "key " << k;
+    EXPECT_EQ(stick.axis[1], 0) << "key " << k;
+  }
 }
 
 // Space, Left Ctrl and Left Alt are the stick's buttons 1, 2 and 4; a tap
@@ -380,7 +520,8 @@ TEST_F(Flight, ArrowKeysTurnTheNoseTheirWay)
 }
 
 // The mouse stick's table for the README: the pointer's offset from the
-// centre of a 640 x 480 window, read as the mouse stick reads it, through the
+// view's centre in a 640 x 480 window (367 rows above the panel: full
+// deflection 183 pixels away), read as the mouse stick reads it, through the
 // real joystick layer (the test stick stands in for the mouse) and the
 // start-up response curve, into the player's ship.
 TEST_F(Flight, MouseOffsetTurnTable)
@@ -393,13 +534,13 @@ TEST_F(Flight, MouseOffsetTurnTable)
   ASSERT_EQ(joystick_driver->id, TEST_STICK_ID);
   stick.state = JOY_3;
 
-  const int offsets[] = { 10, 20, 40, 80, 120, 180, 240, 320 };
+  const int offsets[] = { 10, 20, 40, 80, 120, 160, 183, 240 };
   float last_rate = -1;
   printf("| pointer offset | turn rate | turned in the first second | stops after the pointer is centred |\n|---|---|---|---|\n");
   for (int px : offsets) {
     unit[0].m = camera.m = identity_matrix_f;
     unit[0].wink_ist = { 0, 0, 0 };
-    test_pos[0] = mouse_stick_position(px, 240);
+    test_pos[0] = mouse_stick_position(px, (480 - PANEL_ROWS) / 2);
     VECTOR start = nose();
     run(1000);
     float first = angle_deg(start, nose());
@@ -412,9 +553,9 @@ TEST_F(Flight, MouseOffsetTurnTable)
         stopped = chrono;
     }
     printf("| %d px | %.1f deg/s | %.1f deg | %d ms |\n", px, rate, first, stopped - centred);
-    if (px <= 18) {
+    if (px <= 14) {
       EXPECT_EQ(rate, 0) << px << " px is inside the dead zone";
-    } else if (px > 240) {
+    } else if (px > 183) {
       EXPECT_EQ(rate, last_rate) << px << " px: held at full deflection";
     } else {
       EXPECT_GT(rate, last_rate) << px << " px";
@@ -457,6 +598,41 @@ TEST(MouseStickKey, ReadFromInitIni)
   bool named = false;
   while (fgets(line, sizeof(line), f))
     named = named || strncmp(line, "mousestick", 10) == 0;
+  fclose(f);
+  EXPECT_TRUE(named);
+}
+
+// The aim is on unless init.ini says 0; the generated init.ini names it, on.
+TEST(AimKey, ReadFromInitIni)
+{
+  const struct { const char* text; bool aim; } cases[] = {
+    { "aim = 0 ;\n", false },
+    { "aim = 1 ;\n", true },
+    { "AIM=0\n", false },
+    { "eyeseperation = 0.065 ;\n", true },  // on unless switched off
+  };
+  for (const auto& c : cases) {
+    FILE* f = tmpfile();
+    ASSERT_NE(f, nullptr);
+    fputs(c.text, f);
+    rewind(f);
+    INIT ini;
+    memset(&ini, 0, sizeof(ini));
+    ini.aim = !c.aim;
+    read_ini(f, &ini);
+    fclose(f);
+    EXPECT_EQ(ini.aim, c.aim) << c.text;
+  }
+  INIT ini;
+  memset(&ini, 0, sizeof(ini));
+  lese_ini(PARALLAX_DATA_DIR "/init.ini", &ini);
+  EXPECT_TRUE(ini.aim);
+  FILE* f = fopen(PARALLAX_DATA_DIR "/init.ini", "r");
+  ASSERT_NE(f, nullptr);
+  char line[300];
+  bool named = false;
+  while (fgets(line, sizeof(line), f))
+    named = named || strncmp(line, "aim = 1", 7) == 0;
   fclose(f);
   EXPECT_TRUE(named);
 }

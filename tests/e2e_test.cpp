@@ -542,8 +542,9 @@ TEST_F(Game, SpaceTapFiresOneGunXLinksBoth)
 }
 
 // The mouse stick: the game says so at start-up; the pointer above the
-// window centre turns the view, at the centre the view holds still; the
-// left button fires.
+// view's centre (320, 183 at 640x480: the middle of the picture above the
+// panel) turns the view, on that centre the view holds still; the left
+// button fires.
 TEST_F(Game, MouseStickTurnsAndFires)
 {
   start_playing("mouse", "sed -i 's/^mousestick = 0/mousestick = 1/' init.ini");
@@ -560,8 +561,8 @@ TEST_F(Game, MouseStickTurnsAndFires)
       return rest;
     });
   };
-  send_keys(&run, "mousemove", "320 240");
-  EXPECT_TRUE(comes_to_rest("centre")) << "the pointer at the centre turns the ship";
+  send_keys(&run, "mousemove", "320 183");
+  EXPECT_TRUE(comes_to_rest("centre")) << "the pointer on the view's centre turns the ship";
 
   // The pointer above the centre lifts the nose: held there until the sky
   // has moved away.
@@ -570,7 +571,7 @@ TEST_F(Game, MouseStickTurnsAndFires)
   Picture turned = look("turned", [&](const Picture& p) {
     return stars(p).size() > 20u && stars_kept(stars(before), stars(p)) < 0.1;
   });
-  send_keys(&run, "mousemove", "320 240");
+  send_keys(&run, "mousemove", "320 183");
   EXPECT_LT(stars_kept(stars(before), stars(turned)), 0.1) << "the pointer off the centre did not turn the ship";
   EXPECT_TRUE(comes_to_rest("still")) << "back at the centre the ship still turns";
 

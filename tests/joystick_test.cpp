@@ -398,14 +398,16 @@ TEST_F(WindowStickTest, ArrowKeysRampTheStickAndSpaceFires)
   refresh_stick();
   EXPECT_EQ(joy[0].stick[0].axis[0].pos, 19);
   EXPECT_EQ(joy[0].stick[0].axis[1].pos, -19);
-  EXPECT_FLOAT_EQ(stick.axis[1], 19 / 128.0f);  // right: the first step
-  EXPECT_FLOAT_EQ(stick.axis[0], 19 / 128.0f);  // up: pushed away
+  // The game takes the deflection itself, not Allegro's whole raw steps.
+  EXPECT_NEAR(stick.axis[1], KBSTICK_FIRST, 1e-5f);  // right: the first step
+  EXPECT_NEAR(stick.axis[0], KBSTICK_FIRST, 1e-5f);  // up: pushed away
   chrono = 1149;
   refresh_stick();
   chrono = 1150;
   refresh_stick();
-  EXPECT_FLOAT_EQ(stick.axis[1], 70 / 128.0f);  // 1150 ms held: 0.55
-  EXPECT_FLOAT_EQ(stick.axis[0], 70 / 128.0f);
+  EXPECT_EQ(joy[0].stick[0].axis[0].pos, 70);
+  EXPECT_NEAR(stick.axis[1], kbstick_deflection(1150), 1e-5f);  // 1150 ms held: 0.55
+  EXPECT_NEAR(stick.axis[0], kbstick_deflection(1150), 1e-5f);
 
   xdotool("keyup", "Right Up");
   ASSERT_TRUE(wait_key(KEY_RIGHT, false));
@@ -464,8 +466,8 @@ TEST_F(WindowStickTest, ArrowKeysRampTheStickAndSpaceFires)
 }
 
 // The mouse stick through Allegro's mouse: the pointer's offset from the
-// window centre is the deflection (half the height away: full), clicks are
-// the buttons and are latched like key presses.
+// view's centre is the deflection (half the view's height away: full),
+// clicks are the buttons and are latched like key presses.
 TEST_F(WindowStickTest, MouseStickFollowsThePointerAndClicks)
 {
   install_mouse_stick();
@@ -478,29 +480,33 @@ TEST_F(WindowStickTest, MouseStickFollowsThePointerAndClicks)
   for (int i = 0; i < n; i++)
     EXPECT_NE(list[i].id, JOY_TYPE_KEYBOARD_STICK) << "one stick of ours at a time";
 
-  position_mouse(160, 120);
+  position_mouse(20, 20);
   init_stick();
   ASSERT_TRUE(stick.present);
   if (joystick_driver->id != JOY_TYPE_MOUSE_STICK)
     GTEST_SKIP() << "a real joystick is plugged in and wins, as it should";
+  // The game puts the pointer on the rest.
+  EXPECT_EQ(mouse_x, 160);
+  EXPECT_EQ(mouse_y, 63);
   EXPECT_EQ(stick.cx, 0);
   EXPECT_EQ(stick.cy, 0);
   stick.state = JOY_1;
 
-  // The window is 320 x 240: centre (160, 120), full deflection 120 away.
+  // The window is 320 x 240 and its view the 127 rows above the panel:
+  // the view's centre (160, 63), full deflection 63 away.
   struct Case {
     int x, y;
     float yaw, pitch;  // stick.axis[1], stick.axis[0]
   };
   const Case cases[] = {
-    { 160, 120, 0, 0 },
-    { 165, 116, 0, 0 },            // inside the dead zone
-    { 220, 120, 0.5f, 0 },         // right of the centre: yaw right
-    { 100, 120, -0.5f, 0 },
-    { 160, 60, 0, -0.5f },         // above: pulled back, the nose rises
-    { 160, 180, 0, 0.5f },         // below: pushed away, the nose dips
+    { 160, 63, 0, 0 },
+    { 163, 61, 0, 0 },             // inside the dead zone
+    { 192, 63, 0.5f, 0 },          // right of the centre: yaw right
+    { 128, 63, -0.5f, 0 },
+    { 160, 31, 0, -0.5f },         // above: pulled back, the nose rises
+    { 160, 95, 0, 0.5f },          // below: pushed away, the nose dips
     { 319, 0, 1, -1 },             // beyond full deflection: held there
-    { 0, 239, -1, 126 / 128.0f },  // the last row is 119 below the centre
+    { 0, 239, -1, 1 },             // down in the panel: held at full
   };
   for (const Case& c : cases) {
     position_mouse(c.x, c.y);
@@ -511,7 +517,7 @@ TEST_F(WindowStickTest, MouseStickFollowsThePointerAndClicks)
 
   // Clicks from X: left = 1, right = 2, middle = 4; each seen once.
   const struct { const char* button; int b; } clicks[] = { { "1", 0 }, { "3", 1 }, { "2", 3 } };
-  xdotool("mousemove", "160 120");
+  xdotool("mousemove", "160 63");
   for (const auto& c : clicks) {
     refresh_stick();
     int before = 0;
@@ -534,6 +540,57 @@ TEST_F(WindowStickTest, MouseStickFollowsThePointerAndClicks)
     EXPECT_FALSE(stick.b[c.b]) << "a click is one press";
   }
 }
+
+// The mouse stick rests where the nose points, the view's centre above the
+// cockpit panel, at every screen size (not at the window's centre, which
+// lies 56 pixels lower and kept the nose climbing).
+class MouseRest : public testing::TestWithParam<std::pair<int, int>> {
+ protected:
+  void TearDown() override
+  {
+    pin_loaded_libraries();
+    remove_joystick();
+    remove_keyboard_stick();
+    allegro_exit();
+  }
+};
+
+TEST_P(MouseRest, RestsOnTheViewsCentre)
+{
+  int w = GetParam().first, h = GetParam().second;
+  if (!getenv("DISPLAY"))
+    GTEST_SKIP() << "needs an X display";
+  ASSERT_TRUE(open_game_window(w, h));
+  clear_world();
+  install_mouse_stick();
+  init_stick();
+  ASSERT_TRUE(stick.present);
+  if (joystick_driver->id != JOY_TYPE_MOUSE_STICK)
+    GTEST_SKIP() << "a real joystick is plugged in and wins, as it should";
+  stick.state = JOY_1;
+  int cx = w / 2, cy = (h - 113) / 2;
+  EXPECT_EQ(mouse_x, cx);
+  EXPECT_EQ(mouse_y, cy);
+  const struct { int x, y; float yaw, pitch; } cases[] = {
+      {cx, cy, 0, 0},          // on the view's centre: at rest
+      {cx, 0, 0, -1},          // the view's top edge: full, nose up
+      {cx + cy, cy, 1, 0},     // as far to the right: full yaw
+      {cx, h / 2, 0, 56.0f / cy},  // the window's centre: the nose dips
+  };
+  for (const auto& c : cases) {
+    position_mouse(c.x, c.y);
+    refresh_stick();
+    EXPECT_NEAR(stick.axis[1], c.yaw, 0.02f) << w << "x" << h << " at " << c.x << "," << c.y;
+    EXPECT_NEAR(stick.axis[0], c.pitch, 0.02f) << w << "x" << h << " at " << c.x << "," << c.y;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, MouseRest,
+                         testing::Values(std::make_pair(640, 480), std::make_pair(800, 600),
+                                         std::make_pair(1024, 768)),
+                         [](const testing::TestParamInfo<std::pair<int, int>>& i) {
+                           return std::to_string(i.param.first) + "x" + std::to_string(i.param.second);
+                         });
 
 // With keyboardstick=0 the game has no stick at all unless one is plugged in.
 TEST_F(WindowStickTest, WithoutTheKeyboardStickThereIsNoStick)

@@ -13,6 +13,7 @@
 
 #include "variablen.h"
 #include "joystick.h"
+#include "keylatch.h"
 #include "lists.h"
 #include "motion.h"
 #include "player.h"
@@ -109,6 +110,7 @@ protected:
     init.an = init.aa / 2;
     stick.state = JOY_1;
     clear_keybuf();
+    clear_key_latch();
     key_shifts = 0;
     chrono = 1000;
   }
@@ -140,10 +142,18 @@ protected:
     stick.state = JOY_1;
   }
 
-  // One pass of user_input with one key in Allegro's buffer.
-  void press(int scancode, int ascii, int at)
+  // One pass of user_input with one key in Allegro's buffer.  The key's
+  // press and release reach the key latch first, as Allegro's keyboard
+  // callback delivers them, with Shift held around the press if `shift`.
+  void press(int scancode, int ascii, int at, bool shift = false)
   {
     chrono = at;
+    if (shift)
+      key_latch_event(KEY_LSHIFT);
+    key_latch_event(scancode);
+    key_latch_event(scancode | 0x80);
+    if (shift)
+      key_latch_event(KEY_LSHIFT | 0x80);
     simulate_keypress((scancode << 8) | ascii);
     user_input();
     EXPECT_EQ(dat.Key >> 8, scancode);
@@ -224,8 +234,7 @@ TEST_F(PlayerTest, NearestEnemyKeyWithLockoutAndShift)
   // With Shift: nothing but the lockout.
   mrauschen = 0;
   silence();
-  key_shifts = KB_SHIFT_FLAG;
-  press(KEY_R, 'R', 1500);
+  press(KEY_R, 'R', 1500, true);
   EXPECT_EQ(unit[0].target, 0);
   EXPECT_EQ(mrauschen, 0);
   EXPECT_EQ(input_delay, 1600);
@@ -380,29 +389,74 @@ TEST_F(PlayerTest, EyeSeparationKey)
   EXPECT_NEAR(init.an, 0.03275f, 1e-7f);
   press(KEY_E, 'e', 1010);  // inside the 30 ms lockout
   EXPECT_NEAR(init.aa, 0.0655f, 1e-7f);
-  key_shifts = KB_SHIFT_FLAG;
-  press(KEY_E, 'E', 1040);
-  press(KEY_E, 'E', 1080);
+  press(KEY_E, 'E', 1040, true);
+  press(KEY_E, 'E', 1080, true);
   EXPECT_NEAR(init.aa, 0.0645f, 1e-7f);
   EXPECT_NEAR(init.an, 0.03225f, 1e-7f);
 
-  // The key as it was typed decides, not Shift at the pass that reads it: a
-  // quick Shift+E is taken as Shift+E after Shift is up, and the other way
-  // round; Caps Lock turns the letters round.
-  const struct { int ascii; int shifts_at_pass; float step; } cases[] = {
-      {'E', 0, -0.0005f},
-      {'e', KB_SHIFT_FLAG, +0.0005f},
-      {'e', KB_CAPSLOCK_FLAG, -0.0005f},
-      {'E', KB_CAPSLOCK_FLAG, +0.0005f},
+  // Shift at the key's press decides, as the latch recorded it, not Shift
+  // at the pass that reads it: a quick Shift+E is taken as Shift+E after
+  // Shift is up, and the other way round.  Caps Lock is not Shift.
+  const struct { bool shift_at_press, shift_at_pass; int ascii, shifts; float step; } cases[] = {
+      {true, false, 'E', 0, -0.0005f},
+      {false, true, 'e', KB_SHIFT_FLAG, +0.0005f},
+      {false, false, 'E', KB_CAPSLOCK_FLAG, +0.0005f},
+      {true, false, 'e', KB_CAPSLOCK_FLAG, -0.0005f},
   };
   int at = 2000;
   for (const auto& c : cases) {
     float before = init.aa;
-    key_shifts = c.shifts_at_pass;
-    press(KEY_E, c.ascii, at += 100);
-    EXPECT_NEAR(init.aa - before, c.step, 1e-6f) << (char)c.ascii << " with shifts " << c.shifts_at_pass;
+    key_shifts = c.shifts;
+    if (c.shift_at_pass) {
+      // E pressed and let go, then Shift down before the pass reads it.
+      chrono = at += 100;
+      key_latch_event(KEY_E);
+      key_latch_event(KEY_E | 0x80);
+      key_latch_event(KEY_LSHIFT);
+      simulate_keypress((KEY_E << 8) | c.ascii);
+      user_input();
+      key_latch_event(KEY_LSHIFT | 0x80);
+    } else {
+      press(KEY_E, c.ascii, at += 100, c.shift_at_press);
+    }
+    EXPECT_NEAR(init.aa - before, c.step, 1e-6f) << (char)c.ascii << " shift at press " << c.shift_at_press;
   }
   key_shifts = 0;
+}
+
+// Shift holds with Left Ctrl or Left Alt down (stick buttons 2 and 4, often
+// held): Allegro then buffers the letter as a control code or as nothing,
+// which once read as no Shift.  Shift+E with Alt lowers the eye separation;
+// Shift+R with Ctrl picks nothing, as Shift+R never does.
+TEST_F(PlayerTest, ShiftHoldsWithCtrlAndAlt)
+{
+  const struct { int held, key, ascii; } cases[] = {
+      {KEY_ALT, KEY_E, 0},
+      {KEY_LCONTROL, KEY_E, 'E' - '@'},
+      {KEY_ALT, KEY_R, 0},
+      {KEY_LCONTROL, KEY_R, 'R' - '@'},
+  };
+  int at = 1000;
+  for (const auto& c : cases) {
+    float aa = init.aa;
+    unit[0].target = 0;
+    key_latch_event(c.held);
+    press(c.key, c.ascii, at += 200, true);
+    key_latch_event(c.held | 0x80);
+    if (c.key == KEY_E)
+      EXPECT_NEAR(init.aa - aa, -0.0005f, 1e-6f) << "Shift+E with key " << c.held << " held";
+    else
+      EXPECT_EQ(unit[0].target, 0) << "Shift+R with key " << c.held << " held picked a target";
+    // Without Shift the same keys do their plain work.
+    aa = init.aa;
+    key_latch_event(c.held);
+    press(c.key, c.ascii, at += 200, false);
+    key_latch_event(c.held | 0x80);
+    if (c.key == KEY_E)
+      EXPECT_NEAR(init.aa - aa, +0.0005f, 1e-6f) << "E with key " << c.held << " held";
+    else
+      EXPECT_EQ(unit[0].target, 5) << "R with key " << c.held << " held";
+  }
 }
 
 TEST_F(PlayerTest, NoJoystickNeverFiresOrTurns)

@@ -9,6 +9,7 @@
 #include "cockpit.h"
 #include "explode.h"
 #include "font.h"
+#include "aim.h"
 
 namespace {
 
@@ -483,5 +484,44 @@ TEST_P(ViewTest, SkyShowsAtEveryMonitorDistance)
 INSTANTIATE_TEST_SUITE_P(Screens, ViewTest,
                          ::testing::Values(std::make_pair(640, 480), std::make_pair(800, 600),
                                            std::make_pair(1024, 768)));
+
+}  // namespace
+
+namespace {
+
+// The aim marker: a ring where the aim lies, in both eyes (with the eyes
+// together both rings fall on the same pixels), held at the view's edge
+// while the aim is outside the view, and none without the aim.
+TEST_F(RenderTest, AimMarkerStandsWhereTheAimLiesOrAtTheViewsEdge)
+{
+  derive_view(0.0f);
+  auto marker = [](Rgb c) { return c.r > 100 && c.b > 150; };
+  // Pixels of the view per unit of tangent, across.
+  float px = W / 2.0f / (init.mb / 2.0f / init.db);
+  float edge = (W / 2.0f - 9);  // the ring's centre at the right edge
+  const struct { float right_deg, up_deg; int x, y; } cases[] = {
+      {0, 0, CX, CY},
+      {4, 0, CX + (int)lround(tanf(4 * (float)M_PI / 180) * px), CY},
+      {0, 3, CX, CY + (int)lround(tanf(3 * (float)M_PI / 180) * px)},
+      {60, 0, CX + (int)edge, CY},  // far right: at the edge, level
+      {180, 0, CX + (int)edge, CY},  // straight behind: the ship turns right
+  };
+  for (const auto& c : cases) {
+    aim.on = true;
+    aim_reset();
+    aim_turn(c.right_deg * (float)M_PI / 180, c.up_deg * (float)M_PI / 180);
+    render_frame();
+    Pixels p = grab(0, PANEL_HEIGHT, W, H - PANEL_HEIGHT);
+    int all = p.count(0, PANEL_HEIGHT, W, H - PANEL_HEIGHT, marker);
+    int ring = p.count(c.x - 13, c.y - 13, 27, 27, marker);
+    int middle = p.count(c.x - 3, c.y - 3, 7, 7, marker);
+    EXPECT_GT(ring, 30) << c.right_deg << "," << c.up_deg;
+    EXPECT_EQ(ring, all) << c.right_deg << "," << c.up_deg << ": marker pixels elsewhere";
+    EXPECT_EQ(middle, 0) << "a ring, not a dot";
+  }
+  aim.on = false;
+  render_frame();
+  EXPECT_EQ(grab(0, PANEL_HEIGHT, W, H - PANEL_HEIGHT).count(0, PANEL_HEIGHT, W, H - PANEL_HEIGHT, marker), 0);
+}
 
 }  // namespace

@@ -37,9 +37,12 @@ static const char INI_TEXT[] =
     "resolution640x480 = 1 ;\n"
     "resolution800x600 = 0 ;\n"
     "resolution1024x768 = 0 ;\n"
-    "rem = keyboardstick: 1 lets the arrow keys fly the ship when no joystick is found, 0 turns this off ;\n"
+    "rem = aim: 1 lets the mouse and the arrow keys move an aim marker that the ship turns its nose onto ;\n"
+    "rem = by itself (when no joystick is found); 0 makes the arrow keys a stick instead ;\n"
+    "aim = 1 ;\n"
+    "rem = keyboardstick: with aim = 0, 1 lets the arrow keys fly the ship as a stick, 0 turns this off ;\n"
     "keyboardstick = 1 ;\n"
-    "rem = mousestick: 1 flies the ship with the mouse instead (pointer off the window centre turns, buttons fire) ;\n"
+    "rem = mousestick: 1 flies the ship with the mouse as a stick instead (pointer off the view centre turns) ;\n"
     "mousestick = 0 ;\n";
 
 bool write_ini(const std::string& dir) {

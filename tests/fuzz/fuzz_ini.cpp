@@ -54,9 +54,9 @@ static const char* fault(const INIT& i) {
 static const char* const kKeys[] = {"eyeseperation", "monitorwidth", "monitordistance", "colordepth",
                                     "z-buffer", "nearclip", "farclip", "resolution640x480",
                                     "resolution800x600", "resolution1024x768", "keyboardstick",
-                                    "mousestick", "rem"};
+                                    "mousestick", "aim", "rem"};
 enum { K_EYES, K_WIDTH, K_DISTANCE, K_COLOUR, K_DEPTH, K_NEAR, K_FAR, K_640, K_800, K_1024, K_KEYS,
-       K_MOUSE, K_REM, K_NONE };
+       K_MOUSE, K_AIM, K_REM, K_NONE };
 
 static int key_of(const std::string& key) {
   for (int k = 0; k < K_NONE; k++)
@@ -95,7 +95,7 @@ static void take_line(const std::string& line, Expect* e) {
   }
   if (k == K_NONE || k == K_REM) return;
   std::string value = squeezed(text.substr(eq + 1, text.find(';', eq + 1) - eq - 1));
-  bool flag = k >= K_640 && k <= K_MOUSE;
+  bool flag = k >= K_640 && k <= K_AIM;
   double d = 0;
   bool good = std::regex_match(value, number);
   if (good) d = strtod(value.c_str(), NULL);
@@ -150,6 +150,7 @@ static const char* disagreement(const INIT& i, const Expect& e) {
   if (i.z_puffer != bits(e, K_DEPTH, d.z_puffer)) return "z-buffer";
   if (i.keyboard_stick != (e.set[K_KEYS] ? e.value[K_KEYS] != 0 : d.keyboard_stick)) return "keyboardstick";
   if (i.mouse_stick != (e.set[K_MOUSE] ? e.value[K_MOUSE] != 0 : d.mouse_stick)) return "mousestick";
+  if (i.aim != (e.set[K_AIM] ? e.value[K_AIM] != 0 : d.aim)) return "aim";
   if (i.aufl_w != (e.mode == K_640 ? 640 : e.mode == K_800 ? 800 : 1024)) return "screen mode";
   return NULL;
 }

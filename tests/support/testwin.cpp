@@ -46,6 +46,7 @@ void clear_world(void)
   memset(shot, 0, sizeof(shot));
   memset(explosion, 0, sizeof(explosion));
   memset(&AL, 0, sizeof(AL));
+  memset(&aim, 0, sizeof(aim));
   memset(&RL, 0, sizeof(RL));
   memset(&camera, 0, sizeof(camera));
   memset(movements, 0, sizeof(movements));
