@@ -65,14 +65,38 @@ _DRIVER_INFO* no_system_sticks(void)
   return no_drivers;
 }
 
-VECTOR sub(VECTOR a, VECTOR b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-VECTOR add(VECTOR a, VECTOR b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-VECTOR scale(VECTOR a, float s) { return {a.x * s, a.y * s, a.z * s}; }
-float dot(VECTOR a, VECTOR b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-float length(VECTOR a) { return sqrtf(dot(a, a)); }
-VECTOR unit_of(VECTOR a) { return scale(a, 1.0f / length(a)); }
-VECTOR cross(VECTOR a, VECTOR b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-float angle(VECTOR a, VECTOR b) { return acosf(fmaxf(-1, fminf(1, dot(unit_of(a), unit_of(b))))); }
+VECTOR sub(VECTOR a, VECTOR b)
+{
+  return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+VECTOR add(VECTOR a, VECTOR b)
+{
+  return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+VECTOR scale(VECTOR a, float s)
+{
+  return {a.x * s, a.y * s, a.z * s};
+}
+float dot(VECTOR a, VECTOR b)
+{
+  return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+float length(VECTOR a)
+{
+  return sqrtf(dot(a, a));
+}
+VECTOR unit_of(VECTOR a)
+{
+  return scale(a, 1.0f / length(a));
+}
+VECTOR cross(VECTOR a, VECTOR b)
+{
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+float angle(VECTOR a, VECTOR b)
+{
+  return acosf(fmaxf(-1, fminf(1, dot(unit_of(a), unit_of(b)))));
+}
 
 VECTOR nose(void)
 {
@@ -83,15 +107,20 @@ VECTOR nose(void)
 VECTOR to_local(VECTOR w)
 {
   const MATRIX_f& m = unit[SLOT_PLAYER].m;
-  return {m.v[0][0] * w.x + m.v[0][1] * w.y + m.v[0][2] * w.z, m.v[1][0] * w.x + m.v[1][1] * w.y + m.v[1][2] * w.z,
+  return {m.v[0][0] * w.x + m.v[0][1] * w.y + m.v[0][2] * w.z,
+          m.v[1][0] * w.x + m.v[1][1] * w.y + m.v[1][2] * w.z,
           m.v[2][0] * w.x + m.v[2][1] * w.y + m.v[2][2] * w.z};
 }
 
-float radius_of(short u) { return model[unit[u].model].size / 2; }
+float radius_of(short u)
+{
+  return model[unit[u].model].size / 2;
+}
 
 bool enemy_fighter(short u)
 {
-  return u > 0 && u < MAX_UNITS && unit[u].active && unit[u].type == UNIT_FIGHTER && unit[u].party == PARTY_ENEMY;
+  return u > 0 && u < MAX_UNITS && unit[u].active && unit[u].type == UNIT_FIGHTER &&
+         unit[u].party == PARTY_ENEMY;
 }
 
 enum Device { MOUSE, KEYBOARD };
@@ -284,8 +313,8 @@ class Pilot {
   }
 
   // One axis: the key to hold and for how long in this look.
-  void axis_plan(std::vector<KeyPlan>& plan, float want, int plus_key, int minus_key, int* held, int* held_ms, bool fine,
-                 bool fine_changed)
+  void axis_plan(std::vector<KeyPlan>& plan, float want, int plus_key, int minus_key, int* held, int* held_ms,
+                 bool fine, bool fine_changed)
   {
     int k = want > 0 ? plus_key : minus_key;
     int ms = hold_for(fabsf(want), *held == k && !fine_changed ? *held_ms : 0, fine);
@@ -482,8 +511,10 @@ int main(int argc, char** argv)
     rows.push_back(row);
   }
   fflush(stdout);
-  printf("\n| device | first kill (per fight) | median first kill | kills in %d min (per fight) | laser hits |\n",
-         minutes);
+  printf(
+      "\n| device | first kill (per fight) | median first kill | kills in %d min (per fight) | laser hits "
+      "|\n",
+      minutes);
   printf("|---|---|---|---|---|\n");
   for (const std::string& r : rows)
     printf("%s\n", r.c_str());
