@@ -22,6 +22,7 @@
 #include "motion.h"
 #include "player.h"
 #include "teststick.h"
+#include "arrowpress.h"
 #include "testwin.h"
 #include "weapons.h"
 #include "world.h"
@@ -736,21 +737,7 @@ TEST_F(Pilot, TurnsOntoADriftingTargetAndHoldsTheLead)
     int kx = ahead_x > 0 ? KEY_RIGHT : KEY_LEFT;
     int ky = ahead_y > 0 ? KEY_DOWN : KEY_UP;  // Down lifts the nose
 
-    if (fine)
-      down(KEY_LSHIFT);
-    if (press_x)
-      down(kx);
-    if (press_y)
-      down(ky);
-    for (int ms = 1; ms <= 200; ms++) {
-      run(1);
-      if (ms == press_x)
-        up(kx);
-      if (ms == press_y)
-        up(ky);
-    }
-    if (fine)
-      up(KEY_LSHIFT);
+    press_arrows(kx, press_x, ky, press_y, fine, 200, [&](int ms) { run(ms); });
   }
   ASSERT_GE(done_at, 0) << "never held the lead for a second; best " << held_ms << " ms";
   printf("pilot: lead held in the hit cone for 1 s after %.1f s of simulated time\n", (done_at - start) / 1000.0);

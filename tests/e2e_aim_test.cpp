@@ -16,13 +16,6 @@
 
 namespace {
 
-// The game window's picture, top-down RGB rows.
-struct Picture {
-  std::vector<unsigned char> rgb;
-  int w = 0, h = 0;
-  const unsigned char* at(int x, int y) const { return &rgb[((size_t)y * w + x) * 3]; }
-};
-
 const int kViewRows = 480 - 113;
 // The left eye's picture of a direction lies half the eye separation (130
 // pixels with the shipped set-up) left of the view's centre.
@@ -86,44 +79,6 @@ class Aim : public testing::Test {
     EXPECT_EQ(sanitizer_findings(run), "");
   }
 };
-
-// Star pixels of the left eye's sky (palette entry 12), as single specks.
-std::vector<int> stars(const Picture& p)
-{
-  auto entry12 = [&](int x, int y) {
-    if (x < 0 || y < 0 || x >= p.w || y >= kViewRows)
-      return false;
-    const unsigned char* c = p.at(x, y);
-    return c[1] == 24 && c[2] == 33 && c[0] > 100;
-  };
-  std::vector<int> where;
-  for (int y = 0; y < kViewRows; y++)
-    for (int x = 0; x < p.w; x++) {
-      if (!entry12(x, y))
-        continue;
-      int around = 0;
-      for (int v = -2; v <= 2; v++)
-        for (int u = -2; u <= 2; u++)
-          around += entry12(x + u, y + v);
-      if (around <= 6)
-        where.push_back(y * p.w + x);
-    }
-  return where;
-}
-
-double stars_kept(const std::vector<int>& a, const std::vector<int>& b)
-{
-  if (a.empty())
-    return 0.0;
-  size_t same = 0, j = 0;
-  for (int v : a) {
-    while (j < b.size() && b[j] < v)
-      j++;
-    if (j < b.size() && b[j] == v)
-      same++;
-  }
-  return (double)same / a.size();
-}
 
 // Marker pixels of the left eye: palette entry 13, whose green the left
 // light keeps as it is.

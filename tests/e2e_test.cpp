@@ -181,46 +181,6 @@ std::vector<std::pair<int, int>> hud_lines(const Picture& p)
 }
 
 
-// Star pixels of the 3D view, as the left eye draws them: palette entry 12,
-// (128, 24, 33), whose green and blue the left light leaves as they are.
-// Polygons of that entry are lit the same way, so only small specks count.
-std::vector<int> stars(const Picture& p)
-{
-  auto entry12 = [&](int x, int y) {
-    if (x < 0 || y < 0 || x >= p.w || y >= 367)
-      return false;
-    const unsigned char* c = p.at(x, y);
-    return c[1] == 24 && c[2] == 33 && c[0] > 100;
-  };
-  std::vector<int> where;
-  for (int y = 0; y < 367; y++)
-    for (int x = 0; x < p.w; x++) {
-      if (!entry12(x, y))
-        continue;
-      int around = 0;
-      for (int v = -2; v <= 2; v++)
-        for (int u = -2; u <= 2; u++)
-          around += entry12(x + u, y + v);
-      if (around <= 6)
-        where.push_back(y * p.w + x);
-    }
-  return where;
-}
-
-double stars_kept(const std::vector<int>& a, const std::vector<int>& b)
-{
-  if (a.empty())
-    return 0.0;
-  size_t same = 0, j = 0;
-  for (int v : a) {
-    while (j < b.size() && b[j] < v)
-      j++;
-    if (j < b.size() && b[j] == v)
-      same++;
-  }
-  return (double)same / a.size();
-}
-
 // The HUD text lines inside a rectangle of the panel, top to bottom, each as
 // its pattern of lit pixels (lines are separated by empty rows).
 std::vector<std::string> text_lines(const Picture& p, int x0, int y0, int x1, int y1)

@@ -367,3 +367,41 @@ void skip_events(GameRun* run)
   if (!all.empty())
     run->mark = all.back().end;
 }
+
+std::vector<int> stars(const Picture& p)
+{
+  const int view_rows = p.h - 113;
+  auto entry12 = [&](int x, int y) {
+    if (x < 0 || y < 0 || x >= p.w || y >= view_rows)
+      return false;
+    const unsigned char* c = p.at(x, y);
+    return c[1] == 24 && c[2] == 33 && c[0] > 100;
+  };
+  std::vector<int> where;
+  for (int y = 0; y < view_rows; y++)
+    for (int x = 0; x < p.w; x++) {
+      if (!entry12(x, y))
+        continue;
+      int around = 0;
+      for (int v = -2; v <= 2; v++)
+        for (int u = -2; u <= 2; u++)
+          around += entry12(x + u, y + v);
+      if (around <= 6)
+        where.push_back(y * p.w + x);
+    }
+  return where;
+}
+
+double stars_kept(const std::vector<int>& a, const std::vector<int>& b)
+{
+  if (a.empty())
+    return 0.0;
+  size_t same = 0, j = 0;
+  for (int v : a) {
+    while (j < b.size() && b[j] < v)
+      j++;
+    if (j < b.size() && b[j] == v)
+      same++;
+  }
+  return (double)same / a.size();
+}

@@ -82,6 +82,15 @@ struct Picture {
 bool picture_until(GameRun* run, const std::string& png, int w, int h, Picture* out,
                    const std::function<bool(const Picture&)>& holds = nullptr, double seconds = kPatience);
 
+// Star pixels of the 3D view (the rows above the 113-row panel), as the left
+// eye draws them: palette entry 12, (128, 24, 33), whose green and blue the
+// left light leaves as they are. Polygons of that entry are lit the same
+// way, so only small specks count. Pixel indices, ascending.
+std::vector<int> stars(const Picture& p);
+// The share of the stars of `a` that stand at the same pixel in `b`: near 1
+// for a still sky, near 0 once the view has turned.
+double stars_kept(const std::vector<int>& a, const std::vector<int>& b);
+
 // One line of the game's test channel, "trace <what> key=value ...".
 struct TraceEvent {
   std::string what;
