@@ -567,13 +567,24 @@ TEST_F(Flight, MouseOffsetTurnTable)
   EXPECT_NEAR(last_rate, 180 * kDegPerBinary, 0.5f) << "full deflection";
 }
 
-TEST(MouseStickKey, ReadFromInitIni)
+// The stick switches of init.ini: the mouse stick is off unless asked for,
+// the aim on unless switched off; the generated init.ini names each with its
+// start-up value.
+TEST(StickKeys, ReadFromInitIni)
 {
-  const struct { const char* text; bool mouse; } cases[] = {
-    { "mousestick = 1 ;\n", true },
-    { "mousestick = 0 ;\n", false },
-    { "MouseStick=1\n", true },
-    { "eyeseperation = 0.065 ;\n", false },  // off unless asked for
+  const struct {
+    const char* text;
+    bool INIT::*field;
+    bool want;
+  } cases[] = {
+    { "mousestick = 1 ;\n", &INIT::mouse_stick, true },
+    { "mousestick = 0 ;\n", &INIT::mouse_stick, false },
+    { "MouseStick=1\n", &INIT::mouse_stick, true },
+    { "eyeseperation = 0.065 ;\n", &INIT::mouse_stick, false },
+    { "aim = 0 ;\n", &INIT::aim, false },
+    { "aim = 1 ;\n", &INIT::aim, true },
+    { "AIM=0\n", &INIT::aim, false },
+    { "eyeseperation = 0.065 ;\n", &INIT::aim, true },
   };
   for (const auto& c : cases) {
     FILE* f = tmpfile();
@@ -582,60 +593,32 @@ TEST(MouseStickKey, ReadFromInitIni)
     rewind(f);
     INIT ini;
     memset(&ini, 0, sizeof(ini));
-    ini.mouse_stick = !c.mouse;
+    ini.*c.field = !c.want;
     read_ini(f, &ini);
     fclose(f);
-    EXPECT_EQ(ini.mouse_stick, c.mouse) << c.text;
+    EXPECT_EQ(ini.*c.field, c.want) << c.text;
   }
-  // The generated init.ini names the key, switched off.
-  INIT ini;
-  memset(&ini, 0, sizeof(ini));
-  ini.mouse_stick = true;
-  lese_ini(PARALLAX_DATA_DIR "/init.ini", &ini);
-  EXPECT_FALSE(ini.mouse_stick);
-  FILE* f = fopen(PARALLAX_DATA_DIR "/init.ini", "r");
-  ASSERT_NE(f, nullptr);
-  char line[300];
-  bool named = false;
-  while (fgets(line, sizeof(line), f))
-    named = named || strncmp(line, "mousestick", 10) == 0;
-  fclose(f);
-  EXPECT_TRUE(named);
-}
 
-// The aim is on unless init.ini says 0; the generated init.ini names it, on.
-TEST(AimKey, ReadFromInitIni)
-{
-  const struct { const char* text; bool aim; } cases[] = {
-    { "aim = 0 ;\n", false },
-    { "aim = 1 ;\n", true },
-    { "AIM=0\n", false },
-    { "eyeseperation = 0.065 ;\n", true },  // on unless switched off
-  };
-  for (const auto& c : cases) {
-    FILE* f = tmpfile();
-    ASSERT_NE(f, nullptr);
-    fputs(c.text, f);
-    rewind(f);
+  const struct {
+    const char* line;
+    bool INIT::*field;
+    bool want;
+  } generated[] = { { "mousestick = 0", &INIT::mouse_stick, false }, { "aim = 1", &INIT::aim, true } };
+  for (const auto& g : generated) {
     INIT ini;
     memset(&ini, 0, sizeof(ini));
-    ini.aim = !c.aim;
-    read_ini(f, &ini);
+    ini.*g.field = !g.want;
+    lese_ini(PARALLAX_DATA_DIR "/init.ini", &ini);
+    EXPECT_EQ(ini.*g.field, g.want) << g.line;
+    FILE* f = fopen(PARALLAX_DATA_DIR "/init.ini", "r");
+    ASSERT_NE(f, nullptr);
+    char line[300];
+    bool named = false;
+    while (fgets(line, sizeof(line), f))
+      named = named || strncmp(line, g.line, strlen(g.line)) == 0;
     fclose(f);
-    EXPECT_EQ(ini.aim, c.aim) << c.text;
+    EXPECT_TRUE(named) << "the generated init.ini has no line \"" << g.line << "\"";
   }
-  INIT ini;
-  memset(&ini, 0, sizeof(ini));
-  lese_ini(PARALLAX_DATA_DIR "/init.ini", &ini);
-  EXPECT_TRUE(ini.aim);
-  FILE* f = fopen(PARALLAX_DATA_DIR "/init.ini", "r");
-  ASSERT_NE(f, nullptr);
-  char line[300];
-  bool named = false;
-  while (fgets(line, sizeof(line), f))
-    named = named || strncmp(line, "aim = 1", 7) == 0;
-  fclose(f);
-  EXPECT_TRUE(named);
 }
 
 // ---------------------------------------------------------------------------
