@@ -67,7 +67,7 @@ void trace_pass(void)
   const struct unit* p = &unit[SLOT_PLAYER];
   bool linked = p->gun == 2;
   // A switch or step key acted a moment ago: the next one is refused.
-  bool lockout = !(chrono > input_delay);
+  bool lockout = chrono_since(input_delay) <= 0;
   if (!said_frame) {
     // The first call tells the whole state, so a test knows where it
     // starts, and then that the first frame is on the screen.
