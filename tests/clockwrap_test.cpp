@@ -93,14 +93,6 @@ int first_pass_with(const Account& a, const std::string& what, int from = 0)
   return -1;
 }
 
-void free_unit_matrices(void)
-{
-  for (int u = 0; u < MAX_UNITS; u++) {
-    free(unit[u].om);
-    unit[u].om = NULL;
-  }
-}
-
 // ---------------------------------------------------------------------------
 // Units, shots, missiles, explosions and the hit flash, through the world's
 // own pass.

@@ -214,10 +214,7 @@ class Flight : public ::testing::Test {
   }
   void TearDown() override
   {
-    for (int i = 0; i < MAX_UNITS; i++) {
-      free(unit[i].om);
-      unit[i].om = NULL;
-    }
+    free_unit_matrices();
     remove_joystick();
     remove_keyboard_stick();
     allegro_exit();

@@ -86,10 +86,7 @@ protected:
 
   void TearDown() override
   {
-    for (int u = 0; u < MAX_UNITS; u++) {
-      free(unit[u].om);
-      unit[u].om = NULL;
-    }
+    free_unit_matrices();
   }
 
   // A fighter of model `mod` at pos flying straight along `ahead` at

@@ -40,10 +40,7 @@ protected:
 
   void TearDown() override
   {
-    for (int u = 0; u < MAX_UNITS; u++) {
-      free(unit[u].om);
-      unit[u].om = NULL;
-    }
+    free_unit_matrices();
     reset_ending();
   }
 

@@ -100,3 +100,11 @@ bool write_png(const std::string& path, const std::vector<unsigned char>& rgb, i
   remove(ppm.c_str());
   return rc == 0;
 }
+
+void free_unit_matrices(void)
+{
+  for (int u = 0; u < MAX_UNITS; u++) {
+    free(unit[u].om);
+    unit[u].om = NULL;
+  }
+}

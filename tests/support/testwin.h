@@ -15,6 +15,8 @@ bool open_game_window(int w = 640, int h = 480, bool read_ini_file = false);
 
 // Resets every world table to zero, as at program start.
 void clear_world(void);
+// Frees every unit's array of part frames (a test's world is torn down whole).
+void free_unit_matrices(void);
 
 // Loads the real scenario (models from the data directory, meshes, units).
 // Needs no window. Returns false when the data cannot be loaded.
