@@ -13,7 +13,7 @@
 #include "damage.h"
 #include "explode.h"
 #include "flight.h"
-#include "gameloop.h"
+#include "maths.h"
 #include "sound.h"
 
 // Scratch placements: units of one model share a mesh, so each query

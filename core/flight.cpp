@@ -10,6 +10,11 @@
 bool flight_begun = false;
 int flight_start = 0;
 int player_kills = 0;
+bool docked = false;
+int docked_at = 0;
+int docked_frames = 0;
+
+static char time_text[32];
 
 int flight_ms(int at)
 {
@@ -24,6 +29,12 @@ void clock_text(int ms, char* text, int size)
 {
   int tenths = (ms < 0 ? 0 : ms) / 100;
   snprintf(text, (size_t)size, "%d:%02d.%d", tenths / 600, tenths / 10 % 60, tenths % 10);
+}
+
+const char* flight_time_text(void)
+{
+  clock_text(flight_ms(docked ? docked_at : chrono), time_text, sizeof(time_text));
+  return time_text;
 }
 
 // The model's name as its file gives it: "3do/kelpa1.3do" is "kelpa1".

@@ -1,5 +1,5 @@
-// The flight's own record: when it began and the fighters the player shot
-// down, for the console and the ending.
+// The flight's own record: when it began, the fighters the player shot
+// down and whether it has docked, for the console, the frame and the ending.
 #ifndef FLIGHT_H
 #define FLIGHT_H
 
@@ -10,12 +10,20 @@ extern bool flight_begun;
 extern int flight_start;
 // Enemy fighters the player has shot down in this flight.
 extern int player_kills;
+// chrono when the ship docked, once it has (the flag says whether there is
+// one, as for the start). The frame shows the docked message from then on.
+extern bool docked;
+extern int docked_at;
+// Frames drawn with the docked message so far.
+extern int docked_frames;
 
 // Milliseconds of flight up to the clock value `at`: 0 before the flight
 // began or for a time before its start.
 int flight_ms(int at);
 // ms milliseconds as "m:ss.t" into text (size bytes).
 void clock_text(int ms, char* text, int size);
+// The flight's duration up to now, or up to docking, as "m:ss.t".
+const char* flight_time_text(void);
 // A fighter of model `mod` and party `party` was destroyed by unit `by` (a
 // shot's firer or a missile's launcher). When that is the player, the
 // console tells it with the flight time; an enemy counts as a kill.

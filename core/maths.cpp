@@ -1,6 +1,6 @@
 // Small geometry shared by the simulation, the cockpit and the sound: the
-// ramp toward a set value, flight along the nose, headings and the
-// transpose of a rotation.
+// ramp toward a set value, flight along the nose, headings, the transpose
+// of a rotation and the box test of two positions.
 //
 // Frame conventions: a unit's m is world-to-local (its rows are the unit's
 // own axes in world coordinates); the nose points along local -z.
@@ -81,4 +81,15 @@ void invert_matrix(MATRIX_f* in, MATRIX_f* out)
   for (i = 0; i < 3; i++)
     for (j = 0; j < 3; j++)
       out->v[i][j] = v[i][j];
+}
+
+int check_col(VECTOR* pos0, VECTOR* pos1, float bounding)
+{
+  float dx = pos0->x - pos1->x;
+  float dy = pos0->y - pos1->y;
+  float dz = pos0->z - pos1->z;
+  // Written so that a NaN anywhere fails every comparison and gives 0.
+  if (dx > -bounding && dx < bounding && dy > -bounding && dy < bounding && dz > -bounding && dz < bounding)
+    return 1;
+  return 0;
 }

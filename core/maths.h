@@ -16,5 +16,8 @@ void along_nose(const MATRIX_f* m, const VECTOR* from, float d, VECTOR* out);
 void get_heading(MATRIX_f* m, VECTOR* pos0, VECTOR* pos1, VECTOR* out);
 // The transpose of the rotation in; in and out may be the same matrix.
 void invert_matrix(MATRIX_f* in, MATRIX_f* out);
+// 1 when pos0 and pos1 differ by less than bounding on every axis (the
+// box test before the meshes and the station's docking test), else 0.
+int check_col(VECTOR* pos0, VECTOR* pos1, float bounding);
 
 #endif

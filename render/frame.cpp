@@ -10,7 +10,7 @@
 #include "variablen.h"
 #include "aim.h"
 #include "cockpit.h"
-#include "ending.h"
+#include "flight.h"
 #include "font.h"
 #include "scene.h"
 

@@ -1,7 +1,7 @@
 // What the drawing files share: the eye palettes, the hand-over of an
-// Allegro matrix to OpenGL, the screen size and the player's target.  It
-// sits below the frame, the scene, the cockpit and the outline drawers, so
-// none of them has to include another to reach these.
+// Allegro matrix to OpenGL, the screen size, the player's target and the
+// drawing state of a new screen. It sits below the frame, the scene and
+// the cockpit, so none of them has to include another to reach these.
 #include "gfx.h"
 
 #include "variablen.h"
@@ -56,4 +56,17 @@ void glMultMatrix_allegro(MATRIX_f* m)
 {
   allegro_gl_MATRIX_f_to_GLfloat(m, glm);
   glMultMatrixf(glm);
+}
+
+void init_gl_state(void)
+{
+  glPolygonMode(GL_FRONT, GL_FILL);
+  glPolygonMode(GL_BACK, GL_POINT);
+  glCullFace(GL_BACK);
+  glEnable(GL_CULL_FACE);
+  glFrontFace(GL_CCW);
+  glShadeModel(GL_FLAT);
+  glAlphaFunc(GL_GREATER, 0.5f);
+  glClearColor(0.156f, 0.156f, 0.156f, 1.0f);
+  glEnableClientState(GL_VERTEX_ARRAY);
 }

@@ -1,5 +1,6 @@
 // What the drawing files share: the eye palettes, the hand-over of an
-// Allegro matrix to OpenGL, the screen size and the player's target.
+// Allegro matrix to OpenGL, the screen size, the player's target and the
+// drawing state of a new screen.
 #ifndef GFX_H
 #define GFX_H
 
@@ -13,6 +14,10 @@ extern const GLubyte col[4][16][3];
 extern GLfloat glm[16];
 
 void glMultMatrix_allegro(MATRIX_f* m);
+
+// The drawing state every frame relies on, set once on a new screen:
+// culled back faces, flat shading, the clear colour, vertex arrays on.
+void init_gl_state(void);
 
 // Screen size from the current graphics driver, 0 when there is none.
 int screen_width(void);

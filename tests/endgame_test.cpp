@@ -16,6 +16,7 @@
 #include "frame.h"
 #include "variablen.h"
 #include "gameloop.h"
+#include "maths.h"
 #include "joystick.h"
 #include "keylatch.h"
 #include "motion.h"

@@ -8,6 +8,7 @@
 #include "testwin.h"
 #include "variablen.h"
 #include "gameloop.h"
+#include "maths.h"
 
 namespace {
 

@@ -2,8 +2,6 @@
 #ifndef GAMELOOP_H
 #define GAMELOOP_H
 
-#include "input3DO.h"
-
 void init_gfx(void);
 void the_timer(void);
 void game_loop(void);
@@ -24,6 +22,5 @@ void measure_time(void);
 // before every allegro_exit, and with atexit right after allegro_init so that
 // it also runs before the exit handler Allegro installs.
 void pin_loaded_libraries(void);
-int check_col(VECTOR* pos0, VECTOR* pos1, float bounding);
 
 #endif

@@ -8,19 +8,7 @@
 #include "variablen.h"
 #include "flight.h"
 #include "frame.h"
-#include "gameloop.h"
-
-bool docked = false;
-int docked_at = 0;
-int docked_frames = 0;
-
-static char time_text[32];
-
-const char* flight_time_text(void)
-{
-  clock_text(flight_ms(docked ? docked_at : chrono), time_text, sizeof(time_text));
-  return time_text;
-}
+#include "maths.h"
 
 // The console line that closes a flight: how it ended, its time, the kills.
 static void tell_flight_end(const char* how)

@@ -13,6 +13,7 @@
 #include "ending.h"
 #include "explode.h"
 #include "frame.h"
+#include "gfx.h"
 #include "lists.h"
 #include "motion.h"
 #include "keylatch.h"
@@ -63,16 +64,7 @@ void init_gfx(void)
   // still leave allegro_error set.
   if (set_gfx_mode(GFX_OPENGL, init.aufl_w, init.aufl_h, 0, 0) != 0)
     gfx_failed();
-
-  glPolygonMode(GL_FRONT, GL_FILL);
-  glPolygonMode(GL_BACK, GL_POINT);
-  glCullFace(GL_BACK);
-  glEnable(GL_CULL_FACE);
-  glFrontFace(GL_CCW);
-  glShadeModel(GL_FLAT);
-  glAlphaFunc(GL_GREATER, 0.5f);
-  glClearColor(0.156f, 0.156f, 0.156f, 1.0f);
-  glEnableClientState(GL_VERTEX_ARRAY);
+  init_gl_state();
 }
 
 static int pin_library(struct dl_phdr_info* info, size_t, void*)
@@ -85,17 +77,6 @@ static int pin_library(struct dl_phdr_info* info, size_t, void*)
 void pin_loaded_libraries(void)
 {
   dl_iterate_phdr(pin_library, NULL);
-}
-
-int check_col(VECTOR* pos0, VECTOR* pos1, float bounding)
-{
-  float dx = pos0->x - pos1->x;
-  float dy = pos0->y - pos1->y;
-  float dz = pos0->z - pos1->z;
-  // Written so that a NaN anywhere fails every comparison and gives 0.
-  if (dx > -bounding && dx < bounding && dy > -bounding && dy < bounding && dz > -bounding && dz < bounding)
-    return 1;
-  return 0;
 }
 
 // The frame time of the previous pass and, every 15th pass, the frame rate.

@@ -4,17 +4,10 @@
 #ifndef ENDING_H
 #define ENDING_H
 
-#include "flight.h"  // flight_start, player_kills
+#include "flight.h"  // flight_start, player_kills, docked
 
 // How long the docked message stays, in milliseconds.
 #define DOCKED_SHOW_MS 2000
-
-// chrono when the ship docked, once it has (every clock reading is valid,
-// the negative ones after the wrap too, so the flag says whether there is one).
-extern bool docked;
-extern int docked_at;
-// Frames drawn with the docked message so far.
-extern int docked_frames;
 
 // The end test after a pass: true (and the console told the flight time and
 // the kills) when the ship has just reached the station's centre.
@@ -25,8 +18,6 @@ void quit_flight(void);
 // One pass while docked: the still world under the message; false once
 // the message has stood its time.
 bool docked_pass(void);
-// The flight's duration as "m:ss.t".
-const char* flight_time_text(void);
 // Back to a flight not yet begun, without kills (a new world).
 void reset_ending(void);
 
