@@ -1,14 +1,13 @@
 // Explosions: 64 particles along shared directions that spread out, thin
 // out and drift with whatever was hit, for 1.8 seconds.
+// They are drawn by the scene (render/scene.cpp).
 #include "explode.h"
 
 #include <stdlib.h>
 
 #include "variablen.h"
 #include "lists.h"
-#include "gfx.h"
 #include "motion.h"
-#include "scene.h"
 
 #define EXPLODE_LIFE 1800
 #define EXPLODE_DECAY 30.0f
@@ -85,38 +84,4 @@ void proceed_explode(void)
     if (chrono_since(e->t) > EXPLODE_LIFE)
       e->active = false;
   }
-}
-
-// One particle: a small square facing the viewer.
-static const GLfloat particle_quad[4][3] = {
-    {-0.1f, 0.1f, 0.0f},
-    {-0.1f, -0.1f, 0.0f},
-    {0.1f, -0.1f, 0.0f},
-    {0.1f, 0.1f, 0.0f},
-};
-
-void draw_explode(int j, char c)
-{
-  struct explosion* e = &explosion[j];
-  int i;
-
-  glColor3ubv(col[(int)c][14]);
-  // All squares face the viewer; without this they would be lit with
-  // whatever normal the last polygon drawn left behind.
-  glNormal3f(0.0f, 0.0f, 1.0f);
-  glVertexPointer(3, GL_FLOAT, 0, particle_quad);
-  // The offsets are not undone between particles: each one sits at its
-  // offset from the previous one, so the cloud is a wandering chain.
-  for (i = 0; i < e->anz; i++) {
-    float k = e->partikel[i] * e->mult;
-    glTranslatef(k * partikel[0][i].x, k * partikel[0][i].y, k * partikel[0][i].z);
-    glDrawArrays(GL_QUADS, 0, 4);
-  }
-}
-
-void draw_circle_explode(float scale)
-{
-  glScalef(scale, scale, scale);
-  glVertexPointer(2, GL_FLOAT, 0, sinus10);
-  glDrawElements(GL_LINE_LOOP, 36, GL_UNSIGNED_BYTE, circleindex);
 }

@@ -8,7 +8,5 @@
 void init_explode(void);
 void start_explode(VECTOR* pos, MATRIX_f* m, float* speed, char property, bool dir, VECTOR* vdir);
 void proceed_explode(void);
-void draw_explode(int j, char c);
-void draw_circle_explode(float scale);
 
 #endif

@@ -22,7 +22,9 @@ enum JOY_CALC_STAT { JOY_1 = 0, JOY_2 = 1, JOY_3 = 2, JOY_4 = 3, JOY_5 = 4 };
 // and which units "nearest enemy" considers.
 enum PARTY { PARTY_PLAYER = 0, PARTY_ENEMY = 1, PARTY_NEUTRAL = 2 };
 
-// One engine outline: the engine part left behind in space for 300 ms.
+// One engine outline: the engine part left behind in space for 300 ms;
+// a unit keeps up to ENGINE_OUTLINES of them.
+#define ENGINE_OUTLINES 10
 struct EL {
   VECTOR pos;
   MATRIX_f m;
@@ -101,7 +103,7 @@ struct unit {
   MATRIX_f selfrotate;  // AI_SELFROTATE: the turn applied once per pass
   MATRIX_f m;           // attitude: rows are the own axes; the nose is local -z
   int enginetimer;      // start of the last engine outline
-  EL engine[10];
+  EL engine[ENGINE_OUTLINES];
   // How far the unit has flown since the last collision check, which looks
   // at the whole path and then sets it back to zero; killing clears it, so
   // a new unit in the slot starts from where it is.

@@ -8,7 +8,6 @@
 #include <GL/glu.h>
 
 #include "variablen.h"
-#include "explode.h"
 #include "gfx.h"
 #include "maths.h"
 #include "scene.h"

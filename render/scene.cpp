@@ -8,8 +8,6 @@
 #include <stdlib.h>
 
 #include "variablen.h"
-#include "engine.h"
-#include "explode.h"
 #include "gfx.h"
 
 float sinus10[36][2];
@@ -266,4 +264,77 @@ void draw_circle(float scale)
   glScalef(scale, scale, scale);
   glVertexPointer(2, GL_FLOAT, 0, sinus10);
   glDrawElements(GL_POLYGON, 36, GL_UNSIGNED_BYTE, circleindex);
+}
+
+// ---- Explosions and engine outlines -------------------------------------
+
+// One particle: a small square facing the viewer.
+static const GLfloat particle_quad[4][3] = {
+    {-0.1f, 0.1f, 0.0f},
+    {-0.1f, -0.1f, 0.0f},
+    {0.1f, -0.1f, 0.0f},
+    {0.1f, 0.1f, 0.0f},
+};
+
+void draw_explode(int j, char c)
+{
+  struct explosion* e = &explosion[j];
+  int i;
+
+  glColor3ubv(col[(int)c][14]);
+  // All squares face the viewer; without this they would be lit with
+  // whatever normal the last polygon drawn left behind.
+  glNormal3f(0.0f, 0.0f, 1.0f);
+  glVertexPointer(3, GL_FLOAT, 0, particle_quad);
+  // The offsets are not undone between particles: each one sits at its
+  // offset from the previous one, so the cloud is a wandering chain.
+  for (i = 0; i < e->anz; i++) {
+    float k = e->partikel[i] * e->mult;
+    glTranslatef(k * partikel[0][i].x, k * partikel[0][i].y, k * partikel[0][i].z);
+    glDrawArrays(GL_QUADS, 0, 4);
+  }
+}
+
+void draw_circle_explode(float scale)
+{
+  glScalef(scale, scale, scale);
+  glVertexPointer(2, GL_FLOAT, 0, sinus10);
+  glDrawElements(GL_LINE_LOOP, 36, GL_UNSIGNED_BYTE, circleindex);
+}
+
+int engine_outline_colour(int age)
+{
+  int entry = 15 - age / 25;
+
+  // An outline is normally dropped at 300 ms (entry 3), but a long pass
+  // between the unit update and the drawing can make it older than 399 ms;
+  // it then keeps the darkest colour instead of reading before the palette.
+  if (entry < 0)
+    entry = 0;
+  if (entry > 15)
+    entry = 15;
+  return entry;
+}
+
+void draw_engine_outline(short u, bool c)
+{
+  struct unit* n = &unit[u];
+  int engine = model[n->model].engine;
+  int i;
+
+  if (engine == 0)
+    return;
+  for (i = 0; i < ENGINE_OUTLINES; i++) {
+    EL* e = &n->engine[i];
+    if (!e->active)
+      continue;
+    glColor3ubv(col[c ? 1 : 0][engine_outline_colour(chrono_since(e->t))]);
+    glPushMatrix();
+    glTranslatef(e->pos.x, e->pos.y, e->pos.z);
+    glMultMatrix_allegro(&e->m);
+    // The part's own offset in the model is left out: the outline shows
+    // the part at the recorded unit placement.
+    draw_object_lines(n->model, (short)engine);
+    glPopMatrix();
+  }
 }

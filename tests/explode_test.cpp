@@ -13,6 +13,7 @@
 #include "engine.h"
 #include "explode.h"
 #include "handmade.h"
+#include "scene.h"
 
 namespace {
 
