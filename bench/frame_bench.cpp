@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "threedo_file.h"
+#include "loadworld.h"
 
 namespace {
 

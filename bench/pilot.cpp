@@ -48,6 +48,7 @@
 #include "player.h"
 #include "weapons.h"
 #include "world.h"
+#include "loadworld.h"
 
 namespace {
 

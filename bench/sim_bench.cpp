@@ -22,6 +22,7 @@
 #include "units.h"
 #include "weapons.h"
 #include "world.h"
+#include "loadworld.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "flight.h"
 #include "maths.h"
 #include "sound.h"
+#include "world.h"
 
 // Scratch placements: units of one model share a mesh, so each query
 // places the meshes just before it asks.

@@ -1,10 +1,7 @@
-// Damage, destruction and the freeing of unit slots.
+// Damage and destruction: a unit's shield and hull, its death and replacement.
 #include "damage.h"
 
-#include <stdlib.h>
-
 #include "variablen.h"
-#include "engine.h"
 #include "explode.h"
 #include "motion.h"
 #include "sound.h"
@@ -44,29 +41,4 @@ bool check_unit_death(short u)
   // Every fighter lost is replaced by a fresh enemy at the station.
   init_new_unit();
   return true;
-}
-
-void kill_unit(short u)
-{
-  struct unit* n = &unit[u];
-
-  // The unit update and the collision passes still see units killed
-  // earlier in this pass; their matrices are gone already.
-  if (!n->active)
-    return;
-  n->active = false;
-  free(n->om);
-  n->om = NULL;
-  // Nothing of the dead unit may pass to whoever takes the slot next, often
-  // in this same pass: no gun movements, engine outlines or hit flash.
-  drop_movements(u);
-  clear_engine_outlines(u);
-  n->justhit = 0;
-  n->moved = null;
-
-  // The player's target is gone: the monitor shows noise for a second.
-  if (u != SLOT_PLAYER && unit[SLOT_PLAYER].target == u) {
-    mrauschen = chrono_plus(chrono, 1000);
-    unit[SLOT_PLAYER].target = NO_TARGET;
-  }
 }

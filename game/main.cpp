@@ -17,6 +17,7 @@
 #include "sound.h"
 #include "trace.h"
 #include "world.h"
+#include "loadworld.h"
 
 // The controls, as the stick found at start-up makes them.
 static void show_controls(void)

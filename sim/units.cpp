@@ -4,12 +4,12 @@
 #include "units.h"
 
 #include "variablen.h"
-#include "damage.h"
 #include "engine.h"
 #include "motion.h"
 #include "player.h"
 #include "sound.h"
 #include "weapons.h"
+#include "world.h"
 
 // Steering, turn rates in binary degrees per second.
 #define DEAD_BAND 0.01f

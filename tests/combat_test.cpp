@@ -27,6 +27,7 @@
 #include "weapons.h"
 #include "world.h"
 #include "handmade.h"
+#include "meshes.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "gameloop.h"
 #include "inputINI.h"
 #include "world.h"
+#include "loadworld.h"
 
 static void default_init(int w, int h)
 {

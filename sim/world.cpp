@@ -1,32 +1,15 @@
-// The fixed scenario: sixteen models, eight collision meshes, fifteen units,
-// and the enemy that replaces every destroyed fighter.
+// The unit slots: the fifteen units of the start scenario, the enemy that
+// replaces every destroyed fighter, and the freeing of a slot.
 #include "world.h"
 
-#include <stdio.h>
 #include <stdlib.h>
-#include <string.h>
 #include <allegro.h>
 
 #include "variablen.h"
 #include "lists.h"
-#include "coldet.h"
+#include "engine.h"
 #include "input3DO.h"
 #include "motion.h"
-
-// Which mesh comes from which model's root part, in building order:
-// {shape, model it is filed under}.
-// clang-format off
-static const short mesh_table[8][2] = {
-  {MODEL_ENEMY_FIGHTER_COL, MODEL_ENEMY_FIGHTER},
-  {MODEL_ASTEROID1, MODEL_ASTEROID1},
-  {MODEL_ASTEROID2, MODEL_ASTEROID2},
-  {MODEL_STATION_COL, MODEL_STATION},
-  {MODEL_ASTEROID3, MODEL_ASTEROID3},
-  {MODEL_PLAYER_SHIP_COL, MODEL_PLAYER_SHIP},
-  {MODEL_MISSILE_COL, MODEL_MISSILE},
-  {MODEL_FRIEND_FIGHTER_COL, MODEL_FRIEND_FIGHTER},
-};
-// clang-format on
 
 typedef enum { ROT_NONE, ROT_X, ROT_Y, ROT_Z } rot_axis_t;
 
@@ -112,25 +95,6 @@ void alloc_unit_matrices(short u)
     calc_objects(u, 0, &null);
 }
 
-void init_collision_model(short mod, short mod2)
-{
-  O3D* root;
-  int i;
-
-  colmodel[mod2] = newCollisionModel3D(false);
-  if (model[mod].obj_anz > 0) {
-    root = &model[mod].o3d[0];
-    for (i = 0; i < root->poly_anz; i++) {
-      POLY* p = &root->poly[i];
-      // A polygon of fewer than three corners has no triangle to give.
-      if (p->ind_anz < 3)
-        continue;
-      colmodel[mod2]->addTriangle(&root->vert[p->i[0]].x, &root->vert[p->i[1]].x, &root->vert[p->i[2]].x);
-    }
-  }
-  colmodel[mod2]->finalize();
-}
-
 static void place_unit(int u, const scenario_t* s)
 {
   struct unit* n = &unit[u];
@@ -166,29 +130,6 @@ void place_scenario(void)
     alloc_unit_matrices((short)u);
 }
 
-bool init_3d_world(void)
-{
-  static bool built = false;
-  int i;
-
-  if (!built) {
-    for (i = 0; i < MODEL_COUNT; i++) {
-      if (lese_3do(&model[i], model_files[i]) != 0) {
-        printf("Parallax cannot use the model file \"%s\".\n", model_files[i]);
-        fflush(stdout);
-        return false;
-      }
-    }
-    for (i = 0; i < 8; i++) {
-      init_collision_model(mesh_table[i][0], mesh_table[i][1]);
-      model[mesh_table[i][1]].colmodel = (signed char)mesh_table[i][0];
-    }
-    built = true;
-  }
-  place_scenario();
-  return true;
-}
-
 void init_new_unit(void)
 {
   int u;
@@ -215,4 +156,29 @@ void init_new_unit(void)
   n->party = PARTY_ENEMY;
   n->hull = 100;
   alloc_unit_matrices((short)u);
+}
+
+void kill_unit(short u)
+{
+  struct unit* n = &unit[u];
+
+  // The unit update and the collision passes still see units killed
+  // earlier in this pass; their matrices are gone already.
+  if (!n->active)
+    return;
+  n->active = false;
+  free(n->om);
+  n->om = NULL;
+  // Nothing of the dead unit may pass to whoever takes the slot next, often
+  // in this same pass: no gun movements, engine outlines or hit flash.
+  drop_movements(u);
+  clear_engine_outlines(u);
+  n->justhit = 0;
+  n->moved = null;
+
+  // The player's target is gone: the monitor shows noise for a second.
+  if (u != SLOT_PLAYER && unit[SLOT_PLAYER].target == u) {
+    mrauschen = chrono_plus(chrono, 1000);
+    unit[SLOT_PLAYER].target = NO_TARGET;
+  }
 }
