@@ -138,8 +138,9 @@ bool game_pass(void)
 void game_loop(void)
 {
   for (;;) {
-    // Latched: an Escape tap between two tests still ends the game.
-    if (key[KEY_ESC] || key_latched(KEY_ESC)) {
+    // Latched: an Escape tap between two looks still ends the game.
+    bool escape = key_take_press(KEY_ESC);
+    if (key[KEY_ESC] || escape) {
       quit_flight();
       break;
     }

@@ -306,10 +306,10 @@ static int kbstick_poll(void)
   kbstick_deflection_now[1] = -v;
   set_axes(kbstick_position(h), kbstick_position(v));
 
-  joy[0].button[0].b = key_latched(KEY_SPACE);
-  joy[0].button[1].b = key_latched(KEY_LCONTROL);
+  joy[0].button[0].b = key_take_press(KEY_SPACE);
+  joy[0].button[1].b = key_take_press(KEY_LCONTROL);
   joy[0].button[2].b = 0;
-  joy[0].button[3].b = key_latched(KEY_ALT);
+  joy[0].button[3].b = key_take_press(KEY_ALT);
   return 0;
 }
 
@@ -570,7 +570,7 @@ static int aimstick_poll(void)
   }
   set_axes(0, 0);
   // Both hands are always looked at: each latch takes its own presses.
-  bool space = key_latched(KEY_SPACE), ctrl = key_latched(KEY_LCONTROL), alt = key_latched(KEY_ALT);
+  bool space = key_take_press(KEY_SPACE), ctrl = key_take_press(KEY_LCONTROL), alt = key_take_press(KEY_ALT);
   joy[0].button[0].b = space || mouse[0];
   joy[0].button[1].b = ctrl || mouse[1];
   joy[0].button[2].b = 0;

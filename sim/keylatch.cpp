@@ -91,7 +91,7 @@ static bool valid(int k)
   return k > 0 && k < KEY_MAX;
 }
 
-bool key_latched(int scancode)
+bool key_take_press(int scancode)
 {
   if (!valid(scancode))
     return false;

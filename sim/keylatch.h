@@ -19,9 +19,10 @@ void key_latch_event(int scancode);
 // Forgets every key (all up, nothing pending).
 void clear_key_latch(void);
 
-// The key is down, or was pressed since the last call for it: each press is
-// taken once.
-bool key_latched(int scancode);
+// Takes the key's presses since the last take: true when there were any or
+// the key is down now. Each press is taken once, so call it on every look,
+// not only when some other test has failed.
+bool key_take_press(int scancode);
 bool key_is_down(int scancode);
 // chrono of the key's last press and last release (0 before the first).
 int key_down_time(int scancode);

@@ -39,15 +39,15 @@ TEST(KeyLatch, EveryPressIsTakenOnceAndHoldingStaysDown)
 {
   clear_key_latch();
   chrono = 100;
-  EXPECT_FALSE(key_latched(KEY_ESC));
+  EXPECT_FALSE(key_take_press(KEY_ESC));
 
   // A tap that begins and ends between two looks.
   key_latch_event(KEY_ESC);
   chrono = 103;
   key_latch_event(KEY_ESC | 0x80);
   EXPECT_FALSE(key_is_down(KEY_ESC));
-  EXPECT_TRUE(key_latched(KEY_ESC));
-  EXPECT_FALSE(key_latched(KEY_ESC)) << "a press is taken once";
+  EXPECT_TRUE(key_take_press(KEY_ESC));
+  EXPECT_FALSE(key_take_press(KEY_ESC)) << "a press is taken once";
   EXPECT_EQ(key_down_time(KEY_ESC), 100);
   EXPECT_EQ(key_up_time(KEY_ESC), 103);
 
@@ -57,23 +57,23 @@ TEST(KeyLatch, EveryPressIsTakenOnceAndHoldingStaysDown)
   chrono = 230;
   key_latch_event(KEY_SPACE);
   for (int i = 0; i < 3; i++)
-    EXPECT_TRUE(key_latched(KEY_SPACE));
+    EXPECT_TRUE(key_take_press(KEY_SPACE));
   EXPECT_EQ(key_down_time(KEY_SPACE), 200);
   key_latch_event(KEY_SPACE | 0x80);
-  EXPECT_FALSE(key_latched(KEY_SPACE)) << "the press was already taken while held";
+  EXPECT_FALSE(key_take_press(KEY_SPACE)) << "the press was already taken while held";
 
   // Two taps between looks still count as one press each time they are looked at.
   key_latch_event(KEY_SPACE);
   key_latch_event(KEY_SPACE | 0x80);
-  EXPECT_TRUE(key_latched(KEY_SPACE));
-  EXPECT_FALSE(key_latched(KEY_SPACE));
+  EXPECT_TRUE(key_take_press(KEY_SPACE));
+  EXPECT_FALSE(key_take_press(KEY_SPACE));
 
   // Scancodes outside the table are ignored.
   key_latch_event(0);
   key_latch_event(0x7f);
-  EXPECT_FALSE(key_latched(0));
-  EXPECT_FALSE(key_latched(KEY_MAX + 5));
-  EXPECT_FALSE(key_latched(-1));
+  EXPECT_FALSE(key_take_press(0));
+  EXPECT_FALSE(key_take_press(KEY_MAX + 5));
+  EXPECT_FALSE(key_take_press(-1));
 }
 
 // An event from the input thread can land between any two of the game's
@@ -112,10 +112,10 @@ TEST(KeyLatch, AnEventBetweenTwoReadsIsNeverTakenTwice)
     probe_chrono = 100;
     probe_release = c.release_in_between;
     key_latch_probe = press_in_between;
-    int seen = key_latched(KEY_SPACE);
+    int seen = key_take_press(KEY_SPACE);
     key_latch_event(KEY_SPACE | 0x80);
-    seen += key_latched(KEY_SPACE);
-    seen += key_latched(KEY_SPACE);
+    seen += key_take_press(KEY_SPACE);
+    seen += key_take_press(KEY_SPACE);
     EXPECT_EQ(seen, 1) << (c.release_in_between ? "tap" : "press") << " between the reads";
   }
   key_latch_probe = NULL;
@@ -170,7 +170,7 @@ TEST(KeyLatch, EscapeTapEndsTheLoop)
   key_latch_event(KEY_ESC);
   key_latch_event(KEY_ESC | 0x80);
   game_loop();  // would run passes (and fail without a screen) if it missed it
-  EXPECT_FALSE(key_latched(KEY_ESC));
+  EXPECT_FALSE(key_take_press(KEY_ESC));
   allegro_exit();
 }
 
