@@ -23,6 +23,7 @@
 #include "player.h"
 #include "teststick.h"
 #include "arrowpress.h"
+#include "initext.h"
 #include "testwin.h"
 #include "weapons.h"
 #include "world.h"
@@ -584,15 +585,10 @@ TEST(StickKeys, ReadFromInitIni)
     { "eyeseperation = 0.065 ;\n", &INIT::aim, true },
   };
   for (const auto& c : cases) {
-    FILE* f = tmpfile();
-    ASSERT_NE(f, nullptr);
-    fputs(c.text, f);
-    rewind(f);
-    INIT ini;
-    memset(&ini, 0, sizeof(ini));
-    ini.*c.field = !c.want;
-    read_ini(f, &ini);
-    fclose(f);
+    INIT start;
+    memset(&start, 0, sizeof(start));
+    start.*c.field = !c.want;
+    INIT ini = parse_ini(c.text, nullptr, &start);
     EXPECT_EQ(ini.*c.field, c.want) << c.text;
   }
 

@@ -2,30 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <math.h>
-#include <stdio.h>
 #include <string.h>
 #include <string>
 
-#include "inputINI.h"
+#include "initext.h"
 
 namespace {
-
-// Reads `text` as a whole init.ini into a fresh record.
-INIT parse(const std::string& text, std::string* out = nullptr)
-{
-  INIT ini;
-  memset(&ini, 0, sizeof(ini));
-  FILE* f = tmpfile();
-  fwrite(text.data(), 1, text.size(), f);
-  rewind(f);
-  testing::internal::CaptureStdout();
-  read_ini(f, &ini);
-  std::string printed = testing::internal::GetCapturedStdout();
-  fclose(f);
-  if (out)
-    *out = printed;
-  return ini;
-}
 
 const char* kBase = "eyeseperation=0.065;\nmonitorwidth=0.32;\nmonitordistance=0.55;\n"
                     "colordepth=32;\nz-buffer=24;\nnearclip=0.5;\nfarclip=5000;\n";
@@ -42,7 +24,7 @@ class IniLine : public testing::TestWithParam<LineCase> {};
 TEST_P(IniLine, SetsTheField)
 {
   const LineCase& c = GetParam();
-  INIT ini = parse(std::string(kBase) + c.line + "\n");
+  INIT ini = parse_ini(std::string(kBase) + c.line + "\n");
   if (c.ffield)
     EXPECT_FLOAT_EQ(ini.*(c.ffield), c.expect) << c.line;
   else
@@ -72,7 +54,7 @@ class IniResolution : public testing::TestWithParam<ResolutionCase> {};
 TEST_P(IniResolution, LastSelectedWins)
 {
   const ResolutionCase& c = GetParam();
-  INIT ini = parse(std::string(kBase) + c.lines);
+  INIT ini = parse_ini(std::string(kBase) + c.lines);
   EXPECT_EQ(ini.aufl_w, c.w) << c.lines;
   EXPECT_EQ(ini.aufl_h, c.h) << c.lines;
 }
@@ -88,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(IniDerived, FollowsTheViewingGeometry)
 {
-  INIT ini = parse("eyeseperation=0.0625;\nmonitorwidth=0.3125;\nmonitordistance=0.5;\n"
+  INIT ini = parse_ini("eyeseperation=0.0625;\nmonitorwidth=0.3125;\nmonitordistance=0.5;\n"
                    "colordepth=32;\nz-buffer=24;\nnearclip=1;\nfarclip=3000;\n");
   EXPECT_FLOAT_EQ(ini.an, 0.03125f);
   EXPECT_FLOAT_EQ(ini.ppm, 2048.0f);
@@ -101,7 +83,7 @@ TEST(IniDerived, FollowsTheViewingGeometry)
 TEST(IniDerived, EyeSeparationInPixelsIsTruncated)
 {
   // 0.0634277 * 2048 = 129.9: truncated to 129, not rounded.
-  INIT ini = parse("eyeseperation=0.06342773;\nmonitorwidth=0.3125;\nmonitordistance=0.5;\n"
+  INIT ini = parse_ini("eyeseperation=0.06342773;\nmonitorwidth=0.3125;\nmonitordistance=0.5;\n"
                    "colordepth=32;\nz-buffer=24;\nnearclip=1;\nfarclip=3000;\n");
   EXPECT_EQ(ini.aap, 129);
 }
@@ -109,14 +91,14 @@ TEST(IniDerived, EyeSeparationInPixelsIsTruncated)
 TEST(IniMessages, UnknownKeyOnTheLastLineIsReportedOnce)
 {
   std::string out;
-  parse(std::string(kBase) + "Bogus Key=1;\n", &out);
+  parse_ini(std::string(kBase) + "Bogus Key=1;\n", &out);
   EXPECT_EQ(out, "!!! 'boguskey' unbekannt !!!\n");
 }
 
 TEST(IniMessages, AtSignIsLoweredToBackquote)
 {
   std::string out;
-  parse(std::string(kBase) + "A@B=1;", &out);
+  parse_ini(std::string(kBase) + "A@B=1;", &out);
   EXPECT_EQ(out, "!!! 'a`b' unbekannt !!!\n");
 }
 
@@ -134,7 +116,7 @@ TEST_P(IniBroken, GivesASaneViewAndSaysWhy)
 {
   const BrokenCase& c = GetParam();
   std::string out;
-  INIT ini = parse(c.text, &out);
+  INIT ini = parse_ini(c.text, &out);
   EXPECT_GT(ini.mb, 0.0f);
   EXPECT_GT(ini.db, 0.0f);
   EXPECT_GT(ini.far_clip, 0.0f);
@@ -177,7 +159,7 @@ TEST_P(IniRange, OutsideIsReportedByNameAndTheDefaultUsed)
 {
   const RangeCase& c = GetParam();
   std::string out;
-  INIT ini = parse(std::string(kBase) + c.lines, &out);
+  INIT ini = parse_ini(std::string(kBase) + c.lines, &out);
   if (c.ffield)
     EXPECT_FLOAT_EQ(ini.*(c.ffield), c.expect) << c.lines;
   else
@@ -225,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(IniRange, HugeNumbersEverywhereGiveTheDefaultSetUp)
 {
   std::string out;
-  INIT ini = parse("eyeseperation=1e38;\nmonitorwidth=1e38;\nmonitordistance=1e38;\ncolordepth=1e38;\n"
+  INIT ini = parse_ini("eyeseperation=1e38;\nmonitorwidth=1e38;\nmonitordistance=1e38;\ncolordepth=1e38;\n"
                    "z-buffer=1e38;\nnearclip=1e38;\nfarclip=1e38;\nresolution1024x768=1;\n", &out);
   EXPECT_FLOAT_EQ(ini.aa, 0.065f);
   EXPECT_FLOAT_EQ(ini.mb, 0.32f);
@@ -261,7 +243,7 @@ TEST_P(IniValue, BrokenValuesAreReportedWithTheirLineAndGiveTheDefault)
 {
   const ValueCase& c = GetParam();
   std::string out;
-  INIT ini = parse(std::string(kBase) + c.lines, &out);
+  INIT ini = parse_ini(std::string(kBase) + c.lines, &out);
   if (c.ffield)
     EXPECT_FLOAT_EQ(ini.*(c.ffield), c.expect);
   else if (c.sfield)
@@ -339,7 +321,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(IniBroken, ValueWithoutSemicolonRunsToTheLineEnd)
 {
-  INIT ini = parse(std::string(kBase) + "farclip=3456\r\n");
+  INIT ini = parse_ini(std::string(kBase) + "farclip=3456\r\n");
   EXPECT_FLOAT_EQ(ini.far_clip, 3456.0f);
 }
 
@@ -347,7 +329,7 @@ TEST(IniBroken, OverlongLineDoesNotLeakIntoTheNext)
 {
   // The remainder of a 300-character line must not be read as a line of its own.
   std::string out;
-  INIT ini = parse(std::string(kBase) + std::string(290, 'a') + "farclip=2500;\nfarclip=7777;\n", &out);
+  INIT ini = parse_ini(std::string(kBase) + std::string(290, 'a') + "farclip=2500;\nfarclip=7777;\n", &out);
   EXPECT_FLOAT_EQ(ini.far_clip, 7777.0f);
   EXPECT_EQ(out.find("unbekannt"), std::string::npos) << out;
 }
@@ -452,8 +434,8 @@ TEST(IniFile, ShippedFileIsTheDefaultSetUp)
 
 TEST(IniKeyboardStick, CanBeSwitchedOff)
 {
-  EXPECT_TRUE(parse(kBase).keyboard_stick);
-  EXPECT_FALSE(parse(std::string(kBase) + "keyboardstick=0;\n").keyboard_stick);
+  EXPECT_TRUE(parse_ini(kBase).keyboard_stick);
+  EXPECT_FALSE(parse_ini(std::string(kBase) + "keyboardstick=0;\n").keyboard_stick);
 }
 
 }  // namespace
