@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "datafile.h"
+#include "filebytes.h"
 #include "datafiles.h"
 #include "headercheck.h"
 #include "input3DO.h"
@@ -33,25 +34,10 @@
 
 namespace {
 
-typedef std::vector<unsigned char> Bytes;
-
-// Both formats keep their numbers little-endian, in 2 or 4 bytes.
-void put(Bytes* b, uint32_t v, int bytes = 4)
-{
-  for (int i = 0; i < bytes; i++)
-    b->push_back((unsigned char)(v >> (8 * i)));
-}
-
-void set(Bytes* b, size_t at, uint32_t v, int bytes = 4)
-{
-  for (int i = 0; i < bytes; i++)
-    (*b)[at + i] = (unsigned char)(v >> (8 * i));
-}
-
 // A copy of b with the number at `at` changed.
 Bytes patched(Bytes b, size_t at, uint32_t v, int bytes = 4)
 {
-  set(&b, at, v, bytes);
+  set_le(&b, at, v, bytes);
   return b;
 }
 
@@ -69,20 +55,20 @@ Bytes make_bmp(int w, int h, int bits)
   uint32_t stride = ((uint32_t)w * bits / 8 + 3) & ~3u;
   uint32_t off = 54 + 4 * palette;
   Bytes b = {'B', 'M'};
-  put(&b, off + stride * h);
-  put(&b, 0);
-  put(&b, off);
-  put(&b, 40);
-  put(&b, (uint32_t)w);
-  put(&b, (uint32_t)h);
-  put(&b, 1, 2);
-  put(&b, (unsigned)bits, 2);
-  put(&b, 0);
-  put(&b, stride * h);
-  put(&b, 2835);
-  put(&b, 2835);
-  put(&b, 0);
-  put(&b, 0);
+  put_le(&b, off + stride * h);
+  put_le(&b, 0);
+  put_le(&b, off);
+  put_le(&b, 40);
+  put_le(&b, (uint32_t)w);
+  put_le(&b, (uint32_t)h);
+  put_le(&b, 1, 2);
+  put_le(&b, (unsigned)bits, 2);
+  put_le(&b, 0);
+  put_le(&b, stride * h);
+  put_le(&b, 2835);
+  put_le(&b, 2835);
+  put_le(&b, 0);
+  put_le(&b, 0);
   for (int i = 0; i < palette * 4; i++)
     b.push_back((unsigned char)i);
   for (uint32_t i = 0; i < stride * (uint32_t)h; i++)
@@ -104,9 +90,9 @@ Bytes make_bmp8(int w, int h, int entries, uint32_t used, unsigned char (*pixel)
     for (int x = 0; x < w; x++)
       rows[y * stride + x] = pixel(x, y);
   b.insert(b.end(), rows.begin(), rows.end());
-  set(&b, 2, (uint32_t)b.size());
-  set(&b, 10, 54 + 4 * (uint32_t)entries);
-  set(&b, 46, used);
+  set_le(&b, 2, (uint32_t)b.size());
+  set_le(&b, 10, 54 + 4 * (uint32_t)entries);
+  set_le(&b, 46, used);
   return b;
 }
 
@@ -120,22 +106,15 @@ unsigned char one_at_200(int x, int y)
   return x == 2 && y == 1 ? 200 : below16(x, y);
 }
 
-void chunk(Bytes* b, const char* id, const Bytes& body)
-{
-  b->insert(b->end(), id, id + 4);
-  put(b, (uint32_t)body.size());
-  b->insert(b->end(), body.begin(), body.end());
-}
-
 Bytes fmt_chunk(unsigned tag, unsigned channels, uint32_t rate, unsigned bits)
 {
   Bytes f;
-  put(&f, tag, 2);
-  put(&f, channels, 2);
-  put(&f, rate);
-  put(&f, rate * channels * bits / 8);
-  put(&f, channels * bits / 8, 2);
-  put(&f, bits, 2);
+  put_le(&f, tag, 2);
+  put_le(&f, channels, 2);
+  put_le(&f, rate);
+  put_le(&f, rate * channels * bits / 8);
+  put_le(&f, channels * bits / 8, 2);
+  put_le(&f, bits, 2);
   return f;
 }
 
@@ -143,7 +122,7 @@ Bytes fmt_chunk(unsigned tag, unsigned channels, uint32_t rate, unsigned bits)
 Bytes riff(const Bytes& chunks)
 {
   Bytes b = {'R', 'I', 'F', 'F'};
-  put(&b, (uint32_t)(4 + chunks.size()));
+  put_le(&b, (uint32_t)(4 + chunks.size()));
   b.insert(b.end(), {'W', 'A', 'V', 'E'});
   b.insert(b.end(), chunks.begin(), chunks.end());
   return b;
@@ -152,15 +131,15 @@ Bytes riff(const Bytes& chunks)
 // A copy of a RIFF file whose RIFF size takes in all of it.
 Bytes riff_to_the_end(Bytes b)
 {
-  set(&b, 4, (uint32_t)b.size() - 8);
+  set_le(&b, 4, (uint32_t)b.size() - 8);
   return b;
 }
 
 Bytes make_wav(unsigned channels, uint32_t rate, unsigned bits, size_t frames)
 {
   Bytes c;
-  chunk(&c, "fmt ", fmt_chunk(1, channels, rate, bits));
-  chunk(&c, "data", Bytes(frames * channels * bits / 8, 0x40));
+  put_chunk(&c, "fmt ", fmt_chunk(1, channels, rate, bits));
+  put_chunk(&c, "data", Bytes(frames * channels * bits / 8, 0x40));
   return riff(c);
 }
 
@@ -268,7 +247,7 @@ Bytes wav_of(std::initializer_list<std::pair<const char*, Bytes>> chunks)
   Bytes c;
   for (const auto& k : chunks) {
     if (k.first)
-      chunk(&c, k.first, k.second);
+      put_chunk(&c, k.first, k.second);
     else
       c.insert(c.end(), k.second.begin(), k.second.end());  // raw bytes: a pad byte
   }
@@ -333,8 +312,8 @@ struct WavReadCase {
 Bytes with_second_pair(bool inside_riff)
 {
   Bytes b = wav_of({{"fmt ", kPcm16}, {"data", kSamples}});  // its RIFF ends here
-  chunk(&b, "fmt ", fmt_chunk(1, 2, 1000000, 8));
-  chunk(&b, "data", Bytes(6, 1));
+  put_chunk(&b, "fmt ", fmt_chunk(1, 2, 1000000, 8));
+  put_chunk(&b, "data", Bytes(6, 1));
   return inside_riff ? riff_to_the_end(b) : b;
 }
 

@@ -12,39 +12,19 @@
 #include <string>
 #include <vector>
 
+#include "filebytes.h"
+
 namespace {
-
-typedef std::vector<unsigned char> Bytes;
-
-void put32(Bytes* b, size_t at, uint32_t v)
-{
-  for (int i = 0; i < 4; i++)
-    (*b)[at + i] = (unsigned char)(v >> (8 * i));
-}
 
 // An 8-bit picture of 7 x 5 pixels carrying `entries` palette entries and
 // saying it uses `used` colours (0: all 256); its pixels index entries
 // below `indexed`.
 Bytes paletted(int entries, uint32_t used, int indexed)
 {
-  const int w = 7, h = 5, stride = 8;
-  Bytes b(54, 0);
-  b[0] = 'B';
-  b[1] = 'M';
-  put32(&b, 10, 54 + 4 * (uint32_t)entries);
-  put32(&b, 14, 40);
-  put32(&b, 18, w);
-  put32(&b, 22, h);
-  b[26] = 1;
-  b[28] = 8;
-  put32(&b, 46, used);
+  Bytes palette;
   for (int i = 0; i < entries; i++)
-    b.insert(b.end(), {(unsigned char)(i * 7), (unsigned char)(i * 3), (unsigned char)(255 - i), 0});
-  for (int y = 0; y < h; y++)
-    for (int x = 0; x < stride; x++)
-      b.push_back(x < w ? (unsigned char)((x * 5 + y * 3) % indexed) : 0);
-  put32(&b, 2, (uint32_t)b.size());
-  return b;
+    palette.insert(palette.end(), {(unsigned char)(i * 7), (unsigned char)(i * 3), (unsigned char)(255 - i), 0});
+  return bmp8_file(7, 5, palette, used, [indexed](int x, int y) { return (unsigned char)((x * 5 + y * 3) % indexed); });
 }
 
 struct PaletteCase {
