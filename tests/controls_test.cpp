@@ -3,7 +3,6 @@
 // the latched Escape, and the mouse stick through Allegro's mouse.
 #include <gtest/gtest.h>
 
-#include <errno.h>
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -27,7 +26,7 @@
 #include "testwin.h"
 #include "weapons.h"
 #include "world.h"
-#include "handmade.h"
+#include "shipflight.h"
 
 namespace {
 
@@ -179,20 +178,11 @@ TEST(KeyLatch, EscapeTapEndsTheLoop)
 // The keyboard stick and the player's ship, simulated millisecond by
 // millisecond: key events at their exact times, a pass every `pass_ms`.
 
-O3D ship_part[1];
-
-class Flight : public ::testing::Test {
+class Flight : public ShipFlight {
  protected:
-  int pass_ms = 10;
-  int next_pass = 0;
-
   void SetUp() override
   {
-    ASSERT_EQ(install_allegro(SYSTEM_NONE, &errno, atexit), 0);
-    clear_world();
-    clear_key_latch();
-    test_stick_plugged = false;
-    system_driver->joystick_drivers = test_system_drivers;
+    ASSERT_NO_FATAL_FAILURE(start_allegro());
     install_keyboard_stick();
     chrono = 1000;
     init_stick();
@@ -200,52 +190,12 @@ class Flight : public ::testing::Test {
     ASSERT_EQ(joystick_driver->id, JOY_TYPE_KEYBOARD_STICK);
     stick.state = JOY_3;
 
-    hand_part(&ship_part[0], "ship", {0, 0, 0});
-    hand_model(0, ship_part, 1);
-    model[0].size = 6;
-    unit[0].active = true;
-    unit[0].status = AI_PLAYER;
-    unit[0].m = identity_matrix_f;
-    unit[0].speed_ist.z = unit[0].speed_soll.z = 20;
-    alloc_unit_matrices(0);
-    camera.m = identity_matrix_f;
+    place_ship();
     init.aa = 0.065f;
     init.an = init.aa / 2;
     next_pass = chrono + pass_ms;
   }
-  void TearDown() override
-  {
-    free_unit_matrices();
-    remove_joystick();
-    remove_keyboard_stick();
-    allegro_exit();
-  }
 
-  // Runs the clock forward by ms, one pass of the player's controls and
-  // ship step whenever a pass is due.
-  void run(int ms)
-  {
-    for (int i = 0; i < ms; i++) {
-      chrono = chrono + 1;
-      if (chrono >= next_pass) {
-        fmult = pass_ms / 1000.0f;
-        user_input();
-        proceed_player_ship(0);
-        translate_unit(0);
-        after_pass();
-        next_pass += pass_ms;
-      }
-    }
-  }
-  virtual void after_pass() {}
-
-  void down(int k) { key_latch_event(k); }
-  void up(int k) { key_latch_event(k | 0x80); }
-
-  static VECTOR nose()
-  {
-    return { -unit[0].m.v[2][0], -unit[0].m.v[2][1], -unit[0].m.v[2][2] };
-  }
   static float angle_deg(VECTOR a, VECTOR b)
   {
     float d = a.x * b.x + a.y * b.y + a.z * b.z;

@@ -1,0 +1,78 @@
+// The player's ship flown millisecond by millisecond.
+#include "shipflight.h"
+
+#include <errno.h>
+#include <stdlib.h>
+
+#include <allegro.h>
+
+#include "handmade.h"
+#include "joystick.h"
+#include "keylatch.h"
+#include "motion.h"
+#include "player.h"
+#include "teststick.h"
+#include "testwin.h"
+#include "world.h"
+
+static O3D ship_part[1];
+
+void ShipFlight::start_allegro(void)
+{
+  ASSERT_EQ(install_allegro(SYSTEM_NONE, &errno, atexit), 0);
+  clear_world();
+  clear_key_latch();
+  test_stick_plugged = false;
+  system_driver->joystick_drivers = test_system_drivers;
+}
+
+void ShipFlight::place_ship(void)
+{
+  hand_part(&ship_part[0], "ship", {0, 0, 0});
+  hand_model(0, ship_part, 1);
+  model[0].size = 6;
+  unit[0].active = true;
+  unit[0].status = AI_PLAYER;
+  unit[0].m = identity_matrix_f;
+  unit[0].speed_ist.z = unit[0].speed_soll.z = 20;
+  alloc_unit_matrices(0);
+  camera.m = identity_matrix_f;
+}
+
+void ShipFlight::TearDown()
+{
+  free_unit_matrices();
+  remove_joystick();
+  remove_keyboard_stick();
+  allegro_exit();
+}
+
+void ShipFlight::run(int ms)
+{
+  for (int i = 0; i < ms; i++) {
+    chrono = chrono + 1;
+    if (chrono >= next_pass) {
+      pass(pass_ms / 1000.0f);
+      after_pass();
+      next_pass += pass_ms;
+    }
+  }
+}
+
+void ShipFlight::pass(float seconds)
+{
+  fmult = seconds;
+  user_input();
+  proceed_player_ship(0);
+  translate_unit(0);
+}
+
+void ShipFlight::down(int k)
+{
+  key_latch_event(k);
+}
+
+void ShipFlight::up(int k)
+{
+  key_latch_event(k | 0x80);
+}
