@@ -320,33 +320,14 @@ class AimPilot : public Aim {
   void SetUp() override
   {
     Aim::SetUp();
-    // The target of the keyboard stick's pilot: 120 units away, 50 degrees
-    // to the right and 25 up, crossing at 20 units a second.
-    unit[1].active = true;
-    unit[1].model = 0;
-    float yaw = 50 * kDeg, pitch = 25 * kDeg;
-    unit[1].pos = {120 * sinf(yaw) * cosf(pitch), 120 * sinf(pitch), -120 * cosf(yaw) * cosf(pitch)};
-    get_y_rotate_matrix_f(&unit[1].m, 64);
-    unit[1].speed_ist.z = unit[1].speed_soll.z = 20;
-    alloc_unit_matrices(1);
-    unit[0].target = 1;
-    make_AL();
-  }
-
-  bool in_cone(void)
-  {
-    VECTOR h;
-    get_heading(&unit[0].m, &unit[0].pos, &vorhalt, &h);
-    VECTOR d = {vorhalt.x - unit[0].pos.x, vorhalt.y - unit[0].pos.y, vorhalt.z - unit[0].pos.z};
-    float off = acosf(h.z > 1 ? 1 : h.z);
-    return h.z > 0 && off < atanf(hit_radius / sqrtf(dot(d, d)));
+    place_crossing_target();  // the keyboard stick's pilot's target
   }
 
   void after_pass() override
   {
     translate_unit(1);
     calc_vorhalt(1);
-    bool in = in_cone();
+    bool in = lead_in_cone(hit_radius);
     if (done_at >= 0) {
       after_done_ms += pass_ms;
       in_cone_ms += in ? pass_ms : 0;

@@ -580,37 +580,14 @@ class Pilot : public Flight {
   void SetUp() override
   {
     Flight::SetUp();
-    // The target: 120 units away, 50 degrees to the right and 25 up,
-    // crossing at 20 units a second.
-    unit[1].active = true;
-    unit[1].model = 0;
-    float yaw = 50 * (float)M_PI / 180, pitch = 25 * (float)M_PI / 180;
-    unit[1].pos = { 120 * sinf(yaw) * cosf(pitch), 120 * sinf(pitch), -120 * cosf(yaw) * cosf(pitch) };
-    get_y_rotate_matrix_f(&unit[1].m, 64);  // nose along world -x: crossing leftwards
-    unit[1].speed_ist.z = unit[1].speed_soll.z = 20;
-    alloc_unit_matrices(1);
-    unit[0].target = 1;
-    make_AL();
-  }
-
-  // Where the lead point stands in the view, and whether a shot fired now
-  // along the nose hits: the lead point within the target's hit radius of
-  // the line of fire.
-  bool in_cone(void)
-  {
-    VECTOR h;
-    get_heading(&unit[0].m, &unit[0].pos, &vorhalt, &h);
-    float dx = vorhalt.x - unit[0].pos.x, dy = vorhalt.y - unit[0].pos.y, dz = vorhalt.z - unit[0].pos.z;
-    float dist = sqrtf(dx * dx + dy * dy + dz * dz);
-    float off = acosf(h.z > 1 ? 1 : h.z);
-    return h.z > 0 && off < atanf(hit_radius / dist);
+    place_crossing_target();
   }
 
   void after_pass() override
   {
     translate_unit(1);
     calc_vorhalt(1);
-    if (in_cone()) {
+    if (lead_in_cone(hit_radius)) {
       if (hold_since < 0)
         hold_since = chrono;
       if (chrono - hold_since > held_ms)

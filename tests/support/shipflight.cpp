@@ -2,6 +2,7 @@
 #include "shipflight.h"
 
 #include <errno.h>
+#include <math.h>
 #include <stdlib.h>
 
 #include <allegro.h>
@@ -9,6 +10,7 @@
 #include "handmade.h"
 #include "joystick.h"
 #include "keylatch.h"
+#include "lists.h"
 #include "motion.h"
 #include "player.h"
 #include "teststick.h"
@@ -75,4 +77,27 @@ void ShipFlight::down(int k)
 void ShipFlight::up(int k)
 {
   key_latch_event(k | 0x80);
+}
+
+void ShipFlight::place_crossing_target(void)
+{
+  unit[1].active = true;
+  unit[1].model = 0;
+  float yaw = 50 * (float)M_PI / 180, pitch = 25 * (float)M_PI / 180;
+  unit[1].pos = {120 * sinf(yaw) * cosf(pitch), 120 * sinf(pitch), -120 * cosf(yaw) * cosf(pitch)};
+  get_y_rotate_matrix_f(&unit[1].m, 64);  // nose along world -x: crossing leftwards
+  unit[1].speed_ist.z = unit[1].speed_soll.z = 20;
+  alloc_unit_matrices(1);
+  unit[0].target = 1;
+  make_AL();
+}
+
+bool ShipFlight::lead_in_cone(float hit_radius)
+{
+  VECTOR h;
+  get_heading(&unit[0].m, &unit[0].pos, &vorhalt, &h);
+  float dx = vorhalt.x - unit[0].pos.x, dy = vorhalt.y - unit[0].pos.y, dz = vorhalt.z - unit[0].pos.z;
+  float dist = sqrtf(dx * dx + dy * dy + dz * dz);
+  float off = acosf(h.z > 1 ? 1 : h.z);
+  return h.z > 0 && off < atanf(hit_radius / dist);
 }

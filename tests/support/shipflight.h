@@ -31,6 +31,13 @@ class ShipFlight : public ::testing::Test {
   void down(int k);
   void up(int k);
 
+  // Unit 1, the pilots' target and unit 0's: 120 units away, 50 degrees to
+  // the right and 25 up, crossing leftwards at 20 units a second.
+  void place_crossing_target(void);
+  // Whether a shot fired now along the nose hits: the lead point (vorhalt)
+  // within hit_radius of the line of fire.
+  static bool lead_in_cone(float hit_radius);
+
  public:
   // One pass exactly as the game runs the player's part of it.
   void pass(float seconds);
