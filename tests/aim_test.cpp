@@ -291,15 +291,8 @@ TEST_F(Aim, LeftAltWithArrowsRollsByTheKeysAngle)
 TEST_F(Aim, KeysAreTheButtons)
 {
   const struct { int k, button; } map[] = {{KEY_SPACE, 0}, {KEY_LCONTROL, 1}, {KEY_ALT, 3}};
-  for (const auto& m : map) {
-    down(m.k);
-    up(m.k);
-    refresh_stick();
-    for (int b = 0; b < 4; b++)
-      EXPECT_EQ(stick.b[b], b == m.button) << "key " << m.k << " button " << b + 1;
-    refresh_stick();
-    EXPECT_FALSE(stick.b[m.button]) << "key " << m.k << " seen twice";
-  }
+  for (const auto& m : map)
+    expect_tap_seen_once(m.k, m.button);
 }
 
 // ---------------------------------------------------------------------------

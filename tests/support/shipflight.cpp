@@ -79,6 +79,17 @@ void ShipFlight::up(int k)
   key_latch_event(k | 0x80);
 }
 
+void ShipFlight::expect_tap_seen_once(int k, int button)
+{
+  down(k);
+  up(k);
+  refresh_stick();
+  for (int b = 0; b < 4; b++)
+    EXPECT_EQ(stick.b[b], b == button) << "key " << k << " button " << b + 1;
+  refresh_stick();
+  EXPECT_FALSE(stick.b[button]) << "key " << k << " seen twice";
+}
+
 void ShipFlight::place_crossing_target(void)
 {
   unit[1].active = true;

@@ -30,6 +30,9 @@ class ShipFlight : public ::testing::Test {
 
   void down(int k);
   void up(int k);
+  // Taps key k between two polls: stick button `button` (0 to 3) alone is
+  // pressed at the next poll, and no longer at the one after.
+  void expect_tap_seen_once(int k, int button);
 
   // Unit 1, the pilots' target and unit 0's: 120 units away, 50 degrees to
   // the right and 25 up, crossing leftwards at 20 units a second.
