@@ -7,11 +7,11 @@
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 
 #include <string>
 #include <vector>
 
+#include "command.h"
 #include "filebytes.h"
 
 namespace {
@@ -32,23 +32,6 @@ struct PaletteCase {
   Bytes file;
   const char* says;  // what the probe prints after the file's name
 };
-
-std::string run(const std::string& command, int* status)
-{
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) {
-    *status = -1;
-    return out;
-  }
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof(buf), p)) > 0)
-    out.append(buf, n);
-  int st = pclose(p);
-  *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return out;
-}
 
 TEST(PictureMemcheck, NoUnwrittenPaletteEntryReachesThePicture)
 {
@@ -73,9 +56,9 @@ TEST(PictureMemcheck, NoUnwrittenPaletteEntryReachesThePicture)
     fclose(f);
     command += " " + path;
   }
-  int status = 0;
-  std::string out = run(command + " 2>&1", &status);
-  EXPECT_EQ(status, 0) << "valgrind found something:\n" << out;
+  CommandOutput probe = run_command(command + " 2>&1");
+  const std::string& out = probe.text;
+  EXPECT_EQ(probe.status, 0) << "valgrind found something:\n" << out;
   for (const PaletteCase& c : cases)
     EXPECT_NE(out.find(std::string(dir) + "/" + c.name + ".bmp" + c.says), std::string::npos)
         << c.name << " in:\n" << out;
