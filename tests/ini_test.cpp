@@ -12,6 +12,35 @@ namespace {
 const char* kBase = "eyeseperation=0.065;\nmonitorwidth=0.32;\nmonitordistance=0.55;\n"
                     "colordepth=32;\nz-buffer=24;\nnearclip=0.5;\nfarclip=5000;\n";
 
+// The field a case names by one of its member pointers holds `expect`
+// (a switch: 1 for on).
+void expect_field(const INIT& ini, float INIT::*f, short INIT::*s, bool INIT::*b, float expect,
+                  const std::string& context)
+{
+  if (f)
+    EXPECT_FLOAT_EQ(ini.*f, expect) << context;
+  else if (s)
+    EXPECT_EQ(ini.*s, (short)expect) << context;
+  else
+    EXPECT_EQ(ini.*b, expect != 0.0f) << context;
+}
+
+// The reader said `message` ("": said nothing at all).
+void expect_printed(const std::string& out, const char* message, const std::string& context)
+{
+  if (*message)
+    EXPECT_NE(out.find(message), std::string::npos) << context << " printed:\n" << out;
+  else
+    EXPECT_EQ(out, "") << context;
+}
+
+// Test names from the cases' own names.
+template <class Case>
+std::string case_name(const testing::TestParamInfo<Case>& i)
+{
+  return i.param.name;
+}
+
 struct LineCase {
   const char* line;
   float INIT::*ffield;
@@ -25,10 +54,7 @@ TEST_P(IniLine, SetsTheField)
 {
   const LineCase& c = GetParam();
   INIT ini = parse_ini(std::string(kBase) + c.line + "\n");
-  if (c.ffield)
-    EXPECT_FLOAT_EQ(ini.*(c.ffield), c.expect) << c.line;
-  else
-    EXPECT_EQ(ini.*(c.sfield), (short)c.expect) << c.line;
+  expect_field(ini, c.ffield, c.sfield, nullptr, c.expect, c.line);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -139,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"Nan", std::string(kBase) + "monitordistance=nan;\n", "'monitordistance' = 'nan' is not a number"},
         BrokenCase{"Zero", std::string(kBase) + "monitordistance=0;\n", "'monitordistance' is missing"},
         BrokenCase{"OnlyBlanks", "   \n\n  \n", "'monitordistance' is missing"}),
-    [](const testing::TestParamInfo<BrokenCase>& i) { return std::string(i.param.name); });
+    case_name<BrokenCase>);
 
 // Every key has a plausible range; a value outside it is reported by name and
 // the default set-up's value used, so no number makes the view blind or the
@@ -160,14 +186,8 @@ TEST_P(IniRange, OutsideIsReportedByNameAndTheDefaultUsed)
   const RangeCase& c = GetParam();
   std::string out;
   INIT ini = parse_ini(std::string(kBase) + c.lines, &out);
-  if (c.ffield)
-    EXPECT_FLOAT_EQ(ini.*(c.ffield), c.expect) << c.lines;
-  else
-    EXPECT_EQ(ini.*(c.sfield), (short)c.expect) << c.lines;
-  if (*c.message)
-    EXPECT_NE(out.find(c.message), std::string::npos) << c.name << " printed:\n" << out;
-  else
-    EXPECT_EQ(out, "") << c.name;
+  expect_field(ini, c.ffield, c.sfield, nullptr, c.expect, c.lines);
+  expect_printed(out, c.message, c.name);
   EXPECT_TRUE(isfinite(ini.zoom) && ini.zoom > 0.0f && ini.zoom < 180.0f) << ini.zoom;
   EXPECT_GT(ini.aap, 0);
   EXPECT_LT(ini.aap, ini.aufl_w);
@@ -202,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
         RangeCase{"NearNegative", "nearclip=-0.5;\n", &INIT::near_clip, nullptr, 0.5f, "'nearclip'"},
         RangeCase{"NearSmallest", "nearclip=0.01;\n", &INIT::near_clip, nullptr, 0.01f, ""},
         RangeCase{"FarLargest", "farclip=100000;\n", &INIT::far_clip, nullptr, 100000.0f, ""}),
-    [](const testing::TestParamInfo<RangeCase>& i) { return std::string(i.param.name); });
+    case_name<RangeCase>);
 
 TEST(IniRange, HugeNumbersEverywhereGiveTheDefaultSetUp)
 {
@@ -244,16 +264,8 @@ TEST_P(IniValue, BrokenValuesAreReportedWithTheirLineAndGiveTheDefault)
   const ValueCase& c = GetParam();
   std::string out;
   INIT ini = parse_ini(std::string(kBase) + c.lines, &out);
-  if (c.ffield)
-    EXPECT_FLOAT_EQ(ini.*(c.ffield), c.expect);
-  else if (c.sfield)
-    EXPECT_EQ(ini.*(c.sfield), (short)c.expect);
-  else
-    EXPECT_EQ(ini.*(c.bfield), c.expect != 0.0f);
-  if (*c.message)
-    EXPECT_NE(out.find(c.message), std::string::npos) << "printed:\n" << out;
-  else
-    EXPECT_EQ(out, "");
+  expect_field(ini, c.ffield, c.sfield, c.bfield, c.expect, c.name);
+  expect_printed(out, c.message, c.name);
 }
 
 const std::string kNul(1, '\0');
@@ -317,7 +329,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "line 8: 'farclip' = '2500farplane' is not a number"},
         ValueCase{"ControlCharactersAreNotPrinted", "farclip=\x1b[2J;\n", &INIT::far_clip, nullptr, nullptr, 5000,
                   "line 8: 'farclip' = '?[2j' is not a number"}),
-    [](const testing::TestParamInfo<ValueCase>& i) { return std::string(i.param.name); });
+    case_name<ValueCase>);
 
 TEST(IniBroken, ValueWithoutSemicolonRunsToTheLineEnd)
 {
