@@ -6,7 +6,6 @@
 // README.
 #include <gtest/gtest.h>
 
-#include <errno.h>
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -27,15 +26,13 @@
 #include "testwin.h"
 #include "weapons.h"
 #include "world.h"
-#include "handmade.h"
+#include "shipflight.h"
 
 namespace {
 
 const float kPi = (float)M_PI;
 const float kDeg = kPi / 180.0f;
 const float kDegPerBinary = 360.0f / 256.0f;
-
-O3D ship_part[1];
 
 VECTOR cross(VECTOR a, VECTOR b)
 {
@@ -54,29 +51,14 @@ VECTOR unit_of(VECTOR a)
 // The player's ship with the aim stick, as the game starts it when no
 // joystick is plugged in (Allegro without a screen: the arrow keys alone
 // move the aim).
-class Aim : public ::testing::Test {
+class Aim : public ShipFlight {
  protected:
-  int pass_ms = 10;
-  int next_pass = 0;
-
   void SetUp() override
   {
-    ASSERT_EQ(install_allegro(SYSTEM_NONE, &errno, atexit), 0);
-    clear_world();
-    clear_key_latch();
-    test_stick_plugged = false;
-    system_driver->joystick_drivers = test_system_drivers;
+    ASSERT_NO_FATAL_FAILURE(start_allegro());
     install_aim_stick();
     chrono = 1000;
-    hand_part(&ship_part[0], "ship", {0, 0, 0});
-    hand_model(0, ship_part, 1);
-    model[0].size = 6;
-    unit[0].active = true;
-    unit[0].status = AI_PLAYER;
-    unit[0].m = identity_matrix_f;
-    unit[0].speed_ist.z = unit[0].speed_soll.z = 20;
-    alloc_unit_matrices(0);
-    camera.m = identity_matrix_f;
+    place_ship();
     init = default_setup;
     init.an = init.aa / 2;
     init_stick();
@@ -85,13 +67,6 @@ class Aim : public ::testing::Test {
     ASSERT_TRUE(aim.on);
     stick.state = JOY_3;
     next_pass = chrono + pass_ms;
-  }
-  void TearDown() override
-  {
-    free_unit_matrices();
-    remove_joystick();
-    remove_keyboard_stick();
-    allegro_exit();
   }
 
   // The ship back at rest, nose along -z, the aim on it.
@@ -102,36 +77,7 @@ class Aim : public ::testing::Test {
     aim_reset();
   }
 
-  // Runs the clock forward by ms, one pass whenever one is due.
-  void run(int ms)
-  {
-    for (int i = 0; i < ms; i++) {
-      chrono = chrono + 1;
-      if (chrono >= next_pass) {
-        pass(pass_ms / 1000.0f);
-        after_pass();
-        next_pass += pass_ms;
-      }
-    }
-  }
-  virtual void after_pass() {}
-
  public:
-  // One pass exactly as the game runs the player's part of it.
-  void pass(float seconds)
-  {
-    fmult = seconds;
-    user_input();
-    proceed_player_ship(0);
-    translate_unit(0);
-  }
-
- protected:
-  void down(int k) { key_latch_event(k); }
-  void up(int k) { key_latch_event(k | 0x80); }
-
- public:
-  static VECTOR nose() { return {-unit[0].m.v[2][0], -unit[0].m.v[2][1], -unit[0].m.v[2][2]}; }
   static float turn_rate_deg()
   {
     return sqrtf(unit[0].wink_ist.x * unit[0].wink_ist.x + unit[0].wink_ist.y * unit[0].wink_ist.y) *
@@ -345,15 +291,8 @@ TEST_F(Aim, LeftAltWithArrowsRollsByTheKeysAngle)
 TEST_F(Aim, KeysAreTheButtons)
 {
   const struct { int k, button; } map[] = {{KEY_SPACE, 0}, {KEY_LCONTROL, 1}, {KEY_ALT, 3}};
-  for (const auto& m : map) {
-    down(m.k);
-    up(m.k);
-    refresh_stick();
-    for (int b = 0; b < 4; b++)
-      EXPECT_EQ(stick.b[b], b == m.button) << "key " << m.k << " button " << b + 1;
-    refresh_stick();
-    EXPECT_FALSE(stick.b[m.button]) << "key " << m.k << " seen twice";
-  }
+  for (const auto& m : map)
+    expect_tap_seen_once(m.k, m.button);
 }
 
 // ---------------------------------------------------------------------------
@@ -374,33 +313,14 @@ class AimPilot : public Aim {
   void SetUp() override
   {
     Aim::SetUp();
-    // The target of the keyboard stick's pilot: 120 units away, 50 degrees
-    // to the right and 25 up, crossing at 20 units a second.
-    unit[1].active = true;
-    unit[1].model = 0;
-    float yaw = 50 * kDeg, pitch = 25 * kDeg;
-    unit[1].pos = {120 * sinf(yaw) * cosf(pitch), 120 * sinf(pitch), -120 * cosf(yaw) * cosf(pitch)};
-    get_y_rotate_matrix_f(&unit[1].m, 64);
-    unit[1].speed_ist.z = unit[1].speed_soll.z = 20;
-    alloc_unit_matrices(1);
-    unit[0].target = 1;
-    make_AL();
-  }
-
-  bool in_cone(void)
-  {
-    VECTOR h;
-    get_heading(&unit[0].m, &unit[0].pos, &vorhalt, &h);
-    VECTOR d = {vorhalt.x - unit[0].pos.x, vorhalt.y - unit[0].pos.y, vorhalt.z - unit[0].pos.z};
-    float off = acosf(h.z > 1 ? 1 : h.z);
-    return h.z > 0 && off < atanf(hit_radius / sqrtf(dot(d, d)));
+    place_crossing_target();  // the keyboard stick's pilot's target
   }
 
   void after_pass() override
   {
     translate_unit(1);
     calc_vorhalt(1);
-    bool in = in_cone();
+    bool in = lead_in_cone(hit_radius);
     if (done_at >= 0) {
       after_done_ms += pass_ms;
       in_cone_ms += in ? pass_ms : 0;

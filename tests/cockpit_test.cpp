@@ -5,6 +5,7 @@
 #include <GL/glu.h>
 
 #include "render_fixtures.h"
+#include "scenetest.h"
 #include "cockpit.h"
 #include "explode.h"
 #include "gameloop.h"
@@ -28,33 +29,14 @@ BITMAP* solid_bitmap(int w, int h, int r, int g, int b)
   return bm;
 }
 
-class CockpitTest : public ::testing::Test {
+class CockpitTest : public SceneTest {
  protected:
-  int W = 640, H = 480;
-
-  void open(int w, int h)
-  {
-    W = w;
-    H = h;
-    if (!open_scene(w, h))
-      GTEST_SKIP() << "no X display";
-    install_model(NOLINES, {FxPart()});
-  }
-  void SetUp() override { open(640, 480); }
-
-  Pixels frame()
-  {
-    render_frame();
-    return grab_screen();
-  }
+  void set_scene() override { install_model(NOLINES, {FxPart()}); }
 };
 
 // --- panel pictures -------------------------------------------------------
 
-class PanelSizeTest : public CockpitTest, public ::testing::WithParamInterface<std::pair<int, int>> {
- protected:
-  void SetUp() override { open(GetParam().first, GetParam().second); }
-};
+class PanelSizeTest : public AtScreenSize<CockpitTest> {};
 
 // A panel picture whose every pixel tells its column and row.
 BITMAP* panel_coordinates(void)
@@ -105,9 +87,7 @@ TEST_P(PanelSizeTest, SectionsKeepToTheEdgesAndTheCentreWithFillersBetween)
   EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, PanelSizeTest,
-                         ::testing::Values(std::make_pair(640, 480), std::make_pair(800, 600),
-                                           std::make_pair(1024, 768)));
+INSTANTIATE_TEST_SUITE_P(Screens, PanelSizeTest, ::testing::ValuesIn(kScreenSizes));
 
 TEST_F(CockpitTest, PlayerLogoAlwaysTargetLogoOnlyWithATarget)
 {
@@ -488,15 +468,10 @@ std::vector<Box> text_lines(const Pixels& p, const Box& in)
   return lines;
 }
 
-class HudRoomTest : public ::testing::TestWithParam<std::pair<int, int>> {
+class HudRoomTest : public AtScreenSize<SceneTest> {
  protected:
-  int W = 0, H = 0;
-  void SetUp() override
+  void set_scene() override
   {
-    W = GetParam().first;
-    H = GetParam().second;
-    if (!open_scene(W, H))
-      GTEST_SKIP() << "no X display";
     ASSERT_TRUE(load_real_world()) << "the data directory has no usable models";
     load_bitmaps();
     ASSERT_NE(bmp, nullptr);
@@ -744,9 +719,7 @@ TEST_P(HudRoomTest, ExplosionRingOnTheMonitorAndTheScopesAreRound)
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, HudRoomTest,
-                         ::testing::Values(std::make_pair(640, 480), std::make_pair(800, 600),
-                                           std::make_pair(1024, 768)));
+INSTANTIATE_TEST_SUITE_P(Screens, HudRoomTest, ::testing::ValuesIn(kScreenSizes));
 
 // --- the real world -------------------------------------------------------
 

@@ -3,7 +3,6 @@
 // the latched Escape, and the mouse stick through Allegro's mouse.
 #include <gtest/gtest.h>
 
-#include <errno.h>
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -23,10 +22,11 @@
 #include "player.h"
 #include "teststick.h"
 #include "arrowpress.h"
+#include "initext.h"
 #include "testwin.h"
 #include "weapons.h"
 #include "world.h"
-#include "handmade.h"
+#include "shipflight.h"
 
 namespace {
 
@@ -178,20 +178,11 @@ TEST(KeyLatch, EscapeTapEndsTheLoop)
 // The keyboard stick and the player's ship, simulated millisecond by
 // millisecond: key events at their exact times, a pass every `pass_ms`.
 
-O3D ship_part[1];
-
-class Flight : public ::testing::Test {
+class Flight : public ShipFlight {
  protected:
-  int pass_ms = 10;
-  int next_pass = 0;
-
   void SetUp() override
   {
-    ASSERT_EQ(install_allegro(SYSTEM_NONE, &errno, atexit), 0);
-    clear_world();
-    clear_key_latch();
-    test_stick_plugged = false;
-    system_driver->joystick_drivers = test_system_drivers;
+    ASSERT_NO_FATAL_FAILURE(start_allegro());
     install_keyboard_stick();
     chrono = 1000;
     init_stick();
@@ -199,52 +190,12 @@ class Flight : public ::testing::Test {
     ASSERT_EQ(joystick_driver->id, JOY_TYPE_KEYBOARD_STICK);
     stick.state = JOY_3;
 
-    hand_part(&ship_part[0], "ship", {0, 0, 0});
-    hand_model(0, ship_part, 1);
-    model[0].size = 6;
-    unit[0].active = true;
-    unit[0].status = AI_PLAYER;
-    unit[0].m = identity_matrix_f;
-    unit[0].speed_ist.z = unit[0].speed_soll.z = 20;
-    alloc_unit_matrices(0);
-    camera.m = identity_matrix_f;
+    place_ship();
     init.aa = 0.065f;
     init.an = init.aa / 2;
     next_pass = chrono + pass_ms;
   }
-  void TearDown() override
-  {
-    free_unit_matrices();
-    remove_joystick();
-    remove_keyboard_stick();
-    allegro_exit();
-  }
 
-  // Runs the clock forward by ms, one pass of the player's controls and
-  // ship step whenever a pass is due.
-  void run(int ms)
-  {
-    for (int i = 0; i < ms; i++) {
-      chrono = chrono + 1;
-      if (chrono >= next_pass) {
-        fmult = pass_ms / 1000.0f;
-        user_input();
-        proceed_player_ship(0);
-        translate_unit(0);
-        after_pass();
-        next_pass += pass_ms;
-      }
-    }
-  }
-  virtual void after_pass() {}
-
-  void down(int k) { key_latch_event(k); }
-  void up(int k) { key_latch_event(k | 0x80); }
-
-  static VECTOR nose()
-  {
-    return { -unit[0].m.v[2][0], -unit[0].m.v[2][1], -unit[0].m.v[2][2] };
-  }
   static float angle_deg(VECTOR a, VECTOR b)
   {
     float d = a.x * b.x + a.y * b.y + a.z * b.z;
@@ -417,13 +368,7 @@ TEST_F(Flight, ButtonTapsBetweenPollsAreSeenOnce)
 {
   const struct { int k, button; } map[] = { { KEY_SPACE, 0 }, { KEY_LCONTROL, 1 }, { KEY_ALT, 3 } };
   for (const auto& m : map) {
-    down(m.k);
-    up(m.k);
-    refresh_stick();
-    for (int b = 0; b < 4; b++)
-      EXPECT_EQ(stick.b[b], b == m.button) << "key " << m.k << " button " << b + 1;
-    refresh_stick();
-    EXPECT_FALSE(stick.b[m.button]) << "key " << m.k << " seen twice";
+    expect_tap_seen_once(m.k, m.button);
     down(m.k);
     refresh_stick();
     refresh_stick();
@@ -584,15 +529,10 @@ TEST(StickKeys, ReadFromInitIni)
     { "eyeseperation = 0.065 ;\n", &INIT::aim, true },
   };
   for (const auto& c : cases) {
-    FILE* f = tmpfile();
-    ASSERT_NE(f, nullptr);
-    fputs(c.text, f);
-    rewind(f);
-    INIT ini;
-    memset(&ini, 0, sizeof(ini));
-    ini.*c.field = !c.want;
-    read_ini(f, &ini);
-    fclose(f);
+    INIT start;
+    memset(&start, 0, sizeof(start));
+    start.*c.field = !c.want;
+    INIT ini = parse_ini(c.text, nullptr, &start);
     EXPECT_EQ(ini.*c.field, c.want) << c.text;
   }
 
@@ -634,37 +574,14 @@ class Pilot : public Flight {
   void SetUp() override
   {
     Flight::SetUp();
-    // The target: 120 units away, 50 degrees to the right and 25 up,
-    // crossing at 20 units a second.
-    unit[1].active = true;
-    unit[1].model = 0;
-    float yaw = 50 * (float)M_PI / 180, pitch = 25 * (float)M_PI / 180;
-    unit[1].pos = { 120 * sinf(yaw) * cosf(pitch), 120 * sinf(pitch), -120 * cosf(yaw) * cosf(pitch) };
-    get_y_rotate_matrix_f(&unit[1].m, 64);  // nose along world -x: crossing leftwards
-    unit[1].speed_ist.z = unit[1].speed_soll.z = 20;
-    alloc_unit_matrices(1);
-    unit[0].target = 1;
-    make_AL();
-  }
-
-  // Where the lead point stands in the view, and whether a shot fired now
-  // along the nose hits: the lead point within the target's hit radius of
-  // the line of fire.
-  bool in_cone(void)
-  {
-    VECTOR h;
-    get_heading(&unit[0].m, &unit[0].pos, &vorhalt, &h);
-    float dx = vorhalt.x - unit[0].pos.x, dy = vorhalt.y - unit[0].pos.y, dz = vorhalt.z - unit[0].pos.z;
-    float dist = sqrtf(dx * dx + dy * dy + dz * dz);
-    float off = acosf(h.z > 1 ? 1 : h.z);
-    return h.z > 0 && off < atanf(hit_radius / dist);
+    place_crossing_target();
   }
 
   void after_pass() override
   {
     translate_unit(1);
     calc_vorhalt(1);
-    if (in_cone()) {
+    if (lead_in_cone(hit_radius)) {
       if (hold_since < 0)
         hold_since = chrono;
       if (chrono - hold_since > held_ms)

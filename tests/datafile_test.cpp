@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "datafile.h"
+#include "filebytes.h"
 #include "datafiles.h"
 #include "headercheck.h"
 #include "input3DO.h"
@@ -33,30 +34,18 @@
 
 namespace {
 
-typedef std::vector<unsigned char> Bytes;
-
-void put16(Bytes* b, unsigned v)
+// A copy of b with the number at `at` changed.
+Bytes patched(Bytes b, size_t at, uint32_t v, int bytes = 4)
 {
-  b->push_back((unsigned char)v);
-  b->push_back((unsigned char)(v >> 8));
+  set_le(&b, at, v, bytes);
+  return b;
 }
 
-void put32(Bytes* b, uint32_t v)
+// A copy of b with `more` after its end.
+Bytes appended(Bytes b, const Bytes& more)
 {
-  for (int i = 0; i < 4; i++)
-    b->push_back((unsigned char)(v >> (8 * i)));
-}
-
-void set32(Bytes* b, size_t at, uint32_t v)
-{
-  for (int i = 0; i < 4; i++)
-    (*b)[at + i] = (unsigned char)(v >> (8 * i));
-}
-
-void set16(Bytes* b, size_t at, unsigned v)
-{
-  (*b)[at] = (unsigned char)v;
-  (*b)[at + 1] = (unsigned char)(v >> 8);
+  b.insert(b.end(), more.begin(), more.end());
+  return b;
 }
 
 // A bottom-up BMP of w x h pixels, `bits` deep, with a full palette at 8 bits.
@@ -66,20 +55,20 @@ Bytes make_bmp(int w, int h, int bits)
   uint32_t stride = ((uint32_t)w * bits / 8 + 3) & ~3u;
   uint32_t off = 54 + 4 * palette;
   Bytes b = {'B', 'M'};
-  put32(&b, off + stride * h);
-  put32(&b, 0);
-  put32(&b, off);
-  put32(&b, 40);
-  put32(&b, (uint32_t)w);
-  put32(&b, (uint32_t)h);
-  put16(&b, 1);
-  put16(&b, (unsigned)bits);
-  put32(&b, 0);
-  put32(&b, stride * h);
-  put32(&b, 2835);
-  put32(&b, 2835);
-  put32(&b, 0);
-  put32(&b, 0);
+  put_le(&b, off + stride * h);
+  put_le(&b, 0);
+  put_le(&b, off);
+  put_le(&b, 40);
+  put_le(&b, (uint32_t)w);
+  put_le(&b, (uint32_t)h);
+  put_le(&b, 1, 2);
+  put_le(&b, (unsigned)bits, 2);
+  put_le(&b, 0);
+  put_le(&b, stride * h);
+  put_le(&b, 2835);
+  put_le(&b, 2835);
+  put_le(&b, 0);
+  put_le(&b, 0);
   for (int i = 0; i < palette * 4; i++)
     b.push_back((unsigned char)i);
   for (uint32_t i = 0; i < stride * (uint32_t)h; i++)
@@ -101,9 +90,9 @@ Bytes make_bmp8(int w, int h, int entries, uint32_t used, unsigned char (*pixel)
     for (int x = 0; x < w; x++)
       rows[y * stride + x] = pixel(x, y);
   b.insert(b.end(), rows.begin(), rows.end());
-  set32(&b, 2, (uint32_t)b.size());
-  set32(&b, 10, 54 + 4 * (uint32_t)entries);
-  set32(&b, 46, used);
+  set_le(&b, 2, (uint32_t)b.size());
+  set_le(&b, 10, 54 + 4 * (uint32_t)entries);
+  set_le(&b, 46, used);
   return b;
 }
 
@@ -117,22 +106,15 @@ unsigned char one_at_200(int x, int y)
   return x == 2 && y == 1 ? 200 : below16(x, y);
 }
 
-void chunk(Bytes* b, const char* id, const Bytes& body)
-{
-  b->insert(b->end(), id, id + 4);
-  put32(b, (uint32_t)body.size());
-  b->insert(b->end(), body.begin(), body.end());
-}
-
 Bytes fmt_chunk(unsigned tag, unsigned channels, uint32_t rate, unsigned bits)
 {
   Bytes f;
-  put16(&f, tag);
-  put16(&f, channels);
-  put32(&f, rate);
-  put32(&f, rate * channels * bits / 8);
-  put16(&f, channels * bits / 8);
-  put16(&f, bits);
+  put_le(&f, tag, 2);
+  put_le(&f, channels, 2);
+  put_le(&f, rate);
+  put_le(&f, rate * channels * bits / 8);
+  put_le(&f, channels * bits / 8, 2);
+  put_le(&f, bits, 2);
   return f;
 }
 
@@ -140,36 +122,43 @@ Bytes fmt_chunk(unsigned tag, unsigned channels, uint32_t rate, unsigned bits)
 Bytes riff(const Bytes& chunks)
 {
   Bytes b = {'R', 'I', 'F', 'F'};
-  put32(&b, (uint32_t)(4 + chunks.size()));
+  put_le(&b, (uint32_t)(4 + chunks.size()));
   b.insert(b.end(), {'W', 'A', 'V', 'E'});
   b.insert(b.end(), chunks.begin(), chunks.end());
+  return b;
+}
+
+// A copy of a RIFF file whose RIFF size takes in all of it.
+Bytes riff_to_the_end(Bytes b)
+{
+  set_le(&b, 4, (uint32_t)b.size() - 8);
   return b;
 }
 
 Bytes make_wav(unsigned channels, uint32_t rate, unsigned bits, size_t frames)
 {
   Bytes c;
-  chunk(&c, "fmt ", fmt_chunk(1, channels, rate, bits));
-  chunk(&c, "data", Bytes(frames * channels * bits / 8, 0x40));
+  put_chunk(&c, "fmt ", fmt_chunk(1, channels, rate, bits));
+  put_chunk(&c, "data", Bytes(frames * channels * bits / 8, 0x40));
   return riff(c);
 }
 
 // ---------------------------------------------------------------------------
 // Picture headers.
 
-struct BmpCase {
+// A file for a header check and its verdict.
+struct HeaderCase {
   const char* name;
   Bytes file;
   const char* refused_for;  // NULL: accepted; else a word of the reason
 };
 
-class BmpCheck : public testing::TestWithParam<BmpCase> {};
+typedef bool (*HeaderCheck)(const unsigned char* file, size_t len, const char** why);
 
-TEST_P(BmpCheck, AcceptsWhatTheGameCanUseOnly)
+void expect_verdict(HeaderCheck check, const HeaderCase& c)
 {
-  const BmpCase& c = GetParam();
   const char* why = NULL;
-  bool ok = bmp_ok(c.file.data(), c.file.size(), &why);
+  bool ok = check(c.file.data(), c.file.size(), &why);
   if (!c.refused_for) {
     EXPECT_TRUE(ok) << c.name << ": " << (why ? why : "");
   } else {
@@ -179,13 +168,18 @@ TEST_P(BmpCheck, AcceptsWhatTheGameCanUseOnly)
   }
 }
 
-Bytes bmp_with(Bytes b, size_t at, uint32_t v, bool wide = true)
+// Test names from the cases' own names.
+template <class Case>
+std::string case_name(const testing::TestParamInfo<Case>& i)
 {
-  if (wide)
-    set32(&b, at, v);
-  else
-    set16(&b, at, v);
-  return b;
+  return i.param.name;
+}
+
+class BmpCheck : public testing::TestWithParam<HeaderCase> {};
+
+TEST_P(BmpCheck, AcceptsWhatTheGameCanUseOnly)
+{
+  expect_verdict(bmp_ok, GetParam());
 }
 
 Bytes cut(Bytes b, size_t n)
@@ -199,68 +193,53 @@ const Bytes kLogo = make_bmp(30, 35, 24);
 INSTANTIATE_TEST_SUITE_P(
     Headers, BmpCheck,
     testing::Values(
-        BmpCase{"Logo24", kLogo, NULL},
-        BmpCase{"Palette8", make_bmp(31, 5, 8), NULL},
-        BmpCase{"Deep32", make_bmp(3, 3, 32), NULL},
-        BmpCase{"OnePixel", make_bmp(1, 1, 24), NULL},
-        BmpCase{"WidestRow", make_bmp(4096, 1, 8), NULL},
-        BmpCase{"Height2To27", bmp_with(kLogo, 22, 1u << 27), "height"},
-        BmpCase{"Width2To27", bmp_with(kLogo, 18, 1u << 27), "width"},
-        BmpCase{"HeightMinus2To31", bmp_with(kLogo, 22, 0x80000000u), "height"},
-        BmpCase{"TopDownRows", bmp_with(kLogo, 22, (uint32_t)-35), "height"},
-        BmpCase{"FlippedHeightBits", bmp_with(kLogo, 22, 134217984u), "height"},
-        BmpCase{"Width4097", bmp_with(make_bmp(4096, 1, 8), 18, 4097), "width"},
-        BmpCase{"ZeroWidth", bmp_with(kLogo, 18, 0), "width"},
-        BmpCase{"Rle8On24Bits", bmp_with(kLogo, 30, 1), "compressed"},
-        BmpCase{"Bitfields", bmp_with(make_bmp(3, 3, 32), 30, 3), "compressed"},
-        BmpCase{"SixteenBits", bmp_with(kLogo, 28, 16, false), "bits"},
-        BmpCase{"TwoPlanes", bmp_with(kLogo, 26, 2, false), "plane"},
-        BmpCase{"V5Header", bmp_with(kLogo, 14, 124), "40-byte"},
-        BmpCase{"Os2Header", bmp_with(kLogo, 14, 12), "40-byte"},
-        BmpCase{"NotBm", bmp_with(kLogo, 0, 'X', false), "not a BMP"},
-        BmpCase{"LastRowShort", cut(kLogo, 1), "past the end"},
-        BmpCase{"HeaderOnly", cut(kLogo, kLogo.size() - 54), "past the end"},
-        BmpCase{"ShortHeader", cut(kLogo, kLogo.size() - 53), "too short"},
-        BmpCase{"OffsetPastTheEnd", bmp_with(kLogo, 10, 0xfffffff0u), "offset"},
-        BmpCase{"OffsetInsideTheHeader", bmp_with(kLogo, 10, 20), "offset"},
-        BmpCase{"OddPaletteGap", bmp_with(kLogo, 10, 56), "offset"},
-        BmpCase{"PaletteOf257", bmp_with(make_bmp(30, 35, 8), 10, 54 + 4 * 257), "offset"},
+        HeaderCase{"Logo24", kLogo, NULL},
+        HeaderCase{"Palette8", make_bmp(31, 5, 8), NULL},
+        HeaderCase{"Deep32", make_bmp(3, 3, 32), NULL},
+        HeaderCase{"OnePixel", make_bmp(1, 1, 24), NULL},
+        HeaderCase{"WidestRow", make_bmp(4096, 1, 8), NULL},
+        HeaderCase{"Height2To27", patched(kLogo, 22, 1u << 27), "height"},
+        HeaderCase{"Width2To27", patched(kLogo, 18, 1u << 27), "width"},
+        HeaderCase{"HeightMinus2To31", patched(kLogo, 22, 0x80000000u), "height"},
+        HeaderCase{"TopDownRows", patched(kLogo, 22, (uint32_t)-35), "height"},
+        HeaderCase{"FlippedHeightBits", patched(kLogo, 22, 134217984u), "height"},
+        HeaderCase{"Width4097", patched(make_bmp(4096, 1, 8), 18, 4097), "width"},
+        HeaderCase{"ZeroWidth", patched(kLogo, 18, 0), "width"},
+        HeaderCase{"Rle8On24Bits", patched(kLogo, 30, 1), "compressed"},
+        HeaderCase{"Bitfields", patched(make_bmp(3, 3, 32), 30, 3), "compressed"},
+        HeaderCase{"SixteenBits", patched(kLogo, 28, 16, 2), "bits"},
+        HeaderCase{"TwoPlanes", patched(kLogo, 26, 2, 2), "plane"},
+        HeaderCase{"V5Header", patched(kLogo, 14, 124), "40-byte"},
+        HeaderCase{"Os2Header", patched(kLogo, 14, 12), "40-byte"},
+        HeaderCase{"NotBm", patched(kLogo, 0, 'X', 2), "not a BMP"},
+        HeaderCase{"LastRowShort", cut(kLogo, 1), "past the end"},
+        HeaderCase{"HeaderOnly", cut(kLogo, kLogo.size() - 54), "past the end"},
+        HeaderCase{"ShortHeader", cut(kLogo, kLogo.size() - 53), "too short"},
+        HeaderCase{"OffsetPastTheEnd", patched(kLogo, 10, 0xfffffff0u), "offset"},
+        HeaderCase{"OffsetInsideTheHeader", patched(kLogo, 10, 20), "offset"},
+        HeaderCase{"OddPaletteGap", patched(kLogo, 10, 56), "offset"},
+        HeaderCase{"PaletteOf257", patched(make_bmp(30, 35, 8), 10, 54 + 4 * 257), "offset"},
         // An 8-bit picture carries every entry it says it uses, and its
         // pixels index only entries it carries.
-        BmpCase{"Palette16Used16", make_bmp8(7, 5, 16, 16, below16), NULL},
-        BmpCase{"Palette256Used16", make_bmp8(7, 5, 256, 16, one_at_200), NULL},
-        BmpCase{"Palette16UsedAll", make_bmp8(7, 5, 16, 0, below16), "fewer entries"},
-        BmpCase{"NoPaletteAt8Bits", make_bmp8(7, 5, 0, 0, below16), "fewer entries"},
-        BmpCase{"NoPaletteUsed1", make_bmp8(7, 5, 0, 1, below16), "fewer entries"},
-        BmpCase{"Palette16Used20", make_bmp8(7, 5, 16, 20, below16), "fewer entries"},
-        BmpCase{"PixelPastPalette", make_bmp8(7, 5, 16, 16, one_at_200), "outside the palette"},
-        BmpCase{"Uses257Colours", make_bmp8(7, 5, 256, 257, below16), "more than 256"},
-        BmpCase{"NoPaletteAt24Bits", bmp_with(kLogo, 46, 5), NULL}),
-    [](const testing::TestParamInfo<BmpCase>& i) { return std::string(i.param.name); });
+        HeaderCase{"Palette16Used16", make_bmp8(7, 5, 16, 16, below16), NULL},
+        HeaderCase{"Palette256Used16", make_bmp8(7, 5, 256, 16, one_at_200), NULL},
+        HeaderCase{"Palette16UsedAll", make_bmp8(7, 5, 16, 0, below16), "fewer entries"},
+        HeaderCase{"NoPaletteAt8Bits", make_bmp8(7, 5, 0, 0, below16), "fewer entries"},
+        HeaderCase{"NoPaletteUsed1", make_bmp8(7, 5, 0, 1, below16), "fewer entries"},
+        HeaderCase{"Palette16Used20", make_bmp8(7, 5, 16, 20, below16), "fewer entries"},
+        HeaderCase{"PixelPastPalette", make_bmp8(7, 5, 16, 16, one_at_200), "outside the palette"},
+        HeaderCase{"Uses257Colours", make_bmp8(7, 5, 256, 257, below16), "more than 256"},
+        HeaderCase{"NoPaletteAt24Bits", patched(kLogo, 46, 5), NULL}),
+    case_name<HeaderCase>);
 
 // ---------------------------------------------------------------------------
 // Sound headers.
 
-struct WavCase {
-  const char* name;
-  Bytes file;
-  const char* refused_for;
-};
-
-class WavCheck : public testing::TestWithParam<WavCase> {};
+class WavCheck : public testing::TestWithParam<HeaderCase> {};
 
 TEST_P(WavCheck, AcceptsWhatTheGameCanPlayOnly)
 {
-  const WavCase& c = GetParam();
-  const char* why = NULL;
-  bool ok = wav_ok(c.file.data(), c.file.size(), &why);
-  if (!c.refused_for) {
-    EXPECT_TRUE(ok) << c.name << ": " << (why ? why : "");
-  } else {
-    ASSERT_FALSE(ok) << c.name;
-    ASSERT_NE(why, nullptr);
-    EXPECT_NE(std::string(why).find(c.refused_for), std::string::npos) << c.name << ": " << why;
-  }
+  expect_verdict(wav_ok, GetParam());
 }
 
 Bytes wav_of(std::initializer_list<std::pair<const char*, Bytes>> chunks)
@@ -268,7 +247,7 @@ Bytes wav_of(std::initializer_list<std::pair<const char*, Bytes>> chunks)
   Bytes c;
   for (const auto& k : chunks) {
     if (k.first)
-      chunk(&c, k.first, k.second);
+      put_chunk(&c, k.first, k.second);
     else
       c.insert(c.end(), k.second.begin(), k.second.end());  // raw bytes: a pad byte
   }
@@ -278,51 +257,45 @@ Bytes wav_of(std::initializer_list<std::pair<const char*, Bytes>> chunks)
 const Bytes kPcm16 = fmt_chunk(1, 1, 22050, 16);
 const Bytes kSamples(64, 0x22);
 
-Bytes wav_with(Bytes b, size_t at, uint32_t v, bool wide = true)
-{
-  return bmp_with(b, at, v, wide);
-}
-
 const Bytes kMono16 = make_wav(1, 22050, 16, 100);
 
 INSTANTIATE_TEST_SUITE_P(
     Headers, WavCheck,
     testing::Values(
-        WavCase{"Mono16", kMono16, NULL},
-        WavCase{"Stereo8", make_wav(2, 11025, 8, 10), NULL},
-        WavCase{"OneFrame", make_wav(2, 48000, 16, 1), NULL},
-        WavCase{"EvenListFirst", wav_of({{"LIST", Bytes(6, 'a')}, {"fmt ", kPcm16}, {"data", kSamples}}), NULL},
-        WavCase{"LongFormat", wav_of({{"fmt ", [] { Bytes f = kPcm16; f.push_back(0); f.push_back(0); return f; }()},
+        HeaderCase{"Mono16", kMono16, NULL},
+        HeaderCase{"Stereo8", make_wav(2, 11025, 8, 10), NULL},
+        HeaderCase{"OneFrame", make_wav(2, 48000, 16, 1), NULL},
+        HeaderCase{"EvenListFirst", wav_of({{"LIST", Bytes(6, 'a')}, {"fmt ", kPcm16}, {"data", kSamples}}), NULL},
+        HeaderCase{"LongFormat", wav_of({{"fmt ", appended(kPcm16, {0, 0})},
                                       {"data", kSamples}}), NULL},
-        WavCase{"TrailingBytes", [] { Bytes b = kMono16; b.push_back(9); return b; }(), NULL},
-        WavCase{"OddListPadded", wav_of({{"LIST", Bytes(5, 'a')}, {nullptr, Bytes(1, 0)}, {"fmt ", kPcm16}, {"data", kSamples}}),
+        HeaderCase{"TrailingBytes", appended(kMono16, {9}), NULL},
+        HeaderCase{"OddListPadded", wav_of({{"LIST", Bytes(5, 'a')}, {nullptr, Bytes(1, 0)}, {"fmt ", kPcm16}, {"data", kSamples}}),
                 NULL},
         // Without its pad byte the next chunk is read one byte late.
-        WavCase{"OddListUnpadded", wav_of({{"LIST", Bytes(5, 'a')}, {"fmt ", kPcm16}, {"data", kSamples}}),
+        HeaderCase{"OddListUnpadded", wav_of({{"LIST", Bytes(5, 'a')}, {"fmt ", kPcm16}, {"data", kSamples}}),
                 "past the end"},
         // Nothing after the first data chunk is read, not even a chunk that
         // would not fit.
-        WavCase{"HugeSecondData", [] { Bytes b = kMono16; b.insert(b.end(), {'d', 'a', 't', 'a', 255, 255, 255, 255}); set32(&b, 4, (uint32_t)b.size() - 8); return b; }(),
-                NULL},
-        WavCase{"RiffSizePastTheEnd", wav_with(kMono16, 4, 0xfffffff0u), "RIFF size"},
-        WavCase{"DataPastTheEnd", wav_with(kMono16, 40, 201), "past the end"},
-        WavCase{"HugeData", wav_with(kMono16, 40, 0x7fffffffu), "past the end"},
-        WavCase{"FloatSamples", wav_of({{"fmt ", fmt_chunk(3, 1, 22050, 32)}, {"data", kSamples}}), "PCM"},
-        WavCase{"NoChannels", wav_with(kMono16, 22, 0, false), "channels"},
-        WavCase{"ThreeChannels", wav_of({{"fmt ", fmt_chunk(1, 3, 22050, 16)}, {"data", kSamples}}), "channels"},
-        WavCase{"TwentyFourBits", wav_of({{"fmt ", fmt_chunk(1, 1, 22050, 24)}, {"data", kSamples}}), "bits"},
-        WavCase{"RateZero", wav_with(kMono16, 24, 0), "rate"},
-        WavCase{"Rate200k", wav_with(kMono16, 24, 200000), "rate"},
-        WavCase{"BlockSizeWrong", wav_with(kMono16, 32, 4, false), "block"},
-        WavCase{"DataBeforeFormat", wav_of({{"data", kSamples}, {"fmt ", kPcm16}}), "before its format"},
-        WavCase{"NoData", wav_of({{"fmt ", kPcm16}}), "no sound data"},
-        WavCase{"EmptyData", wav_of({{"fmt ", kPcm16}, {"data", Bytes()}}), "no sound data"},
-        WavCase{"TwoFormats", wav_of({{"fmt ", kPcm16}, {"fmt ", kPcm16}, {"data", kSamples}}), "two formats"},
-        WavCase{"ShortFormat", wav_of({{"fmt ", Bytes(kPcm16.begin(), kPcm16.begin() + 14)}, {"data", kSamples}}),
+        HeaderCase{"HugeSecondData", riff_to_the_end(appended(kMono16, {'d', 'a', 't', 'a', 255, 255, 255, 255})), NULL},
+        HeaderCase{"RiffSizePastTheEnd", patched(kMono16, 4, 0xfffffff0u), "RIFF size"},
+        HeaderCase{"DataPastTheEnd", patched(kMono16, 40, 201), "past the end"},
+        HeaderCase{"HugeData", patched(kMono16, 40, 0x7fffffffu), "past the end"},
+        HeaderCase{"FloatSamples", wav_of({{"fmt ", fmt_chunk(3, 1, 22050, 32)}, {"data", kSamples}}), "PCM"},
+        HeaderCase{"NoChannels", patched(kMono16, 22, 0, 2), "channels"},
+        HeaderCase{"ThreeChannels", wav_of({{"fmt ", fmt_chunk(1, 3, 22050, 16)}, {"data", kSamples}}), "channels"},
+        HeaderCase{"TwentyFourBits", wav_of({{"fmt ", fmt_chunk(1, 1, 22050, 24)}, {"data", kSamples}}), "bits"},
+        HeaderCase{"RateZero", patched(kMono16, 24, 0), "rate"},
+        HeaderCase{"Rate200k", patched(kMono16, 24, 200000), "rate"},
+        HeaderCase{"BlockSizeWrong", patched(kMono16, 32, 4, 2), "block"},
+        HeaderCase{"DataBeforeFormat", wav_of({{"data", kSamples}, {"fmt ", kPcm16}}), "before its format"},
+        HeaderCase{"NoData", wav_of({{"fmt ", kPcm16}}), "no sound data"},
+        HeaderCase{"EmptyData", wav_of({{"fmt ", kPcm16}, {"data", Bytes()}}), "no sound data"},
+        HeaderCase{"TwoFormats", wav_of({{"fmt ", kPcm16}, {"fmt ", kPcm16}, {"data", kSamples}}), "two formats"},
+        HeaderCase{"ShortFormat", wav_of({{"fmt ", Bytes(kPcm16.begin(), kPcm16.begin() + 14)}, {"data", kSamples}}),
                 "too short"},
-        WavCase{"NotWave", wav_with(kMono16, 8, 0x45564157u + 1), "not a RIFF"},
-        WavCase{"Truncated", Bytes(kMono16.begin(), kMono16.begin() + 11), "too short"}),
-    [](const testing::TestParamInfo<WavCase>& i) { return std::string(i.param.name); });
+        HeaderCase{"NotWave", patched(kMono16, 8, 0x45564157u + 1), "not a RIFF"},
+        HeaderCase{"Truncated", Bytes(kMono16.begin(), kMono16.begin() + 11), "too short"}),
+    case_name<HeaderCase>);
 
 // What the reader found is what the sound is made of: the first format and
 // the first data chunk, whole frames only, whatever follows.
@@ -338,12 +311,10 @@ struct WavReadCase {
 // RIFF data, or after its end.
 Bytes with_second_pair(bool inside_riff)
 {
-  Bytes b = wav_of({{"fmt ", kPcm16}, {"data", kSamples}});
-  size_t riff_end = b.size();
-  chunk(&b, "fmt ", fmt_chunk(1, 2, 1000000, 8));
-  chunk(&b, "data", Bytes(6, 1));
-  set32(&b, 4, (uint32_t)((inside_riff ? b.size() : riff_end) - 8));
-  return b;
+  Bytes b = wav_of({{"fmt ", kPcm16}, {"data", kSamples}});  // its RIFF ends here
+  put_chunk(&b, "fmt ", fmt_chunk(1, 2, 1000000, 8));
+  put_chunk(&b, "data", Bytes(6, 1));
+  return inside_riff ? riff_to_the_end(b) : b;
 }
 
 const WavReadCase wav_read_cases[] = {
@@ -499,7 +470,7 @@ INSTANTIATE_TEST_SUITE_P(
                     OpenCase{"ProcPagemapLink", "ln -s /proc/self/pagemap f", MAX_INI_BYTES, DATA_CHANGING},
                     OpenCase{"ProcMapsLink", "ln -s /proc/self/maps f", MAX_MEDIA_BYTES, DATA_CHANGING},
                     OpenCase{"ProcStatusLink", "ln -s /proc/self/status f", 100, DATA_CHANGING}),
-    [](const testing::TestParamInfo<OpenCase>& i) { return std::string(i.param.name); });
+    case_name<OpenCase>);
 
 TEST_F(DataFiles, ReadsTheWholeFileExactly)
 {
@@ -627,39 +598,22 @@ struct Reader {
   const char* changing;
 };
 
-int read_ini_file(const char* path)
-{
-  INIT init;
-  lese_ini(path, &init);
-  return 1;
-}
-
-int read_model(const char* path)
-{
-  MODEL m = {};
-  return lese_3do(&m, path) == 0 ? 0 : 1;
-}
-
-int read_sound(const char* path)
-{
-  return load_sound(path) ? 0 : 1;
-}
-
-int read_picture(const char* path)
-{
-  return load_picture(path) ? 0 : 1;
-}
-
 const Reader readers[] = {
-    {"init.ini", read_ini_file, "init.ini: cannot read '%s' (permission denied), using the default viewing set-up",
+    // init.ini always gives a set-up, its own or the default: never "taken".
+    {"init.ini", [](const char* path) { INIT init; lese_ini(path, &init); return 1; },
+     "init.ini: cannot read '%s' (permission denied), using the default viewing set-up",
      "init.ini: '%s' is not as long as its size says (growing, or a pseudo-file), using the default viewing set-up"},
-    {"model", read_model, "!!! CANNOT READ %s (PERMISSION DENIED) !!!",
+    {"model", [](const char* path) { MODEL m = {}; return lese_3do(&m, path) == 0 ? 0 : 1; },
+     "!!! CANNOT READ %s (PERMISSION DENIED) !!!",
      "!!! %s IS NOT AS LONG AS ITS SIZE SAYS (GROWING, OR A PSEUDO-FILE) !!!"},
-    {"sound", read_sound, "Konnte Sound %s nicht laden: cannot read (permission denied)\n",
+    {"sound", [](const char* path) { return load_sound(path) ? 0 : 1; },
+     "Konnte Sound %s nicht laden: cannot read (permission denied)\n",
      "Konnte Sound %s nicht laden: not as long as its size says (growing, or a pseudo-file)\n"},
-    {"picture", read_picture, "Konnte Bild %s nicht laden: cannot read (permission denied)\n",
+    {"picture", [](const char* path) { return load_picture(path) ? 0 : 1; },
+     "Konnte Bild %s nicht laden: cannot read (permission denied)\n",
      "Konnte Bild %s nicht laden: not as long as its size says (growing, or a pseudo-file)\n"},
 };
+const Reader& ini_reader = readers[0];
 
 std::string with_path(const char* format, const std::string& path)
 {
@@ -754,7 +708,7 @@ TEST_F(DataFiles, AGrowingIniIsReadNoFurtherThanItsLimit)
               break;
           close(fd);
         });
-        read_ini_file(path.c_str());
+        ini_reader.read(path.c_str());
         writer.join();
         close(watch);
         return 0;
@@ -768,7 +722,7 @@ TEST_F(DataFiles, AGrowingIniIsReadNoFurtherThanItsLimit)
   long last = last_reported_line(c.out);
   EXPECT_LE(last, MAX_INI_BYTES / 2) << "read past its limit";
   bool whole = last == 30000;
-  bool refused = c.out.find(with_path(readers[0].changing, path)) != std::string::npos;
+  bool refused = c.out.find(with_path(ini_reader.changing, path)) != std::string::npos;
   EXPECT_TRUE(whole != refused) << "either the 30000 lines as they were, or refused as changing; last line " << last;
 }
 

@@ -11,11 +11,10 @@
 #include <GL/glu.h>
 
 #include "render_fixtures.h"
+#include "scenetest.h"
 #include "font.h"
 
 namespace {
-
-const int W = 640, H = 480;
 
 // Cell k of a glyph's 3 x 5 block is lit when bit k of its code is set; bit 0
 // is always set, so a blank cell means no glyph.  Digits have codes of their
@@ -92,20 +91,12 @@ std::string read_text(const Pixels& p, int x, int y, int cells, int step)
 // A HUD line of at most `cells` characters.
 std::string line(const Pixels& p, int x, int y, int cells = 24) { return read_text(p, x, y, cells, 4); }
 
-class HudText : public ::testing::Test {
+class HudText : public SceneTest {
  protected:
-  void SetUp() override
+  void set_scene() override
   {
-    if (!open_scene(W, H))
-      GTEST_SKIP() << "no X display";
     install_coded_fonts();
     mrauschen = 0;  // no noise: the monitor and its labels are drawn
-  }
-
-  Pixels frame()
-  {
-    render_frame();
-    return grab_screen();
   }
 };
 

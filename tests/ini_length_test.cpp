@@ -2,27 +2,12 @@
 // gives, and what a file without an eye separation gives.
 #include <gtest/gtest.h>
 
-#include <stdio.h>
 #include <string.h>
 #include <string>
 
-#include "inputINI.h"
+#include "initext.h"
 
 namespace {
-
-INIT parse(const std::string& text, std::string* out)
-{
-  INIT ini;
-  memset(&ini, 0, sizeof(ini));
-  FILE* f = tmpfile();
-  fwrite(text.data(), 1, text.size(), f);
-  rewind(f);
-  testing::internal::CaptureStdout();
-  read_ini(f, &ini);
-  *out = testing::internal::GetCapturedStdout();
-  fclose(f);
-  return ini;
-}
 
 const char* kBase = "eyeseperation=0.065;\nmonitorwidth=0.32;\nmonitordistance=0.55;\n"
                     "colordepth=32;\nz-buffer=24;\nnearclip=0.5;\n";
@@ -65,7 +50,7 @@ TEST(IniLineLength, OnlyMoreThan255CharactersAreTooLong)
     bool more = *c.end && strcmp(c.end, "\r") != 0;
     if (more)
       text += "z-buffer=16;\n";
-    INIT ini = parse(text, &out);
+    INIT ini = parse_ini(text, &out);
     const char* report = "init.ini: line 7 is longer than 255 characters and is ignored; 'farclip' uses 5000\n";
     EXPECT_EQ(out.find(report) != std::string::npos, c.too_long) << c.name << ": " << out;
     EXPECT_FLOAT_EQ(ini.far_clip, c.too_long ? 5000.0f : 2345.0f) << c.name;
@@ -79,7 +64,7 @@ TEST(IniLineLength, OnlyMoreThan255CharactersAreTooLong)
 TEST(IniMissingKey, NoEyeSeparationFallsBackToTheDefaultEyesWithAMessage)
 {
   std::string out;
-  INIT ini = parse("monitorwidth=0.32;\n", &out);
+  INIT ini = parse_ini("monitorwidth=0.32;\n", &out);
   // Every missing key, the eyes too, comes back as the default set-up's
   // value and is named on the console.
   EXPECT_FLOAT_EQ(ini.aa, 0.065f);

@@ -2,33 +2,44 @@
 #include <gtest/gtest.h>
 
 #include <math.h>
-#include <stdio.h>
 #include <string.h>
 #include <string>
 
-#include "inputINI.h"
+#include "initext.h"
 
 namespace {
 
-// Reads `text` as a whole init.ini into a fresh record.
-INIT parse(const std::string& text, std::string* out = nullptr)
-{
-  INIT ini;
-  memset(&ini, 0, sizeof(ini));
-  FILE* f = tmpfile();
-  fwrite(text.data(), 1, text.size(), f);
-  rewind(f);
-  testing::internal::CaptureStdout();
-  read_ini(f, &ini);
-  std::string printed = testing::internal::GetCapturedStdout();
-  fclose(f);
-  if (out)
-    *out = printed;
-  return ini;
-}
-
 const char* kBase = "eyeseperation=0.065;\nmonitorwidth=0.32;\nmonitordistance=0.55;\n"
                     "colordepth=32;\nz-buffer=24;\nnearclip=0.5;\nfarclip=5000;\n";
+
+// The field a case names by one of its member pointers holds `expect`
+// (a switch: 1 for on).
+void expect_field(const INIT& ini, float INIT::*f, short INIT::*s, bool INIT::*b, float expect,
+                  const std::string& context)
+{
+  if (f)
+    EXPECT_FLOAT_EQ(ini.*f, expect) << context;
+  else if (s)
+    EXPECT_EQ(ini.*s, (short)expect) << context;
+  else
+    EXPECT_EQ(ini.*b, expect != 0.0f) << context;
+}
+
+// The reader said `message` ("": said nothing at all).
+void expect_printed(const std::string& out, const char* message, const std::string& context)
+{
+  if (*message)
+    EXPECT_NE(out.find(message), std::string::npos) << context << " printed:\n" << out;
+  else
+    EXPECT_EQ(out, "") << context;
+}
+
+// Test names from the cases' own names.
+template <class Case>
+std::string case_name(const testing::TestParamInfo<Case>& i)
+{
+  return i.param.name;
+}
 
 struct LineCase {
   const char* line;
@@ -42,11 +53,8 @@ class IniLine : public testing::TestWithParam<LineCase> {};
 TEST_P(IniLine, SetsTheField)
 {
   const LineCase& c = GetParam();
-  INIT ini = parse(std::string(kBase) + c.line + "\n");
-  if (c.ffield)
-    EXPECT_FLOAT_EQ(ini.*(c.ffield), c.expect) << c.line;
-  else
-    EXPECT_EQ(ini.*(c.sfield), (short)c.expect) << c.line;
+  INIT ini = parse_ini(std::string(kBase) + c.line + "\n");
+  expect_field(ini, c.ffield, c.sfield, nullptr, c.expect, c.line);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -72,7 +80,7 @@ class IniResolution : public testing::TestWithParam<ResolutionCase> {};
 TEST_P(IniResolution, LastSelectedWins)
 {
   const ResolutionCase& c = GetParam();
-  INIT ini = parse(std::string(kBase) + c.lines);
+  INIT ini = parse_ini(std::string(kBase) + c.lines);
   EXPECT_EQ(ini.aufl_w, c.w) << c.lines;
   EXPECT_EQ(ini.aufl_h, c.h) << c.lines;
 }
@@ -88,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(IniDerived, FollowsTheViewingGeometry)
 {
-  INIT ini = parse("eyeseperation=0.0625;\nmonitorwidth=0.3125;\nmonitordistance=0.5;\n"
+  INIT ini = parse_ini("eyeseperation=0.0625;\nmonitorwidth=0.3125;\nmonitordistance=0.5;\n"
                    "colordepth=32;\nz-buffer=24;\nnearclip=1;\nfarclip=3000;\n");
   EXPECT_FLOAT_EQ(ini.an, 0.03125f);
   EXPECT_FLOAT_EQ(ini.ppm, 2048.0f);
@@ -101,7 +109,7 @@ TEST(IniDerived, FollowsTheViewingGeometry)
 TEST(IniDerived, EyeSeparationInPixelsIsTruncated)
 {
   // 0.0634277 * 2048 = 129.9: truncated to 129, not rounded.
-  INIT ini = parse("eyeseperation=0.06342773;\nmonitorwidth=0.3125;\nmonitordistance=0.5;\n"
+  INIT ini = parse_ini("eyeseperation=0.06342773;\nmonitorwidth=0.3125;\nmonitordistance=0.5;\n"
                    "colordepth=32;\nz-buffer=24;\nnearclip=1;\nfarclip=3000;\n");
   EXPECT_EQ(ini.aap, 129);
 }
@@ -109,14 +117,14 @@ TEST(IniDerived, EyeSeparationInPixelsIsTruncated)
 TEST(IniMessages, UnknownKeyOnTheLastLineIsReportedOnce)
 {
   std::string out;
-  parse(std::string(kBase) + "Bogus Key=1;\n", &out);
+  parse_ini(std::string(kBase) + "Bogus Key=1;\n", &out);
   EXPECT_EQ(out, "!!! 'boguskey' unbekannt !!!\n");
 }
 
 TEST(IniMessages, AtSignIsLoweredToBackquote)
 {
   std::string out;
-  parse(std::string(kBase) + "A@B=1;", &out);
+  parse_ini(std::string(kBase) + "A@B=1;", &out);
   EXPECT_EQ(out, "!!! 'a`b' unbekannt !!!\n");
 }
 
@@ -134,7 +142,7 @@ TEST_P(IniBroken, GivesASaneViewAndSaysWhy)
 {
   const BrokenCase& c = GetParam();
   std::string out;
-  INIT ini = parse(c.text, &out);
+  INIT ini = parse_ini(c.text, &out);
   EXPECT_GT(ini.mb, 0.0f);
   EXPECT_GT(ini.db, 0.0f);
   EXPECT_GT(ini.far_clip, 0.0f);
@@ -157,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"Nan", std::string(kBase) + "monitordistance=nan;\n", "'monitordistance' = 'nan' is not a number"},
         BrokenCase{"Zero", std::string(kBase) + "monitordistance=0;\n", "'monitordistance' is missing"},
         BrokenCase{"OnlyBlanks", "   \n\n  \n", "'monitordistance' is missing"}),
-    [](const testing::TestParamInfo<BrokenCase>& i) { return std::string(i.param.name); });
+    case_name<BrokenCase>);
 
 // Every key has a plausible range; a value outside it is reported by name and
 // the default set-up's value used, so no number makes the view blind or the
@@ -177,15 +185,9 @@ TEST_P(IniRange, OutsideIsReportedByNameAndTheDefaultUsed)
 {
   const RangeCase& c = GetParam();
   std::string out;
-  INIT ini = parse(std::string(kBase) + c.lines, &out);
-  if (c.ffield)
-    EXPECT_FLOAT_EQ(ini.*(c.ffield), c.expect) << c.lines;
-  else
-    EXPECT_EQ(ini.*(c.sfield), (short)c.expect) << c.lines;
-  if (*c.message)
-    EXPECT_NE(out.find(c.message), std::string::npos) << c.name << " printed:\n" << out;
-  else
-    EXPECT_EQ(out, "") << c.name;
+  INIT ini = parse_ini(std::string(kBase) + c.lines, &out);
+  expect_field(ini, c.ffield, c.sfield, nullptr, c.expect, c.lines);
+  expect_printed(out, c.message, c.name);
   EXPECT_TRUE(isfinite(ini.zoom) && ini.zoom > 0.0f && ini.zoom < 180.0f) << ini.zoom;
   EXPECT_GT(ini.aap, 0);
   EXPECT_LT(ini.aap, ini.aufl_w);
@@ -220,12 +222,12 @@ INSTANTIATE_TEST_SUITE_P(
         RangeCase{"NearNegative", "nearclip=-0.5;\n", &INIT::near_clip, nullptr, 0.5f, "'nearclip'"},
         RangeCase{"NearSmallest", "nearclip=0.01;\n", &INIT::near_clip, nullptr, 0.01f, ""},
         RangeCase{"FarLargest", "farclip=100000;\n", &INIT::far_clip, nullptr, 100000.0f, ""}),
-    [](const testing::TestParamInfo<RangeCase>& i) { return std::string(i.param.name); });
+    case_name<RangeCase>);
 
 TEST(IniRange, HugeNumbersEverywhereGiveTheDefaultSetUp)
 {
   std::string out;
-  INIT ini = parse("eyeseperation=1e38;\nmonitorwidth=1e38;\nmonitordistance=1e38;\ncolordepth=1e38;\n"
+  INIT ini = parse_ini("eyeseperation=1e38;\nmonitorwidth=1e38;\nmonitordistance=1e38;\ncolordepth=1e38;\n"
                    "z-buffer=1e38;\nnearclip=1e38;\nfarclip=1e38;\nresolution1024x768=1;\n", &out);
   EXPECT_FLOAT_EQ(ini.aa, 0.065f);
   EXPECT_FLOAT_EQ(ini.mb, 0.32f);
@@ -261,17 +263,9 @@ TEST_P(IniValue, BrokenValuesAreReportedWithTheirLineAndGiveTheDefault)
 {
   const ValueCase& c = GetParam();
   std::string out;
-  INIT ini = parse(std::string(kBase) + c.lines, &out);
-  if (c.ffield)
-    EXPECT_FLOAT_EQ(ini.*(c.ffield), c.expect);
-  else if (c.sfield)
-    EXPECT_EQ(ini.*(c.sfield), (short)c.expect);
-  else
-    EXPECT_EQ(ini.*(c.bfield), c.expect != 0.0f);
-  if (*c.message)
-    EXPECT_NE(out.find(c.message), std::string::npos) << "printed:\n" << out;
-  else
-    EXPECT_EQ(out, "");
+  INIT ini = parse_ini(std::string(kBase) + c.lines, &out);
+  expect_field(ini, c.ffield, c.sfield, c.bfield, c.expect, c.name);
+  expect_printed(out, c.message, c.name);
 }
 
 const std::string kNul(1, '\0');
@@ -335,11 +329,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "line 8: 'farclip' = '2500farplane' is not a number"},
         ValueCase{"ControlCharactersAreNotPrinted", "farclip=\x1b[2J;\n", &INIT::far_clip, nullptr, nullptr, 5000,
                   "line 8: 'farclip' = '?[2j' is not a number"}),
-    [](const testing::TestParamInfo<ValueCase>& i) { return std::string(i.param.name); });
+    case_name<ValueCase>);
 
 TEST(IniBroken, ValueWithoutSemicolonRunsToTheLineEnd)
 {
-  INIT ini = parse(std::string(kBase) + "farclip=3456\r\n");
+  INIT ini = parse_ini(std::string(kBase) + "farclip=3456\r\n");
   EXPECT_FLOAT_EQ(ini.far_clip, 3456.0f);
 }
 
@@ -347,7 +341,7 @@ TEST(IniBroken, OverlongLineDoesNotLeakIntoTheNext)
 {
   // The remainder of a 300-character line must not be read as a line of its own.
   std::string out;
-  INIT ini = parse(std::string(kBase) + std::string(290, 'a') + "farclip=2500;\nfarclip=7777;\n", &out);
+  INIT ini = parse_ini(std::string(kBase) + std::string(290, 'a') + "farclip=2500;\nfarclip=7777;\n", &out);
   EXPECT_FLOAT_EQ(ini.far_clip, 7777.0f);
   EXPECT_EQ(out.find("unbekannt"), std::string::npos) << out;
 }
@@ -452,8 +446,8 @@ TEST(IniFile, ShippedFileIsTheDefaultSetUp)
 
 TEST(IniKeyboardStick, CanBeSwitchedOff)
 {
-  EXPECT_TRUE(parse(kBase).keyboard_stick);
-  EXPECT_FALSE(parse(std::string(kBase) + "keyboardstick=0;\n").keyboard_stick);
+  EXPECT_TRUE(parse_ini(kBase).keyboard_stick);
+  EXPECT_FALSE(parse_ini(std::string(kBase) + "keyboardstick=0;\n").keyboard_stick);
 }
 
 }  // namespace

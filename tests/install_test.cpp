@@ -6,7 +6,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <set>
@@ -14,28 +13,17 @@
 #include <string>
 #include <vector>
 
+#include "command.h"
 #include "gameproc.h"
 
 namespace {
 
-struct Output {
-  int status = -1;
-  std::string text;  // standard output and standard error
-};
+typedef CommandOutput Output;
 
+// Runs cmd; the text is its standard output and standard error.
 Output run(const std::string& cmd)
 {
-  Output o;
-  FILE* p = popen((cmd + " 2>&1").c_str(), "r");
-  if (!p)
-    return o;
-  char buf[512];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof(buf), p)) > 0)
-    o.text.append(buf, n);
-  int st = pclose(p);
-  o.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-  return o;
+  return run_command(cmd + " 2>&1");
 }
 
 std::string q(const std::string& s) { return "'" + s + "'"; }

@@ -17,6 +17,7 @@
 #include "keylatch.h"
 #include "teststick.h"
 #include "testwin.h"
+#include "command.h"
 
 // Waits for what X delivers on its own thread: an outcome, with a limit only
 // a server that never answers reaches (a busy machine is merely slow).
@@ -338,15 +339,9 @@ protected:
     std::string cmd = std::string("xdotool search --name '") + title + "' 2>/dev/null";
     std::string found;
     within_patience([&]() {
-      FILE* p = popen(cmd.c_str(), "r");
-      char line[64] = "";
-      bool got = p && fgets(line, sizeof(line), p);
-      if (p)
-        pclose(p);
-      if (got && line[0] >= '0' && line[0] <= '9') {
-        line[strcspn(line, "\n")] = 0;
-        found = line;
-      }
+      std::string out = run_command(cmd).text;
+      if (!out.empty() && out[0] >= '0' && out[0] <= '9')
+        found = out.substr(0, out.find('\n'));
       return !found.empty();
     });
     return found;

@@ -7,44 +7,24 @@
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 
 #include <string>
 #include <vector>
 
+#include "command.h"
+#include "filebytes.h"
+
 namespace {
-
-typedef std::vector<unsigned char> Bytes;
-
-void put32(Bytes* b, size_t at, uint32_t v)
-{
-  for (int i = 0; i < 4; i++)
-    (*b)[at + i] = (unsigned char)(v >> (8 * i));
-}
 
 // An 8-bit picture of 7 x 5 pixels carrying `entries` palette entries and
 // saying it uses `used` colours (0: all 256); its pixels index entries
 // below `indexed`.
 Bytes paletted(int entries, uint32_t used, int indexed)
 {
-  const int w = 7, h = 5, stride = 8;
-  Bytes b(54, 0);
-  b[0] = 'B';
-  b[1] = 'M';
-  put32(&b, 10, 54 + 4 * (uint32_t)entries);
-  put32(&b, 14, 40);
-  put32(&b, 18, w);
-  put32(&b, 22, h);
-  b[26] = 1;
-  b[28] = 8;
-  put32(&b, 46, used);
+  Bytes palette;
   for (int i = 0; i < entries; i++)
-    b.insert(b.end(), {(unsigned char)(i * 7), (unsigned char)(i * 3), (unsigned char)(255 - i), 0});
-  for (int y = 0; y < h; y++)
-    for (int x = 0; x < stride; x++)
-      b.push_back(x < w ? (unsigned char)((x * 5 + y * 3) % indexed) : 0);
-  put32(&b, 2, (uint32_t)b.size());
-  return b;
+    palette.insert(palette.end(), {(unsigned char)(i * 7), (unsigned char)(i * 3), (unsigned char)(255 - i), 0});
+  return bmp8_file(7, 5, palette, used, [indexed](int x, int y) { return (unsigned char)((x * 5 + y * 3) % indexed); });
 }
 
 struct PaletteCase {
@@ -52,23 +32,6 @@ struct PaletteCase {
   Bytes file;
   const char* says;  // what the probe prints after the file's name
 };
-
-std::string run(const std::string& command, int* status)
-{
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) {
-    *status = -1;
-    return out;
-  }
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof(buf), p)) > 0)
-    out.append(buf, n);
-  int st = pclose(p);
-  *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return out;
-}
 
 TEST(PictureMemcheck, NoUnwrittenPaletteEntryReachesThePicture)
 {
@@ -93,9 +56,9 @@ TEST(PictureMemcheck, NoUnwrittenPaletteEntryReachesThePicture)
     fclose(f);
     command += " " + path;
   }
-  int status = 0;
-  std::string out = run(command + " 2>&1", &status);
-  EXPECT_EQ(status, 0) << "valgrind found something:\n" << out;
+  CommandOutput probe = run_command(command + " 2>&1");
+  const std::string& out = probe.text;
+  EXPECT_EQ(probe.status, 0) << "valgrind found something:\n" << out;
   for (const PaletteCase& c : cases)
     EXPECT_NE(out.find(std::string(dir) + "/" + c.name + ".bmp" + c.says), std::string::npos)
         << c.name << " in:\n" << out;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "render_fixtures.h"
+#include "scenetest.h"
 #include "cockpit.h"
 #include "explode.h"
 #include "font.h"
@@ -27,12 +28,10 @@ int view_px(float offset, float dist)
   return (int)lround(offset / (dist * 0.09175f / init.db) * (H - PANEL_HEIGHT) / 2.0f);
 }
 
-class RenderTest : public ::testing::Test {
+class RenderTest : public SceneTest {
  protected:
-  void SetUp() override
+  void set_scene() override
   {
-    if (!open_scene(W, H))
-      GTEST_SKIP() << "no X display";
     install_model(QUAD15, {quad_part(4, 15)});
     install_model(QUAD3, {quad_part(4, 3)});
     install_model(BLOCK, {quad_part(8, 3)});
@@ -282,11 +281,6 @@ TEST_F(RenderTest, FrameKeepsMatrixStacksAndLeavesAllChannelsWritable)
 // The HUD in the block font: every glyph a 3 x 5 cell, every digit 6 x 5.
 class HudTest : public RenderTest {
  protected:
-  Pixels frame()
-  {
-    render_frame();
-    return grab_screen();
-  }
   static bool hud(Rgb c) { return near_rgb(c, 100, 128, 0, 2); }
 };
 
@@ -385,17 +379,9 @@ namespace {
 
 // --- the view at every screen size and monitor distance ----------------------
 
-class ViewTest : public ::testing::TestWithParam<std::pair<int, int>> {
+class ViewTest : public AtScreenSize<SceneTest> {
  protected:
-  int W = 0, H = 0;
-  void SetUp() override
-  {
-    W = GetParam().first;
-    H = GetParam().second;
-    if (!open_scene(W, H))
-      GTEST_SKIP() << "no X display";
-    derive_view(0.0f);  // both eyes on the same pixels
-  }
+  void set_scene() override { derive_view(0.0f); }  // both eyes on the same pixels
 };
 
 // A plasma bolt is a disc facing the viewer: round on screen at every size.
@@ -481,9 +467,7 @@ TEST_P(ViewTest, SkyShowsAtEveryMonitorDistance)
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, ViewTest,
-                         ::testing::Values(std::make_pair(640, 480), std::make_pair(800, 600),
-                                           std::make_pair(1024, 768)));
+INSTANTIATE_TEST_SUITE_P(Screens, ViewTest, ::testing::ValuesIn(kScreenSizes));
 
 }  // namespace
 

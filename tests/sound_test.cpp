@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "datafile.h"
+#include "filebytes.h"
 #include "headercheck.h"
 #include "media.h"
 #include "variablen.h"
@@ -377,21 +378,6 @@ TEST_F(SoundTest, EveryHeaderBitFlipIsLoadedWholeOrRefusedByName)
   EXPECT_EQ(system((std::string("rm -rf '") + dir + "'").c_str()), 0);
 }
 
-static void put32(std::vector<unsigned char>* b, size_t at, uint32_t v)
-{
-  for (int i = 0; i < 4; i++)
-    (*b)[at + i] = (unsigned char)(v >> (8 * i));
-}
-
-static void add_chunk(std::vector<unsigned char>* b, const char* id, const std::vector<unsigned char>& body)
-{
-  b->insert(b->end(), id, id + 4);
-  size_t at = b->size();
-  b->resize(at + 4);
-  put32(b, at, (uint32_t)body.size());
-  b->insert(b->end(), body.begin(), body.end());
-}
-
 // A canonical WAV: RIFF header, a PCM format, one data chunk.
 static std::vector<unsigned char> wav_file(int channels, int rate, int bits, const std::vector<unsigned char>& samples)
 {
@@ -399,13 +385,13 @@ static std::vector<unsigned char> wav_file(int channels, int rate, int bits, con
   unsigned frame = (unsigned)(channels * bits / 8);
   fmt[0] = 1;
   fmt[2] = (unsigned char)channels;
-  put32(&fmt, 4, (uint32_t)rate);
-  put32(&fmt, 8, (uint32_t)rate * frame);
+  set_le(&fmt, 4, (uint32_t)rate);
+  set_le(&fmt, 8, (uint32_t)rate * frame);
   fmt[12] = (unsigned char)frame;
   fmt[14] = (unsigned char)bits;
-  add_chunk(&b, "fmt ", fmt);
-  add_chunk(&b, "data", samples);
-  put32(&b, 4, (uint32_t)b.size() - 8);
+  put_chunk(&b, "fmt ", fmt);
+  put_chunk(&b, "data", samples);
+  set_le(&b, 4, (uint32_t)b.size() - 8);
   return b;
 }
 
@@ -487,11 +473,11 @@ TEST_F(SoundTest, NothingAfterTheFirstDataChunkIsRead)
     std::vector<unsigned char> b = wav_file(1, 22050, 8, first);
     size_t riff_end = b.size();
     std::vector<unsigned char> fmt(b.begin() + 20, b.begin() + 36);
-    put32(&fmt, 4, (uint32_t)t.rate);
-    add_chunk(&b, "fmt ", fmt);
-    add_chunk(&b, "data", std::vector<unsigned char>(8, 0x10));
-    put32(&b, b.size() - 12, t.data_size);
-    put32(&b, 4, (uint32_t)((t.inside_riff ? b.size() : riff_end) - 8));
+    set_le(&fmt, 4, (uint32_t)t.rate);
+    put_chunk(&b, "fmt ", fmt);
+    put_chunk(&b, "data", std::vector<unsigned char>(8, 0x10));
+    set_le(&b, b.size() - 12, t.data_size);
+    set_le(&b, 4, (uint32_t)((t.inside_riff ? b.size() : riff_end) - 8));
     write_bytes(path, b);
     testing::internal::CaptureStdout();
     SAMPLE* s = load_sound(path.c_str());
@@ -513,22 +499,10 @@ TEST_F(SoundTest, NothingAfterTheFirstDataChunkIsRead)
 TEST_F(SoundTest, PalettedPicturesTakeTheirColoursFromTheirOwnPalette)
 {
   const int w = 7, h = 5, entries = 16;
-  const int stride = 8;
-  std::vector<unsigned char> b = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-  b.resize(54, 0);
-  put32(&b, 10, 54 + 4 * entries);
-  put32(&b, 14, 40);
-  put32(&b, 18, w);
-  put32(&b, 22, h);
-  b[26] = 1;
-  b[28] = 8;
-  put32(&b, 46, entries);
+  Bytes palette;
   for (int i = 0; i < entries; i++)
-    b.insert(b.end(), {(unsigned char)(i * 16), (unsigned char)(255 - i * 8), (unsigned char)(i * 5 + 40), 0});
-  for (int y = 0; y < h; y++)
-    for (int x = 0; x < stride; x++)
-      b.push_back(x < w ? (unsigned char)((x * 3 + y) % entries) : 0);
-  put32(&b, 2, (uint32_t)b.size());
+    palette.insert(palette.end(), {(unsigned char)(i * 16), (unsigned char)(255 - i * 8), (unsigned char)(i * 5 + 40), 0});
+  Bytes b = bmp8_file(w, h, palette, entries, [](int x, int y) { return (unsigned char)((x * 3 + y) % entries); });
   char dir[] = "/tmp/parallax-pal-XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
   std::string path = std::string(dir) + "/pal.bmp";
@@ -550,7 +524,7 @@ TEST_F(SoundTest, PalettedPicturesTakeTheirColoursFromTheirOwnPalette)
   destroy_bitmap(pic);
 
   // Says it uses all 256 colours but carries 16.
-  put32(&b, 46, 0);
+  set_le(&b, 46, 0);
   write_bytes(path, b);
   testing::internal::CaptureStdout();
   EXPECT_EQ(load_picture(path.c_str()), nullptr);

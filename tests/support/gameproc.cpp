@@ -1,6 +1,8 @@
 // Starting the real game binary as a player would, in its own X server.
 #include "gameproc.h"
 
+#include "command.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -21,19 +23,6 @@ static double now_seconds(void)
   struct timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return ts.tv_sec + ts.tv_nsec / 1e9;
-}
-
-static std::string run_capture(const std::string& cmd)
-{
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p)
-    return out;
-  char buf[256];
-  while (fgets(buf, sizeof(buf), p))
-    out += buf;
-  pclose(p);
-  return out;
 }
 
 std::string copy_data_dir(const std::string& name)
@@ -153,8 +142,8 @@ bool find_window(GameRun* run, double seconds)
 {
   double end = now_seconds() + seconds;
   while (now_seconds() < end) {
-    std::string out = run_capture("DISPLAY=" + run->display +
-                                  " xdotool search --onlyvisible --name '^Parallax$' 2>/dev/null");
+    std::string out = run_command("DISPLAY=" + run->display +
+                                  " xdotool search --onlyvisible --name '^Parallax$' 2>/dev/null").text;
     if (!out.empty()) {
       run->window = out.substr(0, out.find('\n'));
       return true;
@@ -243,7 +232,7 @@ void stop_all(GameRun* run)
 std::string sanitizer_findings(const GameRun& run)
 {
   std::string found;
-  std::string list = run_capture("ls '" + run.dir + "' 2>/dev/null | grep '^sanitizer\\.'");
+  std::string list = run_command("ls '" + run.dir + "' 2>/dev/null | grep '^sanitizer\\.'").text;
   std::stringstream names(list);
   std::string name;
   while (std::getline(names, name)) {
