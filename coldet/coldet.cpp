@@ -378,45 +378,56 @@ inline T nearest_abs(T lo, T hi) {
   return std::min(std::fabs(lo), std::fabs(hi));
 }
 
-// Which of the node's four children the ray enters within [s0, s1] (bit
-// i), and for each the smallest |s| of its stretch.
-// A float BoxRay with every number already in all four lanes.
+// A ray running forward (s from s0 >= 0 to s1), in float, for the box
+// tests of the common case: every number already in all four lanes, and
+// per axis the offsets (in floats, within a Node4's boxes) of the row the
+// ray meets first and of the one it meets last, so one step is six loads,
+// six subtractions, six products and the minima and maxima, nothing else.
+// Made the way make_box_ray<float> makes its numbers, so the same rounding
+// bound holds.
 struct BoxRay4 {
-  F4 inv[3], onear[3], ofar[3], s0, s1;
+  F4 inv[3], onear[3], ofar[3], s0;
   int near[3], far[3];
 };
 
-inline void make_box_ray4(const BoxRay<float>& r, float s0, float s1, BoxRay4* x) {
-  for (int k = 0; k < 3; k++) {
-    x->inv[k] = all4(r.inv[k]);
-    x->onear[k] = all4(r.onear[k]);
-    x->ofar[k] = all4(r.ofar[k]);
-    x->near[k] = r.near[k];
-    x->far[k] = r.far[k];
+inline void make_box_ray4(const double* om, const double* dm, double far, float s0,
+                          BoxRay4* x) {
+  for (int i = 0; i < 3; i++) {
+    double grow = 16 * 5.96e-8 * (std::fabs(om[i]) + far) + 1e-30;
+    float olo = (float)(om[i] + grow), ohi = (float)(om[i] - grow);
+    float inv = (float)(dm[i] == 0.0 ? 1e30 : 1.0 / dm[i]);
+    bool back = inv < 0;
+    x->inv[i] = all4(inv);
+    x->near[i] = (back ? 3 + i : i) * 4;
+    x->far[i] = (back ? i : 3 + i) * 4;
+    x->onear[i] = all4(back ? ohi : olo);
+    x->ofar[i] = all4(back ? olo : ohi);
   }
   x->s0 = all4(s0);
-  x->s1 = all4(s1);
 }
 
-inline unsigned ray_boxes(const Node4& n, const BoxRay4& r, float* near) {
-  F4 enter = r.s0, leave = r.s1;
-  for (int k = 0; k < 3; k++) {
-    enter = max4(enter, (load4(n.box[r.near[k]]) - r.onear[k]) * r.inv[k]);
-    leave = min4(leave, (load4(n.box[r.far[k]]) - r.ofar[k]) * r.inv[k]);
-  }
-  // The nearest |s|: 0 where the stretch holds 0, else its nearer end.
-  F4 zero = all4(0.0f);
-#if defined(__SSE2__)
-  __m128 holds0 = _mm_and_ps(_mm_cmple_ps(enter.v, zero.v), _mm_cmple_ps(zero.v, leave.v));
-  store4(near, {_mm_andnot_ps(holds0, min4(abs4(enter), abs4(leave)).v)});
-#else
-  F4 m = min4(abs4(enter), abs4(leave));
-  unsigned holds0 = le4(enter, zero) & le4(zero, leave);
-  store4(near, m);
-  for (int i = 0; i < 4; i++)
-    if (holds0 >> i & 1u) near[i] = 0.0f;
-#endif
-  return le4(enter, leave);
+// Which of the node's four children the forward ray enters before limit
+// (bit i), and where it enters each (enter[i]).
+inline unsigned ray_boxes4(const Node4& n, const BoxRay4& r, F4 limit, float* enter) {
+  const float* b = &n.box[0][0];
+  F4 in0 = (load4(b + r.near[0]) - r.onear[0]) * r.inv[0];
+  F4 in1 = (load4(b + r.near[1]) - r.onear[1]) * r.inv[1];
+  F4 in2 = (load4(b + r.near[2]) - r.onear[2]) * r.inv[2];
+  F4 out0 = (load4(b + r.far[0]) - r.ofar[0]) * r.inv[0];
+  F4 out1 = (load4(b + r.far[1]) - r.ofar[1]) * r.inv[1];
+  F4 out2 = (load4(b + r.far[2]) - r.ofar[2]) * r.inv[2];
+  F4 in = max4(max4(in0, r.s0), max4(in1, in2));
+  F4 out = min4(min4(out0, limit), min4(out1, out2));
+  store4(enter, in);
+  return le4(in, out);
+}
+
+// The smallest float not below s (s >= 0): a float bound that cuts
+// nothing the double one keeps.
+inline float float_above(double s) {
+  float f = (float)s;
+  if ((double)f < s) f = std::nextafter(f, INFINITY);
+  return f;
 }
 
 inline unsigned ray_boxes(const Node4& n, const BoxRay<double>& r, double* near) {
@@ -482,8 +493,12 @@ void make_float_ray(const coldet::Ray& r, FloatRay* f) {
 }
 
 // Bit i set: triangle first + i may be hit (i < 4). soa holds the nine
-// coordinates of every triangle as nine rows of stride floats.
-inline unsigned leaf_candidates(const FloatRay& f, const float* soa, size_t stride, int first) {
+// coordinates of every triangle as nine rows of stride floats. Bit i of
+// *inside set: the line certainly passes inside triangle first + i (all
+// three edge functions certainly of one sign), so only where along the
+// line is left to decide.
+inline unsigned leaf_candidates(const FloatRay& f, const float* soa, size_t stride, int first,
+                                unsigned* inside) {
   const float* p = soa + first;
   const size_t X = f.X * stride, Y = f.Y * stride, Z = f.Z * stride, s3 = 3 * stride;
 #if defined(__SSE2__)
@@ -501,9 +516,13 @@ inline unsigned leaf_candidates(const FloatRay& f, const float* soa, size_t stri
   const __m128 pe = f.pe.v, ne = f.ne.v;
   __m128 anyp = _mm_or_ps(_mm_or_ps(_mm_cmpgt_ps(U, pe), _mm_cmpgt_ps(V, pe)), _mm_cmpgt_ps(W, pe));
   __m128 anyn = _mm_or_ps(_mm_or_ps(_mm_cmplt_ps(U, ne), _mm_cmplt_ps(V, ne)), _mm_cmplt_ps(W, ne));
+  __m128 allp = _mm_and_ps(_mm_and_ps(_mm_cmpgt_ps(U, pe), _mm_cmpgt_ps(V, pe)), _mm_cmpgt_ps(W, pe));
+  __m128 alln = _mm_and_ps(_mm_and_ps(_mm_cmplt_ps(U, ne), _mm_cmplt_ps(V, ne)), _mm_cmplt_ps(W, ne));
+  *inside = (unsigned)_mm_movemask_ps(_mm_or_ps(allp, alln));
   return ~(unsigned)_mm_movemask_ps(_mm_and_ps(anyp, anyn)) & 15u;
 #else
   unsigned keep = 0;
+  *inside = 0;
   for (int i = 0; i < 4; i++) {
     float px[3], py[3];
     for (int v = 0; v < 3; v++) {
@@ -518,6 +537,9 @@ inline unsigned leaf_candidates(const FloatRay& f, const float* soa, size_t stri
     bool anyp = U > f.e || V > f.e || W > f.e;
     bool anyn = U < -f.e || V < -f.e || W < -f.e;
     if (!(anyp && anyn)) keep |= 1u << i;
+    bool allp = U > f.e && V > f.e && W > f.e;
+    bool alln = U < -f.e && V < -f.e && W < -f.e;
+    if (allp || alln) *inside |= 1u << i;
   }
   return keep;
 #endif
@@ -586,6 +608,10 @@ class Mesh : public CollisionModel3D {
   template <typename R, typename T>
   bool walk_ray(const R& br, const double* om, const double* dm, double s0, double s1,
                 bool closest, double* best_s) const;
+  bool walk_forward(const double* om, const double* dm, double s0, double s1, bool closest,
+                    double* best_s) const;
+  bool ray_float(const double* om, const double* dm, double s0, double s1, bool closest,
+                 double* best_s) const;
 
   std::vector<float> tris_;  // triangles added since the last finalize, nine floats each
   std::vector<Node4> nodes_;
@@ -971,7 +997,8 @@ bool Mesh::collision(CollisionModel3D* other, int, int, const float* other_trans
   return collide(*b, x);
 }
 
-// R is the box ray (BoxRay4 for float, BoxRay<double>), T its number.
+// The walk for rays whose numbers need double boxes (BoxRay<double>),
+// any segment: R is the box ray, T its number.
 template <typename R, typename T>
 bool Mesh::walk_ray(const R& br, const double* om, const double* dm, double s0, double s1,
                     bool closest, double* best_s) const {
@@ -1000,14 +1027,17 @@ bool Mesh::walk_ray(const R& br, const double* om, const double* dm, double s0, 
         ready = true;
       }
       const int first = leaf_first(ref), count = leaf_count(ref);
-      unsigned keep = fr.on ? leaf_candidates(fr, soa_.data(), stride_, first) : 15u;
+      unsigned inside = 0;
+      unsigned keep = fr.on ? leaf_candidates(fr, soa_.data(), stride_, first, &inside) : 15u;
       keep &= (1u << count) - 1;
-      for (int i = first; keep; i++, keep >>= 1) {
+      for (int i = first; keep; i++, keep >>= 1, inside >>= 1) {
         if (!(keep & 1u)) continue;
         float t[9];
         tri_at(i, t);
         double s;
-        if (!coldet::ray_triangle(ray, t, s0, s1, &s)) continue;
+        bool hit = inside & 1u ? coldet::ray_crossing(ray, t, s0, s1, &s)
+                               : coldet::ray_triangle(ray, t, s0, s1, &s);
+        if (!hit) continue;
         if (!found || std::fabs(s) < best_abs) {
           found = true;
           *best_s = s;
@@ -1051,6 +1081,136 @@ bool Mesh::walk_ray(const R& br, const double* om, const double* dm, double s0, 
   return found;
 }
 
+
+// The walk of the common case: the ray in float, running forward from
+// s0 >= 0 to s1. The nearest child is taken next without going through
+// the stack, the others wait there with the s where the ray enters them,
+// the farthest deepest; once a hit is found the far end of every box test
+// shrinks to it.
+bool Mesh::walk_forward(const double* om, const double* dm, double s0, double s1, bool closest,
+                        double* best_s) const {
+  BoxRay4 br;
+  make_box_ray4(om, dm, far_, (float)s0, &br);
+  // The exact ray and its float look at the leaves are made when the walk
+  // first reaches a leaf: most missing rays never do.
+  coldet::Ray ray;
+  FloatRay fr;
+  bool ready = false;
+  bool found = false;
+  float limit_f = float_above(s1);
+  F4 limit = all4(limit_f);
+  const Node4* nodes = nodes_.data();
+  struct Entry {
+    int32_t ref;
+    float enter;
+  };
+  Entry stack[3 * kMaxLevels + 8];
+  int sp = 0;
+  int32_t ref = root_;
+  for (;;) {
+    if (ref >= 0) {
+      const Node4& n = nodes[ref];
+      float enter[4];
+      unsigned hit = ray_boxes4(n, br, limit, enter);
+      if (hit) {
+        int i0 = __builtin_ctz(hit);
+        hit &= hit - 1;
+        if (!hit) {
+          ref = n.child[i0];
+          continue;
+        }
+        int i1 = __builtin_ctz(hit);
+        hit &= hit - 1;
+        if (!hit) {
+          if (enter[i1] < enter[i0]) std::swap(i0, i1);
+          stack[sp++] = {n.child[i1], enter[i1]};
+          ref = n.child[i0];
+          continue;
+        }
+        // Three or four: sorted farthest first onto the stack, the nearest
+        // taken next.
+        int order[4] = {i0, i1, __builtin_ctz(hit), 0};
+        int m = 3;
+        hit &= hit - 1;
+        if (hit) order[m++] = __builtin_ctz(hit);
+        for (int k = 1; k < m; k++) {
+          int v = order[k], j = k;
+          while (j > 0 && enter[order[j - 1]] < enter[v]) {
+            order[j] = order[j - 1];
+            j--;
+          }
+          order[j] = v;
+        }
+        for (int k = 0; k < m - 1; k++) stack[sp++] = {n.child[order[k]], enter[order[k]]};
+        ref = n.child[order[m - 1]];
+        continue;
+      }
+    } else {
+      if (!ready) {
+        coldet::ray_prepare(om, dm, &ray);
+        coldet::ray_reach(&ray, far_);
+        make_float_ray(ray, &fr);
+        ready = true;
+      }
+      const int first = leaf_first(ref), count = leaf_count(ref);
+      unsigned inside = 0;
+      unsigned keep = fr.on ? leaf_candidates(fr, soa_.data(), stride_, first, &inside) : 15u;
+      keep &= (1u << count) - 1;
+      for (int i = first; keep; i++, keep >>= 1, inside >>= 1) {
+        if (!(keep & 1u)) continue;
+        float t[9];
+        tri_at(i, t);
+        double s;
+        bool hit = inside & 1u ? coldet::ray_crossing(ray, t, s0, s1, &s)
+                               : coldet::ray_triangle(ray, t, s0, s1, &s);
+        if (!hit) continue;
+        found = true;
+        *best_s = s;
+        if (!closest) return true;
+        s1 = s;  // only nearer hits from here on
+      }
+      if (found) {
+        limit_f = float_above(s1);
+        limit = all4(limit_f);
+      }
+    }
+    // The next waiting child the ray still enters before the limit.
+    do {
+      if (sp == 0) return found;
+      --sp;
+    } while (stack[sp].enter > limit_f);
+    ref = stack[sp].ref;
+  }
+}
+
+// Any segment in float: split where it holds s = 0 into two forward
+// walks, the part behind the origin with the direction turned around
+// (exactly, by its sign; s turns with it).
+bool Mesh::ray_float(const double* om, const double* dm, double s0, double s1, bool closest,
+                     double* best_s) const {
+  if (s0 >= 0) return walk_forward(om, dm, s0, s1, closest, best_s);
+  const double back[3] = {-dm[0], -dm[1], -dm[2]};
+  double s;
+  if (s1 <= 0) {
+    if (!walk_forward(om, back, -s1, -s0, closest, &s)) return false;
+    *best_s = -s;
+    return true;
+  }
+  double ahead;
+  bool found = walk_forward(om, dm, 0.0, s1, closest, &ahead);
+  if (found && (!closest || ahead == 0.0)) {
+    *best_s = ahead;
+    return true;
+  }
+  if (walk_forward(om, back, 0.0, found ? std::min(-s0, ahead) : -s0, closest, &s) &&
+      (!found || s < ahead)) {
+    *best_s = -s;
+    return true;
+  }
+  *best_s = ahead;
+  return found;
+}
+
 bool Mesh::rayCollision(const float* origin, const float* direction, bool closest, float segmin,
                         float segmax) {
   have_point_ = false;
@@ -1063,23 +1223,23 @@ bool Mesh::rayCollision(const float* origin, const float* direction, bool closes
     dm[i] = place_.inv[i][0] * direction[0] + place_.inv[i][1] * direction[1] +
             place_.inv[i][2] * direction[2];
   }
+  // One pass of comparisons without branches: a NaN fails every one, so
+  // small also means finite, and only the rare other rays look again.
   bool moving = false, small = true;
   for (int i = 0; i < 3; i++) {
-    if (!std::isfinite(om[i]) || !std::isfinite(dm[i])) return false;
-    moving = moving || dm[i] != 0.0;
     double ad = std::fabs(dm[i]);
-    small = small && std::fabs(om[i]) < 1e30 && (ad == 0.0 || (ad > 1e-30 && ad < 1e30));
+    moving |= ad != 0.0;
+    small &= (std::fabs(om[i]) < 1e30) & ((ad == 0.0) | ((ad > 1e-30) & (ad < 1e30)));
   }
+  if (!small)
+    for (int i = 0; i < 3; i++)
+      if (!std::isfinite(om[i]) || !std::isfinite(dm[i])) return false;
   if (!moving) return false;
   const double s0 = std::min(segmin, segmax), s1 = std::max(segmin, segmax);
   double best_s;
   bool found;
   if (small && far_ < 1e30) {
-    BoxRay<float> br;
-    make_box_ray(om, dm, far_, &br);
-    BoxRay4 br4;
-    make_box_ray4(br, (float)s0, (float)s1, &br4);
-    found = walk_ray<BoxRay4, float>(br4, om, dm, s0, s1, closest, &best_s);
+    found = ray_float(om, dm, s0, s1, closest, &best_s);
   } else {
     BoxRay<double> br;
     make_box_ray(om, dm, far_, &br);

@@ -626,21 +626,6 @@ void triangles_common_point(const double* a, const double* b, double* out) {
 
 // ---- rays ------------------------------------------------------------------
 
-void ray_prepare(const double* o, const double* d, Ray* r) {
-  for (int c = 0; c < 3; c++) {
-    r->o[c] = o[c];
-    r->d[c] = d[c];
-  }
-  double ax = std::fabs(d[0]), ay = std::fabs(d[1]), az = std::fabs(d[2]);
-  r->kz = (ax >= ay && ax >= az) ? 0 : (ay >= az ? 1 : 2);
-  r->kx = (r->kz + 1) % 3;
-  r->ky = (r->kz + 2) % 3;
-  // One division: each shear is then within 2 eps of d[kx] / d[kz].
-  double inv = 1.0 / d[r->kz];
-  r->sx = d[r->kx] * inv;
-  r->sy = d[r->ky] * inv;
-}
-
 namespace {
 
 // A ray's numbers scaled for the exact evaluations: the positions (the
