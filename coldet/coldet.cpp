@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <typeinfo>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -131,12 +132,18 @@ inline unsigned children_of(const Node4& n) {
 
 // ---- placements --------------------------------------------------------------
 
-// A placement: world = L * p + t, with L's inverse kept for the way back.
+// A placement: world = L * p + t, with L's inverse kept for the way back,
+// and a bound on how much L stretches any vector (1 for a rotation). The
+// inverse is made only when a query needs it (finish_placement): a pair
+// whose balls lie apart never does. valid is final only once it is made.
 struct Placement {
   double L[3][3];
   double t[3];
   double inv[3][3];
+  double det;
+  double stretch;
   bool valid;
+  bool finished;
 };
 
 Placement make_placement(const float* m) {
@@ -145,26 +152,43 @@ Placement make_placement(const float* m) {
     for (int c = 0; c < 3; c++) p.L[c][r] = m[4 * r + c];
   for (int c = 0; c < 3; c++) p.t[c] = m[12 + c];
   const double(*a)[3] = p.L;
-  double det = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
-               a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
-               a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
-  p.valid = std::isfinite(det) && det != 0.0 && std::isfinite(p.t[0]) &&
+  p.det = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
+          a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+          a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+  p.valid = std::isfinite(p.det) && p.det != 0.0 && std::isfinite(p.t[0]) &&
             std::isfinite(p.t[1]) && std::isfinite(p.t[2]);
-  if (!p.valid) return p;
-  double k = 1.0 / det;
-  p.inv[0][0] = (a[1][1] * a[2][2] - a[1][2] * a[2][1]) * k;
-  p.inv[0][1] = (a[0][2] * a[2][1] - a[0][1] * a[2][2]) * k;
-  p.inv[0][2] = (a[0][1] * a[1][2] - a[0][2] * a[1][1]) * k;
-  p.inv[1][0] = (a[1][2] * a[2][0] - a[1][0] * a[2][2]) * k;
-  p.inv[1][1] = (a[0][0] * a[2][2] - a[0][2] * a[2][0]) * k;
-  p.inv[1][2] = (a[0][2] * a[1][0] - a[0][0] * a[1][2]) * k;
-  p.inv[2][0] = (a[1][0] * a[2][1] - a[1][1] * a[2][0]) * k;
-  p.inv[2][1] = (a[0][1] * a[2][0] - a[0][0] * a[2][1]) * k;
-  p.inv[2][2] = (a[0][0] * a[1][1] - a[0][1] * a[1][0]) * k;
+  p.finished = false;
+  // |L v|^2 = v^T (L^T L) v is at most the largest eigenvalue of L^T L,
+  // which no row sum of its absolute values falls below (Gershgorin).
+  double most = 0;
+  for (int i = 0; i < 3; i++) {
+    double row = 0;
+    for (int j = 0; j < 3; j++)
+      row += std::fabs(a[0][i] * a[0][j] + a[1][i] * a[1][j] + a[2][i] * a[2][j]);
+    most = std::max(most, row);
+  }
+  p.stretch = std::sqrt(most) * (1 + 1e-9);
+  return p;
+}
+
+void finish_placement(Placement* p) {
+  if (p->finished) return;
+  p->finished = true;
+  if (!p->valid) return;
+  const double(*a)[3] = p->L;
+  double k = 1.0 / p->det;
+  p->inv[0][0] = (a[1][1] * a[2][2] - a[1][2] * a[2][1]) * k;
+  p->inv[0][1] = (a[0][2] * a[2][1] - a[0][1] * a[2][2]) * k;
+  p->inv[0][2] = (a[0][1] * a[1][2] - a[0][2] * a[1][1]) * k;
+  p->inv[1][0] = (a[1][2] * a[2][0] - a[1][0] * a[2][2]) * k;
+  p->inv[1][1] = (a[0][0] * a[2][2] - a[0][2] * a[2][0]) * k;
+  p->inv[1][2] = (a[0][2] * a[1][0] - a[0][0] * a[1][2]) * k;
+  p->inv[2][0] = (a[1][0] * a[2][1] - a[1][1] * a[2][0]) * k;
+  p->inv[2][1] = (a[0][1] * a[2][0] - a[0][0] * a[2][1]) * k;
+  p->inv[2][2] = (a[0][0] * a[1][1] - a[0][1] * a[1][0]) * k;
   for (int r = 0; r < 3; r++)
     for (int c = 0; c < 3; c++)
-      if (!std::isfinite(p.inv[r][c])) p.valid = false;
-  return p;
+      if (!std::isfinite(p->inv[r][c])) p->valid = false;
 }
 
 // The other mesh's model space seen from ours: x = R * p + T. C holds the
@@ -175,7 +199,7 @@ struct Relative {
   double Rd[3][3], Td[3];
   float R[3][3], T[3], C[3][3];
   float AR[3][3], AC[3][3], adet;
-  float scale;  // cube root of |det|: how much the other's boxes grow
+  float scale;  // about how much the other's boxes grow (1 for a rotation)
 };
 
 void make_relative(const Placement& a, const Placement& b, Relative* x) {
@@ -210,7 +234,12 @@ void make_relative(const Placement& a, const Placement& b, Relative* x) {
     }
   }
   x->adet = (float)(std::fabs(det) + 1e-5 * cmax * rmax);
-  x->scale = (float)std::cbrt(std::fabs(det));
+  // Only picks which box a step opens: the root mean square of R's
+  // columns' lengths serves, without a cube root.
+  double sq = 0;
+  for (int i = 0; i < 3; i++)
+    for (int j = 0; j < 3; j++) sq += r[i][j] * r[i][j];
+  x->scale = (float)std::sqrt(sq * (1.0 / 3));
 }
 
 // ---- mesh against mesh: boxes ---------------------------------------------
@@ -283,6 +312,30 @@ inline bool boxes_apart(const Relative& x, const Box& a, const Box& b) {
     float proj = x.C[0][l] * D[0] + x.C[1][l] * D[1] + x.C[2][l] * D[2];
     float ra = x.AC[0][l] * a.e[0] + x.AC[1][l] * a.e[1] + x.AC[2][l] * a.e[2];
     if (std::fabs(proj) > ra + x.adet * b.e[l]) return true;
+  }
+  return false;
+}
+
+// boxes_apart with the nine edge-against-edge directions as well: our
+// axis i crossed with the other box's axis j (column j of R). Along it
+// our box reaches e[i1] |R[i2][j]| + e[i2] |R[i1][j]|, the other's
+// e[j1] |C[i][j2]| + e[j2] |C[i][j1]| (the cofactors are the crossed
+// columns of R). Worth its cost once per query, for the two roots: near
+// misses of turned meshes end here.
+inline bool boxes_apart_all(const Relative& x, const Box& a, const Box& b) {
+  if (boxes_apart(x, a, b)) return true;
+  float D[3];
+  for (int i = 0; i < 3; i++)
+    D[i] = x.R[i][0] * b.c[0] + x.R[i][1] * b.c[1] + x.R[i][2] * b.c[2] + x.T[i] - a.c[i];
+  for (int i = 0; i < 3; i++) {
+    const int i1 = i == 2 ? 0 : i + 1, i2 = i == 0 ? 2 : i - 1;
+    for (int j = 0; j < 3; j++) {
+      const int j1 = j == 2 ? 0 : j + 1, j2 = j == 0 ? 2 : j - 1;
+      float proj = D[i2] * x.R[i1][j] - D[i1] * x.R[i2][j];
+      float ra = a.e[i1] * x.AR[i2][j] + a.e[i2] * x.AR[i1][j];
+      float rb = b.e[j1] * x.AC[i][j2] + b.e[j2] * x.AC[i][j1];
+      if (std::fabs(proj) > ra + rb) return true;
+    }
   }
   return false;
 }
@@ -390,12 +443,13 @@ struct BoxRay4 {
   int near[3], far[3];
 };
 
-inline void make_box_ray4(const double* om, const double* dm, double far, float s0,
-                          BoxRay4* x) {
+// inv[i] is 1.0 / dm[i] (anything where dm[i] is zero).
+inline void make_box_ray4(const double* om, const double* dm, const double* invd, double far,
+                          float s0, BoxRay4* x) {
   for (int i = 0; i < 3; i++) {
     double grow = 16 * 5.96e-8 * (std::fabs(om[i]) + far) + 1e-30;
     float olo = (float)(om[i] + grow), ohi = (float)(om[i] - grow);
-    float inv = (float)(dm[i] == 0.0 ? 1e30 : 1.0 / dm[i]);
+    float inv = (float)(dm[i] == 0.0 ? 1e30 : invd[i]);
     bool back = inv < 0;
     x->inv[i] = all4(inv);
     x->near[i] = (back ? 3 + i : i) * 4;
@@ -570,6 +624,7 @@ class Mesh : public CollisionModel3D {
   Mesh() {
     float id[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     place_ = make_placement(id);
+    finish_placement(&place_);
   }
 
   void addTriangle(const float* v1, const float* v2, const float* v3) override {
@@ -603,6 +658,7 @@ class Mesh : public CollisionModel3D {
     for (int k = 0; k < 9; k++) out[k] = soa_[k * stride_ + t];
   }
   void set_point_from_model(const double* p);
+  bool balls_apart(const Placement& pb, const Mesh& b) const;
   bool leaf_pair(Mesh& b, const Relative& x, int32_t ra, int32_t rb);
   bool collide(Mesh& b, const Relative& x);
   template <typename R, typename T>
@@ -622,6 +678,8 @@ class Mesh : public CollisionModel3D {
   int tree_tris_ = 0;        // triangles the tree covers
   float slack_ = 0.0f;
   double far_ = 0.0;  // largest coordinate of any point, in model space
+  double centre_[3] = {0, 0, 0};  // a ball around every triangle, model space
+  double radius_ = 0.0;
   Placement place_;
   bool have_point_ = false;
   double point_model_[3] = {0, 0, 0};
@@ -680,6 +738,14 @@ void Mesh::finalize() {
       far = std::max(far, std::max(std::fabs((double)a), std::fabs((double)b)));
     }
   }
+  for (int k = 0; k < 3; k++) centre_[k] = 0.5 * lo[k] + 0.5 * hi[k];
+  double r2 = 0;
+  for (size_t i = 0; i < 3 * (size_t)n; i++) {
+    const float* v = &kept[3 * i];
+    double dx = v[0] - centre_[0], dy = v[1] - centre_[1], dz = v[2] - centre_[2];
+    r2 = std::max(r2, dx * dx + dy * dy + dz * dz);
+  }
+  radius_ = std::sqrt(r2) * (1 + 1e-9) + 1e-300;
   double size = std::max(hi[0] - lo[0], std::max(hi[1] - lo[1], hi[2] - lo[2]));
   slack_ = (float)(kBoxSlack * std::max(size, far)) + 1e-30f;
   far_ = far + 2.0 * slack_;
@@ -883,6 +949,25 @@ void Mesh::set_point_from_model(const double* p) {
   have_point_ = true;
 }
 
+// The cheapest look first: the two meshes' balls, placed in the world,
+// clearly apart. The margin (a millionth of the sizes and distances
+// involved) covers the rounding here and in carrying the other mesh into
+// our space, so no touching pair is ever cut.
+bool Mesh::balls_apart(const Placement& pb, const Mesh& b) const {
+  double d2 = 0, reach = 0;
+  for (int c = 0; c < 3; c++) {
+    double ca = place_.L[c][0] * centre_[0] + place_.L[c][1] * centre_[1] +
+                place_.L[c][2] * centre_[2] + place_.t[c];
+    double cb = pb.L[c][0] * b.centre_[0] + pb.L[c][1] * b.centre_[1] +
+                pb.L[c][2] * b.centre_[2] + pb.t[c];
+    d2 += (ca - cb) * (ca - cb);
+    reach += std::fabs(ca) + std::fabs(cb);
+  }
+  double ra = place_.stretch * (radius_ + far_), rb = pb.stretch * (b.radius_ + b.far_);
+  double sum = place_.stretch * radius_ + pb.stretch * b.radius_ + 1e-6 * (ra + rb + reach);
+  return d2 > sum * sum;
+}
+
 // Every triangle of our leaf ra against every one of the other's leaf rb,
 // the other's carried into our space in double.
 bool Mesh::leaf_pair(Mesh& b, const Relative& x, int32_t ra, int32_t rb) {
@@ -924,7 +1009,7 @@ bool Mesh::leaf_pair(Mesh& b, const Relative& x, int32_t ra, int32_t rb) {
 }
 
 bool Mesh::collide(Mesh& b, const Relative& x) {
-  if (boxes_apart(x, root_box_, b.root_box_)) return false;
+  if (boxes_apart_all(x, root_box_, b.root_box_)) return false;
   struct Entry {
     int32_t a, b;
     Box ba, bb;
@@ -988,12 +1073,25 @@ bool Mesh::collide(Mesh& b, const Relative& x) {
 
 bool Mesh::collision(CollisionModel3D* other, int, int, const float* other_transform) {
   have_point_ = false;
-  Mesh* b = dynamic_cast<Mesh*>(other);
-  if (!b || root_ == kEmpty || b->root_ == kEmpty) return false;
-  Placement pb = other_transform ? make_placement(other_transform) : b->place_;
-  if (!place_.valid || !pb.valid) return false;
+  // Every mesh of this library is a Mesh; comparing the types is much
+  // cheaper than a dynamic_cast, which the quickest queries would notice.
+  if (!other || typeid(*other) != typeid(Mesh)) return false;
+  Mesh* b = static_cast<Mesh*>(other);
+  if (root_ == kEmpty || b->root_ == kEmpty) return false;
+  Placement given;
+  Placement* pb = &b->place_;
+  if (other_transform) {
+    given = make_placement(other_transform);
+    pb = &given;
+  }
+  // Balls apart answer false whatever else holds (a placement that is not
+  // sound answers false as well, and one with a NaN never looks apart).
+  if (balls_apart(*pb, *b)) return false;
+  finish_placement(&place_);
+  finish_placement(pb);
+  if (!place_.valid || !pb->valid) return false;
   Relative x;
-  make_relative(place_, pb, &x);
+  make_relative(place_, *pb, &x);
   return collide(*b, x);
 }
 
@@ -1089,13 +1187,18 @@ bool Mesh::walk_ray(const R& br, const double* om, const double* dm, double s0, 
 // shrinks to it.
 bool Mesh::walk_forward(const double* om, const double* dm, double s0, double s1, bool closest,
                         double* best_s) const {
+  // The three divisions once, for the boxes and the exact ray; the ray's
+  // forms for the leaves are made before the walk, so their work overlaps
+  // the first box steps (nearly every ray reaches a leaf).
+  double invd[3];
+  for (int i = 0; i < 3; i++) invd[i] = 1.0 / (dm[i] == 0.0 ? 1.0 : dm[i]);
   BoxRay4 br;
-  make_box_ray4(om, dm, far_, (float)s0, &br);
-  // The exact ray and its float look at the leaves are made when the walk
-  // first reaches a leaf: most missing rays never do.
+  make_box_ray4(om, dm, invd, far_, (float)s0, &br);
   coldet::Ray ray;
   FloatRay fr;
-  bool ready = false;
+  coldet::ray_prepare(om, dm, invd, &ray);
+  coldet::ray_reach(&ray, far_);
+  make_float_ray(ray, &fr);
   bool found = false;
   float limit_f = float_above(s1);
   F4 limit = all4(limit_f);
@@ -1146,12 +1249,6 @@ bool Mesh::walk_forward(const double* om, const double* dm, double s0, double s1
         continue;
       }
     } else {
-      if (!ready) {
-        coldet::ray_prepare(om, dm, &ray);
-        coldet::ray_reach(&ray, far_);
-        make_float_ray(ray, &fr);
-        ready = true;
-      }
       const int first = leaf_first(ref), count = leaf_count(ref);
       unsigned inside = 0;
       unsigned keep = fr.on ? leaf_candidates(fr, soa_.data(), stride_, first, &inside) : 15u;
@@ -1214,7 +1311,9 @@ bool Mesh::ray_float(const double* om, const double* dm, double s0, double s1, b
 bool Mesh::rayCollision(const float* origin, const float* direction, bool closest, float segmin,
                         float segmax) {
   have_point_ = false;
-  if (root_ == kEmpty || !place_.valid) return false;
+  if (root_ == kEmpty) return false;
+  finish_placement(&place_);
+  if (!place_.valid) return false;
   if (!(segmin <= segmax || segmax <= segmin)) return false;  // a NaN bound
   double om[3], dm[3];
   double rel[3] = {origin[0] - place_.t[0], origin[1] - place_.t[1], origin[2] - place_.t[2]};

@@ -424,16 +424,6 @@ bool triangles_overlap(const double* a, const double* b) {
   return overlap_with_sides(a, b, dp1, dq1, dr1, dp2, dq2, dr2);
 }
 
-void triangle_box(const double* t, TriFacts* f) {
-  for (int k = 0; k < 3; k++) {
-    double a = t[k], b = t[3 + k], c = t[6 + k];
-    double lo = a < b ? a : b, hi = a < b ? b : a;
-    f->lo[k] = c < lo ? c : lo;
-    f->hi[k] = c > hi ? c : hi;
-  }
-  f->pn[0] = -1.0;  // the plane is still to be made
-}
-
 void triangle_plane(const double* t, TriFacts* f) {
   double e1[3], e2[3];
   for (int k = 0; k < 3; k++) {

@@ -43,7 +43,15 @@ struct TriFacts {
 };
 void triangle_facts(const double* t, TriFacts* f);
 // Only the box; the plane is then made by the first pair test that needs it.
-void triangle_box(const double* t, TriFacts* f);
+inline void triangle_box(const double* t, TriFacts* f) {
+  for (int k = 0; k < 3; k++) {
+    double a = t[k], b = t[3 + k], c = t[6 + k];
+    double lo = a < b ? a : b, hi = a < b ? b : a;
+    f->lo[k] = c < lo ? c : lo;
+    f->hi[k] = c > hi ? c : hi;
+  }
+  f->pn[0] = -1.0;  // the plane is still to be made
+}
 
 // triangles_overlap with both triangles' facts given: the same exact
 // answer, found sooner. fb may be one made by triangle_box.
@@ -77,8 +85,9 @@ struct Ray {
   double eedge;
   double w[3];  // bound on |p - o| per axis for any point p within the reach
 };
-// d must not be zero.
-inline void ray_prepare(const double* o, const double* d, Ray* r) {
+// d must not be zero. inv, when given, holds 1.0 / d[k] for the axis of
+// the largest |d[k]| at least (the same division, made once elsewhere).
+inline void ray_prepare(const double* o, const double* d, const double* inv, Ray* r) {
   for (int c = 0; c < 3; c++) {
     r->o[c] = o[c];
     r->d[c] = d[c];
@@ -88,10 +97,11 @@ inline void ray_prepare(const double* o, const double* d, Ray* r) {
   r->kx = r->kz == 2 ? 0 : r->kz + 1;
   r->ky = r->kz == 0 ? 2 : r->kz - 1;
   // One division: each shear is then within 2 eps of d[kx] / d[kz].
-  double inv = 1.0 / d[r->kz];
-  r->sx = d[r->kx] * inv;
-  r->sy = d[r->ky] * inv;
+  double k = inv ? inv[r->kz] : 1.0 / d[r->kz];
+  r->sx = d[r->kx] * k;
+  r->sy = d[r->ky] * k;
 }
+inline void ray_prepare(const double* o, const double* d, Ray* r) { ray_prepare(o, d, 0, r); }
 
 // Rounding bounds of the double evaluations below, in units of
 // kHalfUlp = 2^-53 (the relative rounding of one double operation) times
