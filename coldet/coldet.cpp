@@ -628,9 +628,14 @@ class Mesh : public CollisionModel3D {
   }
 
   void addTriangle(const float* v1, const float* v2, const float* v3) override {
-    tris_.insert(tris_.end(), v1, v1 + 3);
-    tris_.insert(tris_.end(), v2, v2 + 3);
-    tris_.insert(tris_.end(), v3, v3 + 3);
+    size_t n = tris_.size();
+    tris_.resize(n + 9);
+    float* p = &tris_[n];
+    for (int k = 0; k < 3; k++) {
+      p[k] = v1[k];
+      p[3 + k] = v2[k];
+      p[6 + k] = v3[k];
+    }
   }
 
   void finalize() override;
@@ -687,30 +692,36 @@ class Mesh : public CollisionModel3D {
 };
 
 void Mesh::finalize() {
-  // The triangles already in the tree come first, then the new ones.
-  std::vector<float> all;
-  all.reserve(9 * (size_t)tree_tris_ + tris_.size());
-  for (int t = 0; t < tree_tris_; t++) {
-    float v[9];
-    tri_at(t, v);
-    all.insert(all.end(), v, v + 9);
-  }
-  all.insert(all.end(), tris_.begin(), tris_.end());
-  std::vector<float>().swap(tris_);
-  // Triangles without area (repeated or collinear points, or not finite)
-  // cannot be hit by a ray and would only upset the plane tests: leave them out.
+  // The triangles already in the tree come first, then the new ones (on
+  // a first build the added ones are taken over as they are, no copy).
   std::vector<float> kept;
-  kept.reserve(all.size());
-  for (size_t t = 0; t + 9 <= all.size(); t += 9) {
-    const float* v = &all[t];
+  if (tree_tris_ > 0) {
+    kept.reserve(9 * (size_t)tree_tris_ + tris_.size());
+    for (int t = 0; t < tree_tris_; t++) {
+      float v[9];
+      tri_at(t, v);
+      kept.insert(kept.end(), v, v + 9);
+    }
+    kept.insert(kept.end(), tris_.begin(), tris_.end());
+    std::vector<float>().swap(tris_);
+  } else {
+    kept.swap(tris_);
+  }
+  // Triangles without area (repeated or collinear points, or not finite)
+  // cannot be hit by a ray and would only upset the plane tests: leave
+  // them out, closing the gaps in place.
+  size_t out = 0;
+  for (size_t t = 0; t + 9 <= kept.size(); t += 9) {
+    const float* v = &kept[t];
     bool finite = true;
     for (int k = 0; k < 9; k++) finite = finite && std::isfinite(v[k]);
     double vd[9];
     for (int k = 0; k < 9; k++) vd[k] = v[k];
     if (!finite || !coldet::triangle_has_area(vd)) continue;
-    kept.insert(kept.end(), v, v + 9);
+    if (out != t) std::copy(v, v + 9, &kept[out]);
+    out += 9;
   }
-  std::vector<float>().swap(all);
+  kept.resize(out);
   int n = (int)(kept.size() / 9);
   tree_tris_ = n;
   std::vector<Node4>().swap(nodes_);
