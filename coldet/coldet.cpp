@@ -5,8 +5,9 @@
 // of up to four children side by side, so one step of a walk tests all
 // four at once (SSE2, four floats a register). Leaves hold up to
 // kLeafMax triangles. The triangles themselves are kept once, in float,
-// as nine rows (structure of arrays) in the tree's order, so a leaf's
-// triangles are read four at a time. Queries walk the tree with fixed
+// each leaf's as one group of nine rows of four floats (structure of
+// arrays, 144 bytes side by side), in the tree's order, so a leaf's
+// triangles are read four at a time from three cache lines. Queries walk the tree with fixed
 // stacks on the C stack: nothing allocates once a mesh is built.
 //
 // Mesh against mesh: the other mesh is carried into this mesh's model space
@@ -546,15 +547,15 @@ void make_float_ray(const coldet::Ray& r, FloatRay* f) {
   f->ne = all4(-f->e);
 }
 
-// Bit i set: triangle first + i may be hit (i < 4). soa holds the nine
-// coordinates of every triangle as nine rows of stride floats. Bit i of
+// Bit i set: triangle (slot) first + i may be hit (i < 4); first is the
+// first slot of a leaf's group of four in soa (Mesh::soa_). Bit i of
 // *inside set: the line certainly passes inside triangle first + i (all
 // three edge functions certainly of one sign), so only where along the
 // line is left to decide.
-inline unsigned leaf_candidates(const FloatRay& f, const float* soa, size_t stride, int first,
+inline unsigned leaf_candidates(const FloatRay& f, const float* soa, int first,
                                 unsigned* inside) {
-  const float* p = soa + first;
-  const size_t X = f.X * stride, Y = f.Y * stride, Z = f.Z * stride, s3 = 3 * stride;
+  const float* p = soa + (size_t)(first >> 2) * 36;
+  const size_t X = 4 * f.X, Y = 4 * f.Y, Z = 4 * f.Z, s3 = 12;
 #if defined(__SSE2__)
   const __m128 ox = f.ox.v, oy = f.oy.v, oz = f.oz.v, sx = f.sx4.v, sy = f.sy4.v;
   __m128 px[3], py[3];
@@ -657,10 +658,11 @@ class Mesh : public CollisionModel3D {
 
  private:
   int build(std::vector<BuildNode>& out, BuildInput& in, int first, int count, int depth);
-  int32_t fold(const std::vector<BuildNode>& bn, int i);
+  int32_t fold(const std::vector<BuildNode>& bn, int i, std::vector<int>& groups);
   void set_node_box(Node4& n, int slot, const BuildNode& b) const;
   void tri_at(int t, float* out) const {
-    for (int k = 0; k < 9; k++) out[k] = soa_[k * stride_ + t];
+    const float* g = &soa_[(size_t)(t >> 2) * 36 + (t & 3)];
+    for (int k = 0; k < 9; k++) out[k] = g[4 * k];
   }
   void set_point_from_model(const double* p);
   bool balls_apart(const Placement& pb, const Mesh& b) const;
@@ -678,9 +680,11 @@ class Mesh : public CollisionModel3D {
   std::vector<Node4> nodes_;
   int32_t root_ = kEmpty;    // nodes_[0], or a leaf when the tree is one leaf
   Box root_box_;
-  std::vector<float> soa_;   // the triangles, nine rows of stride_ floats, tree order
-  size_t stride_ = 0;
-  int tree_tris_ = 0;        // triangles the tree covers
+  // The triangles, a group of four slots for each leaf in the tree's
+  // order: nine rows of four floats (x, y, z of the three corners), empty
+  // slots NaN. Slot t is lane t % 4 of group t / 4.
+  std::vector<float> soa_;
+  int tree_slots_ = 0;
   float slack_ = 0.0f;
   double far_ = 0.0;  // largest coordinate of any point, in model space
   double centre_[3] = {0, 0, 0};  // a ball around every triangle, model space
@@ -695,9 +699,10 @@ void Mesh::finalize() {
   // The triangles already in the tree come first, then the new ones (on
   // a first build the added ones are taken over as they are, no copy).
   std::vector<float> kept;
-  if (tree_tris_ > 0) {
-    kept.reserve(9 * (size_t)tree_tris_ + tris_.size());
-    for (int t = 0; t < tree_tris_; t++) {
+  if (tree_slots_ > 0) {
+    // Empty slots come along as NaN and are dropped below.
+    kept.reserve(9 * (size_t)tree_slots_ + tris_.size());
+    for (int t = 0; t < tree_slots_; t++) {
       float v[9];
       tri_at(t, v);
       kept.insert(kept.end(), v, v + 9);
@@ -723,7 +728,7 @@ void Mesh::finalize() {
   }
   kept.resize(out);
   int n = (int)(kept.size() / 9);
-  tree_tris_ = n;
+  tree_slots_ = 0;
   std::vector<Node4>().swap(nodes_);
   std::vector<float>().swap(soa_);
   root_ = kEmpty;
@@ -765,7 +770,8 @@ void Mesh::finalize() {
   bn.reserve(2 * (size_t)n / 2 + 1);
   build(bn, in, 0, n, 0);
   nodes_.reserve(bn.size() / 3 + 1);
-  root_ = fold(bn, 0);
+  std::vector<int> groups;  // each leaf's first and count in in.idx
+  root_ = fold(bn, 0, groups);
   float rlo[3], rhi[3];
   for (int k = 0; k < 3; k++) {
     rlo[k] = bn[0].lo[k] - slack_;
@@ -774,10 +780,14 @@ void Mesh::finalize() {
   root_box_ = box_of(rlo, rhi);
   nodes_.shrink_to_fit();
 
-  stride_ = (size_t)n + 4;  // room for a last group of four
-  soa_.assign(9 * stride_, 0.0f);
-  for (int t = 0; t < n; t++)
-    for (int k = 0; k < 9; k++) soa_[k * stride_ + t] = kept[9 * (size_t)in.idx[t] + k];
+  const size_t ng = groups.size() / 2;
+  soa_.assign(36 * ng, NAN);
+  for (size_t g = 0; g < ng; g++)
+    for (int l = 0; l < groups[2 * g + 1]; l++) {
+      const float* v = &kept[9 * (size_t)in.idx[groups[2 * g] + l]];
+      for (int k = 0; k < 9; k++) soa_[36 * g + 4 * k + l] = v[k];
+    }
+  tree_slots_ = (int)(4 * ng);
 }
 
 // Builds the binary tree over in.idx[first, first + count) by the binned
@@ -913,8 +923,13 @@ void Mesh::set_node_box(Node4& n, int slot, const BuildNode& b) const {
 // The four-wide node for binary node i: its children are the up to four
 // nodes found by opening, again and again, the inner child with the
 // largest surface. Returns the node's reference (a leaf's for a leaf).
-int32_t Mesh::fold(const std::vector<BuildNode>& bn, int i) {
-  if (bn[i].left < 0) return leaf_ref(bn[i].first, bn[i].count);
+int32_t Mesh::fold(const std::vector<BuildNode>& bn, int i, std::vector<int>& groups) {
+  if (bn[i].left < 0) {
+    int first_slot = (int)(2 * groups.size());  // four slots a group, two ints a group here
+    groups.push_back(bn[i].first);
+    groups.push_back(bn[i].count);
+    return leaf_ref(first_slot, bn[i].count);
+  }
   int me = (int)nodes_.size();
   nodes_.push_back(Node4());
   int kids[4] = {bn[i].left, bn[i].right, -1, -1};
@@ -938,7 +953,7 @@ int32_t Mesh::fold(const std::vector<BuildNode>& bn, int i) {
   for (int k = 0; k < 4; k++) {
     if (k < nk) {
       set_node_box(nodes_[me], k, bn[kids[k]]);
-      int32_t ref = fold(bn, kids[k]);
+      int32_t ref = fold(bn, kids[k], groups);
       nodes_[me].child[k] = ref;  // nodes_ may have moved: index again
     } else {
       for (int c = 0; c < 3; c++) {
@@ -1137,7 +1152,7 @@ bool Mesh::walk_ray(const R& br, const double* om, const double* dm, double s0, 
       }
       const int first = leaf_first(ref), count = leaf_count(ref);
       unsigned inside = 0;
-      unsigned keep = fr.on ? leaf_candidates(fr, soa_.data(), stride_, first, &inside) : 15u;
+      unsigned keep = fr.on ? leaf_candidates(fr, soa_.data(), first, &inside) : 15u;
       keep &= (1u << count) - 1;
       for (int i = first; keep; i++, keep >>= 1, inside >>= 1) {
         if (!(keep & 1u)) continue;
@@ -1262,7 +1277,7 @@ bool Mesh::walk_forward(const double* om, const double* dm, double s0, double s1
     } else {
       const int first = leaf_first(ref), count = leaf_count(ref);
       unsigned inside = 0;
-      unsigned keep = fr.on ? leaf_candidates(fr, soa_.data(), stride_, first, &inside) : 15u;
+      unsigned keep = fr.on ? leaf_candidates(fr, soa_.data(), first, &inside) : 15u;
       keep &= (1u << count) - 1;
       for (int i = first; keep; i++, keep >>= 1, inside >>= 1) {
         if (!(keep & 1u)) continue;
