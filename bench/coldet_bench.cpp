@@ -522,9 +522,15 @@ double median(std::vector<double> v) {
 // Every placement of every pair set timed alone, ours and FCL's turn by
 // turn (kRounds rounds, each timing kCalls calls in a row), and the
 // medians compared: the share of placements where FCL is faster, and
-// the largest factor by which it is.
+// the largest factor by which it is. The quickest placements take well
+// under a microsecond in both libraries; kCalls is large enough that
+// reading the thread's clock (a system call on a virtual machine, about
+// as long as such a call) does not decide the comparison. With
+// COLDET_SHOW_FCL_FASTER set in the environment each placement where FCL
+// is faster is listed on stderr.
 void BM_PlacementsFclFaster(benchmark::State& state) {
-  const int kRounds = 15, kCalls = 4;
+  const int kRounds = 15, kCalls = 32;
+  const bool show = std::getenv("COLDET_SHOW_FCL_FASTER") != nullptr;
   int faster = 0, total = 0;
   double worst = 0;
   for (auto _ : state) {
@@ -566,6 +572,10 @@ void BM_PlacementsFclFaster(benchmark::State& state) {
         double mo = median(ours), mf = median(fcl_t);
         total++;
         if (mf < mo) {
+          if (show)
+            fprintf(stderr, "FCL faster: %s vs %s, placement %zu: ours %.2f us, FCL %.2f us\n",
+                    shapes()[s.a].name.c_str(), shapes()[s.b].name.c_str(), i,
+                    mo * 1e6 / kCalls, mf * 1e6 / kCalls);
           faster++;
           worst = std::max(worst, mo / mf);
         }

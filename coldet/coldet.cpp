@@ -5,8 +5,9 @@
 // of up to four children side by side, so one step of a walk tests all
 // four at once (SSE2, four floats a register). Leaves hold up to
 // kLeafMax triangles. The triangles themselves are kept once, in float,
-// as nine rows (structure of arrays) in the tree's order, so a leaf's
-// triangles are read four at a time. Queries walk the tree with fixed
+// each leaf's as one group of nine rows of four floats (structure of
+// arrays, 144 bytes side by side), in the tree's order, so a leaf's
+// triangles are read four at a time from three cache lines. Queries walk the tree with fixed
 // stacks on the C stack: nothing allocates once a mesh is built.
 //
 // Mesh against mesh: the other mesh is carried into this mesh's model space
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <typeinfo>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -131,12 +133,18 @@ inline unsigned children_of(const Node4& n) {
 
 // ---- placements --------------------------------------------------------------
 
-// A placement: world = L * p + t, with L's inverse kept for the way back.
+// A placement: world = L * p + t, with L's inverse kept for the way back,
+// and a bound on how much L stretches any vector (1 for a rotation). The
+// inverse is made only when a query needs it (finish_placement): a pair
+// whose balls lie apart never does. valid is final only once it is made.
 struct Placement {
   double L[3][3];
   double t[3];
   double inv[3][3];
+  double det;
+  double stretch;
   bool valid;
+  bool finished;
 };
 
 Placement make_placement(const float* m) {
@@ -145,26 +153,43 @@ Placement make_placement(const float* m) {
     for (int c = 0; c < 3; c++) p.L[c][r] = m[4 * r + c];
   for (int c = 0; c < 3; c++) p.t[c] = m[12 + c];
   const double(*a)[3] = p.L;
-  double det = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
-               a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
-               a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
-  p.valid = std::isfinite(det) && det != 0.0 && std::isfinite(p.t[0]) &&
+  p.det = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
+          a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+          a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+  p.valid = std::isfinite(p.det) && p.det != 0.0 && std::isfinite(p.t[0]) &&
             std::isfinite(p.t[1]) && std::isfinite(p.t[2]);
-  if (!p.valid) return p;
-  double k = 1.0 / det;
-  p.inv[0][0] = (a[1][1] * a[2][2] - a[1][2] * a[2][1]) * k;
-  p.inv[0][1] = (a[0][2] * a[2][1] - a[0][1] * a[2][2]) * k;
-  p.inv[0][2] = (a[0][1] * a[1][2] - a[0][2] * a[1][1]) * k;
-  p.inv[1][0] = (a[1][2] * a[2][0] - a[1][0] * a[2][2]) * k;
-  p.inv[1][1] = (a[0][0] * a[2][2] - a[0][2] * a[2][0]) * k;
-  p.inv[1][2] = (a[0][2] * a[1][0] - a[0][0] * a[1][2]) * k;
-  p.inv[2][0] = (a[1][0] * a[2][1] - a[1][1] * a[2][0]) * k;
-  p.inv[2][1] = (a[0][1] * a[2][0] - a[0][0] * a[2][1]) * k;
-  p.inv[2][2] = (a[0][0] * a[1][1] - a[0][1] * a[1][0]) * k;
+  p.finished = false;
+  // |L v|^2 = v^T (L^T L) v is at most the largest eigenvalue of L^T L,
+  // which no row sum of its absolute values falls below (Gershgorin).
+  double most = 0;
+  for (int i = 0; i < 3; i++) {
+    double row = 0;
+    for (int j = 0; j < 3; j++)
+      row += std::fabs(a[0][i] * a[0][j] + a[1][i] * a[1][j] + a[2][i] * a[2][j]);
+    most = std::max(most, row);
+  }
+  p.stretch = std::sqrt(most) * (1 + 1e-9);
+  return p;
+}
+
+void finish_placement(Placement* p) {
+  if (p->finished) return;
+  p->finished = true;
+  if (!p->valid) return;
+  const double(*a)[3] = p->L;
+  double k = 1.0 / p->det;
+  p->inv[0][0] = (a[1][1] * a[2][2] - a[1][2] * a[2][1]) * k;
+  p->inv[0][1] = (a[0][2] * a[2][1] - a[0][1] * a[2][2]) * k;
+  p->inv[0][2] = (a[0][1] * a[1][2] - a[0][2] * a[1][1]) * k;
+  p->inv[1][0] = (a[1][2] * a[2][0] - a[1][0] * a[2][2]) * k;
+  p->inv[1][1] = (a[0][0] * a[2][2] - a[0][2] * a[2][0]) * k;
+  p->inv[1][2] = (a[0][2] * a[1][0] - a[0][0] * a[1][2]) * k;
+  p->inv[2][0] = (a[1][0] * a[2][1] - a[1][1] * a[2][0]) * k;
+  p->inv[2][1] = (a[0][1] * a[2][0] - a[0][0] * a[2][1]) * k;
+  p->inv[2][2] = (a[0][0] * a[1][1] - a[0][1] * a[1][0]) * k;
   for (int r = 0; r < 3; r++)
     for (int c = 0; c < 3; c++)
-      if (!std::isfinite(p.inv[r][c])) p.valid = false;
-  return p;
+      if (!std::isfinite(p->inv[r][c])) p->valid = false;
 }
 
 // The other mesh's model space seen from ours: x = R * p + T. C holds the
@@ -175,7 +200,7 @@ struct Relative {
   double Rd[3][3], Td[3];
   float R[3][3], T[3], C[3][3];
   float AR[3][3], AC[3][3], adet;
-  float scale;  // cube root of |det|: how much the other's boxes grow
+  float scale;  // about how much the other's boxes grow (1 for a rotation)
 };
 
 void make_relative(const Placement& a, const Placement& b, Relative* x) {
@@ -210,7 +235,12 @@ void make_relative(const Placement& a, const Placement& b, Relative* x) {
     }
   }
   x->adet = (float)(std::fabs(det) + 1e-5 * cmax * rmax);
-  x->scale = (float)std::cbrt(std::fabs(det));
+  // Only picks which box a step opens: the root mean square of R's
+  // columns' lengths serves, without a cube root.
+  double sq = 0;
+  for (int i = 0; i < 3; i++)
+    for (int j = 0; j < 3; j++) sq += r[i][j] * r[i][j];
+  x->scale = (float)std::sqrt(sq * (1.0 / 3));
 }
 
 // ---- mesh against mesh: boxes ---------------------------------------------
@@ -283,6 +313,30 @@ inline bool boxes_apart(const Relative& x, const Box& a, const Box& b) {
     float proj = x.C[0][l] * D[0] + x.C[1][l] * D[1] + x.C[2][l] * D[2];
     float ra = x.AC[0][l] * a.e[0] + x.AC[1][l] * a.e[1] + x.AC[2][l] * a.e[2];
     if (std::fabs(proj) > ra + x.adet * b.e[l]) return true;
+  }
+  return false;
+}
+
+// boxes_apart with the nine edge-against-edge directions as well: our
+// axis i crossed with the other box's axis j (column j of R). Along it
+// our box reaches e[i1] |R[i2][j]| + e[i2] |R[i1][j]|, the other's
+// e[j1] |C[i][j2]| + e[j2] |C[i][j1]| (the cofactors are the crossed
+// columns of R). Worth its cost once per query, for the two roots: near
+// misses of turned meshes end here.
+inline bool boxes_apart_all(const Relative& x, const Box& a, const Box& b) {
+  if (boxes_apart(x, a, b)) return true;
+  float D[3];
+  for (int i = 0; i < 3; i++)
+    D[i] = x.R[i][0] * b.c[0] + x.R[i][1] * b.c[1] + x.R[i][2] * b.c[2] + x.T[i] - a.c[i];
+  for (int i = 0; i < 3; i++) {
+    const int i1 = i == 2 ? 0 : i + 1, i2 = i == 0 ? 2 : i - 1;
+    for (int j = 0; j < 3; j++) {
+      const int j1 = j == 2 ? 0 : j + 1, j2 = j == 0 ? 2 : j - 1;
+      float proj = D[i2] * x.R[i1][j] - D[i1] * x.R[i2][j];
+      float ra = a.e[i1] * x.AR[i2][j] + a.e[i2] * x.AR[i1][j];
+      float rb = b.e[j1] * x.AC[i][j2] + b.e[j2] * x.AC[i][j1];
+      if (std::fabs(proj) > ra + rb) return true;
+    }
   }
   return false;
 }
@@ -378,45 +432,57 @@ inline T nearest_abs(T lo, T hi) {
   return std::min(std::fabs(lo), std::fabs(hi));
 }
 
-// Which of the node's four children the ray enters within [s0, s1] (bit
-// i), and for each the smallest |s| of its stretch.
-// A float BoxRay with every number already in all four lanes.
+// A ray running forward (s from s0 >= 0 to s1), in float, for the box
+// tests of the common case: every number already in all four lanes, and
+// per axis the offsets (in floats, within a Node4's boxes) of the row the
+// ray meets first and of the one it meets last, so one step is six loads,
+// six subtractions, six products and the minima and maxima, nothing else.
+// Made the way make_box_ray<float> makes its numbers, so the same rounding
+// bound holds.
 struct BoxRay4 {
-  F4 inv[3], onear[3], ofar[3], s0, s1;
+  F4 inv[3], onear[3], ofar[3], s0;
   int near[3], far[3];
 };
 
-inline void make_box_ray4(const BoxRay<float>& r, float s0, float s1, BoxRay4* x) {
-  for (int k = 0; k < 3; k++) {
-    x->inv[k] = all4(r.inv[k]);
-    x->onear[k] = all4(r.onear[k]);
-    x->ofar[k] = all4(r.ofar[k]);
-    x->near[k] = r.near[k];
-    x->far[k] = r.far[k];
+// inv[i] is 1.0 / dm[i] (anything where dm[i] is zero).
+inline void make_box_ray4(const double* om, const double* dm, const double* invd, double far,
+                          float s0, BoxRay4* x) {
+  for (int i = 0; i < 3; i++) {
+    double grow = 16 * 5.96e-8 * (std::fabs(om[i]) + far) + 1e-30;
+    float olo = (float)(om[i] + grow), ohi = (float)(om[i] - grow);
+    float inv = (float)(dm[i] == 0.0 ? 1e30 : invd[i]);
+    bool back = inv < 0;
+    x->inv[i] = all4(inv);
+    x->near[i] = (back ? 3 + i : i) * 4;
+    x->far[i] = (back ? i : 3 + i) * 4;
+    x->onear[i] = all4(back ? ohi : olo);
+    x->ofar[i] = all4(back ? olo : ohi);
   }
   x->s0 = all4(s0);
-  x->s1 = all4(s1);
 }
 
-inline unsigned ray_boxes(const Node4& n, const BoxRay4& r, float* near) {
-  F4 enter = r.s0, leave = r.s1;
-  for (int k = 0; k < 3; k++) {
-    enter = max4(enter, (load4(n.box[r.near[k]]) - r.onear[k]) * r.inv[k]);
-    leave = min4(leave, (load4(n.box[r.far[k]]) - r.ofar[k]) * r.inv[k]);
-  }
-  // The nearest |s|: 0 where the stretch holds 0, else its nearer end.
-  F4 zero = all4(0.0f);
-#if defined(__SSE2__)
-  __m128 holds0 = _mm_and_ps(_mm_cmple_ps(enter.v, zero.v), _mm_cmple_ps(zero.v, leave.v));
-  store4(near, {_mm_andnot_ps(holds0, min4(abs4(enter), abs4(leave)).v)});
-#else
-  F4 m = min4(abs4(enter), abs4(leave));
-  unsigned holds0 = le4(enter, zero) & le4(zero, leave);
-  store4(near, m);
-  for (int i = 0; i < 4; i++)
-    if (holds0 >> i & 1u) near[i] = 0.0f;
-#endif
-  return le4(enter, leave);
+// Which of the node's four children the forward ray enters before limit
+// (bit i), and where it enters each (enter[i]).
+inline unsigned ray_boxes4(const Node4& n, const BoxRay4& r, F4 limit, float* enter) {
+  const float* b = &n.box[0][0];
+  F4 in0 = (load4(b + r.near[0]) - r.onear[0]) * r.inv[0];
+  F4 in1 = (load4(b + r.near[1]) - r.onear[1]) * r.inv[1];
+  F4 in2 = (load4(b + r.near[2]) - r.onear[2]) * r.inv[2];
+  F4 out0 = (load4(b + r.far[0]) - r.ofar[0]) * r.inv[0];
+  F4 out1 = (load4(b + r.far[1]) - r.ofar[1]) * r.inv[1];
+  F4 out2 = (load4(b + r.far[2]) - r.ofar[2]) * r.inv[2];
+  F4 in = max4(max4(in0, r.s0), max4(in1, in2));
+  F4 out = min4(min4(out0, limit), min4(out1, out2));
+  store4(enter, in);
+  return le4(in, out);
+}
+
+// The smallest float not below s (s >= 0): a float bound that cuts
+// nothing the double one keeps.
+inline float float_above(double s) {
+  float f = (float)s;
+  if ((double)f < s) f = std::nextafter(f, INFINITY);
+  return f;
 }
 
 inline unsigned ray_boxes(const Node4& n, const BoxRay<double>& r, double* near) {
@@ -481,11 +547,15 @@ void make_float_ray(const coldet::Ray& r, FloatRay* f) {
   f->ne = all4(-f->e);
 }
 
-// Bit i set: triangle first + i may be hit (i < 4). soa holds the nine
-// coordinates of every triangle as nine rows of stride floats.
-inline unsigned leaf_candidates(const FloatRay& f, const float* soa, size_t stride, int first) {
-  const float* p = soa + first;
-  const size_t X = f.X * stride, Y = f.Y * stride, Z = f.Z * stride, s3 = 3 * stride;
+// Bit i set: triangle (slot) first + i may be hit (i < 4); first is the
+// first slot of a leaf's group of four in soa (Mesh::soa_). Bit i of
+// *inside set: the line certainly passes inside triangle first + i (all
+// three edge functions certainly of one sign), so only where along the
+// line is left to decide.
+inline unsigned leaf_candidates(const FloatRay& f, const float* soa, int first,
+                                unsigned* inside) {
+  const float* p = soa + (size_t)(first >> 2) * 36;
+  const size_t X = 4 * f.X, Y = 4 * f.Y, Z = 4 * f.Z, s3 = 12;
 #if defined(__SSE2__)
   const __m128 ox = f.ox.v, oy = f.oy.v, oz = f.oz.v, sx = f.sx4.v, sy = f.sy4.v;
   __m128 px[3], py[3];
@@ -501,9 +571,13 @@ inline unsigned leaf_candidates(const FloatRay& f, const float* soa, size_t stri
   const __m128 pe = f.pe.v, ne = f.ne.v;
   __m128 anyp = _mm_or_ps(_mm_or_ps(_mm_cmpgt_ps(U, pe), _mm_cmpgt_ps(V, pe)), _mm_cmpgt_ps(W, pe));
   __m128 anyn = _mm_or_ps(_mm_or_ps(_mm_cmplt_ps(U, ne), _mm_cmplt_ps(V, ne)), _mm_cmplt_ps(W, ne));
+  __m128 allp = _mm_and_ps(_mm_and_ps(_mm_cmpgt_ps(U, pe), _mm_cmpgt_ps(V, pe)), _mm_cmpgt_ps(W, pe));
+  __m128 alln = _mm_and_ps(_mm_and_ps(_mm_cmplt_ps(U, ne), _mm_cmplt_ps(V, ne)), _mm_cmplt_ps(W, ne));
+  *inside = (unsigned)_mm_movemask_ps(_mm_or_ps(allp, alln));
   return ~(unsigned)_mm_movemask_ps(_mm_and_ps(anyp, anyn)) & 15u;
 #else
   unsigned keep = 0;
+  *inside = 0;
   for (int i = 0; i < 4; i++) {
     float px[3], py[3];
     for (int v = 0; v < 3; v++) {
@@ -518,6 +592,9 @@ inline unsigned leaf_candidates(const FloatRay& f, const float* soa, size_t stri
     bool anyp = U > f.e || V > f.e || W > f.e;
     bool anyn = U < -f.e || V < -f.e || W < -f.e;
     if (!(anyp && anyn)) keep |= 1u << i;
+    bool allp = U > f.e && V > f.e && W > f.e;
+    bool alln = U < -f.e && V < -f.e && W < -f.e;
+    if (allp || alln) *inside |= 1u << i;
   }
   return keep;
 #endif
@@ -548,12 +625,18 @@ class Mesh : public CollisionModel3D {
   Mesh() {
     float id[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     place_ = make_placement(id);
+    finish_placement(&place_);
   }
 
   void addTriangle(const float* v1, const float* v2, const float* v3) override {
-    tris_.insert(tris_.end(), v1, v1 + 3);
-    tris_.insert(tris_.end(), v2, v2 + 3);
-    tris_.insert(tris_.end(), v3, v3 + 3);
+    size_t n = tris_.size();
+    tris_.resize(n + 9);
+    float* p = &tris_[n];
+    for (int k = 0; k < 3; k++) {
+      p[k] = v1[k];
+      p[3 + k] = v2[k];
+      p[6 + k] = v3[k];
+    }
   }
 
   void finalize() override;
@@ -575,27 +658,37 @@ class Mesh : public CollisionModel3D {
 
  private:
   int build(std::vector<BuildNode>& out, BuildInput& in, int first, int count, int depth);
-  int32_t fold(const std::vector<BuildNode>& bn, int i);
+  int32_t fold(const std::vector<BuildNode>& bn, int i, std::vector<int>& groups);
   void set_node_box(Node4& n, int slot, const BuildNode& b) const;
   void tri_at(int t, float* out) const {
-    for (int k = 0; k < 9; k++) out[k] = soa_[k * stride_ + t];
+    const float* g = &soa_[(size_t)(t >> 2) * 36 + (t & 3)];
+    for (int k = 0; k < 9; k++) out[k] = g[4 * k];
   }
   void set_point_from_model(const double* p);
+  bool balls_apart(const Placement& pb, const Mesh& b) const;
   bool leaf_pair(Mesh& b, const Relative& x, int32_t ra, int32_t rb);
   bool collide(Mesh& b, const Relative& x);
   template <typename R, typename T>
   bool walk_ray(const R& br, const double* om, const double* dm, double s0, double s1,
                 bool closest, double* best_s) const;
+  bool walk_forward(const double* om, const double* dm, double s0, double s1, bool closest,
+                    double* best_s) const;
+  bool ray_float(const double* om, const double* dm, double s0, double s1, bool closest,
+                 double* best_s) const;
 
   std::vector<float> tris_;  // triangles added since the last finalize, nine floats each
   std::vector<Node4> nodes_;
   int32_t root_ = kEmpty;    // nodes_[0], or a leaf when the tree is one leaf
   Box root_box_;
-  std::vector<float> soa_;   // the triangles, nine rows of stride_ floats, tree order
-  size_t stride_ = 0;
-  int tree_tris_ = 0;        // triangles the tree covers
+  // The triangles, a group of four slots for each leaf in the tree's
+  // order: nine rows of four floats (x, y, z of the three corners), empty
+  // slots NaN. Slot t is lane t % 4 of group t / 4.
+  std::vector<float> soa_;
+  int tree_slots_ = 0;
   float slack_ = 0.0f;
   double far_ = 0.0;  // largest coordinate of any point, in model space
+  double centre_[3] = {0, 0, 0};  // a ball around every triangle, model space
+  double radius_ = 0.0;
   Placement place_;
   bool have_point_ = false;
   double point_model_[3] = {0, 0, 0};
@@ -603,32 +696,39 @@ class Mesh : public CollisionModel3D {
 };
 
 void Mesh::finalize() {
-  // The triangles already in the tree come first, then the new ones.
-  std::vector<float> all;
-  all.reserve(9 * (size_t)tree_tris_ + tris_.size());
-  for (int t = 0; t < tree_tris_; t++) {
-    float v[9];
-    tri_at(t, v);
-    all.insert(all.end(), v, v + 9);
-  }
-  all.insert(all.end(), tris_.begin(), tris_.end());
-  std::vector<float>().swap(tris_);
-  // Triangles without area (repeated or collinear points, or not finite)
-  // cannot be hit by a ray and would only upset the plane tests: leave them out.
+  // The triangles already in the tree come first, then the new ones (on
+  // a first build the added ones are taken over as they are, no copy).
   std::vector<float> kept;
-  kept.reserve(all.size());
-  for (size_t t = 0; t + 9 <= all.size(); t += 9) {
-    const float* v = &all[t];
+  if (tree_slots_ > 0) {
+    // Empty slots come along as NaN and are dropped below.
+    kept.reserve(9 * (size_t)tree_slots_ + tris_.size());
+    for (int t = 0; t < tree_slots_; t++) {
+      float v[9];
+      tri_at(t, v);
+      kept.insert(kept.end(), v, v + 9);
+    }
+    kept.insert(kept.end(), tris_.begin(), tris_.end());
+    std::vector<float>().swap(tris_);
+  } else {
+    kept.swap(tris_);
+  }
+  // Triangles without area (repeated or collinear points, or not finite)
+  // cannot be hit by a ray and would only upset the plane tests: leave
+  // them out, closing the gaps in place.
+  size_t out = 0;
+  for (size_t t = 0; t + 9 <= kept.size(); t += 9) {
+    const float* v = &kept[t];
     bool finite = true;
     for (int k = 0; k < 9; k++) finite = finite && std::isfinite(v[k]);
     double vd[9];
     for (int k = 0; k < 9; k++) vd[k] = v[k];
     if (!finite || !coldet::triangle_has_area(vd)) continue;
-    kept.insert(kept.end(), v, v + 9);
+    if (out != t) std::copy(v, v + 9, &kept[out]);
+    out += 9;
   }
-  std::vector<float>().swap(all);
+  kept.resize(out);
   int n = (int)(kept.size() / 9);
-  tree_tris_ = n;
+  tree_slots_ = 0;
   std::vector<Node4>().swap(nodes_);
   std::vector<float>().swap(soa_);
   root_ = kEmpty;
@@ -654,6 +754,14 @@ void Mesh::finalize() {
       far = std::max(far, std::max(std::fabs((double)a), std::fabs((double)b)));
     }
   }
+  for (int k = 0; k < 3; k++) centre_[k] = 0.5 * lo[k] + 0.5 * hi[k];
+  double r2 = 0;
+  for (size_t i = 0; i < 3 * (size_t)n; i++) {
+    const float* v = &kept[3 * i];
+    double dx = v[0] - centre_[0], dy = v[1] - centre_[1], dz = v[2] - centre_[2];
+    r2 = std::max(r2, dx * dx + dy * dy + dz * dz);
+  }
+  radius_ = std::sqrt(r2) * (1 + 1e-9) + 1e-300;
   double size = std::max(hi[0] - lo[0], std::max(hi[1] - lo[1], hi[2] - lo[2]));
   slack_ = (float)(kBoxSlack * std::max(size, far)) + 1e-30f;
   far_ = far + 2.0 * slack_;
@@ -662,7 +770,8 @@ void Mesh::finalize() {
   bn.reserve(2 * (size_t)n / 2 + 1);
   build(bn, in, 0, n, 0);
   nodes_.reserve(bn.size() / 3 + 1);
-  root_ = fold(bn, 0);
+  std::vector<int> groups;  // each leaf's first and count in in.idx
+  root_ = fold(bn, 0, groups);
   float rlo[3], rhi[3];
   for (int k = 0; k < 3; k++) {
     rlo[k] = bn[0].lo[k] - slack_;
@@ -671,10 +780,14 @@ void Mesh::finalize() {
   root_box_ = box_of(rlo, rhi);
   nodes_.shrink_to_fit();
 
-  stride_ = (size_t)n + 4;  // room for a last group of four
-  soa_.assign(9 * stride_, 0.0f);
-  for (int t = 0; t < n; t++)
-    for (int k = 0; k < 9; k++) soa_[k * stride_ + t] = kept[9 * (size_t)in.idx[t] + k];
+  const size_t ng = groups.size() / 2;
+  soa_.assign(36 * ng, NAN);
+  for (size_t g = 0; g < ng; g++)
+    for (int l = 0; l < groups[2 * g + 1]; l++) {
+      const float* v = &kept[9 * (size_t)in.idx[groups[2 * g] + l]];
+      for (int k = 0; k < 9; k++) soa_[36 * g + 4 * k + l] = v[k];
+    }
+  tree_slots_ = (int)(4 * ng);
 }
 
 // Builds the binary tree over in.idx[first, first + count) by the binned
@@ -810,8 +923,13 @@ void Mesh::set_node_box(Node4& n, int slot, const BuildNode& b) const {
 // The four-wide node for binary node i: its children are the up to four
 // nodes found by opening, again and again, the inner child with the
 // largest surface. Returns the node's reference (a leaf's for a leaf).
-int32_t Mesh::fold(const std::vector<BuildNode>& bn, int i) {
-  if (bn[i].left < 0) return leaf_ref(bn[i].first, bn[i].count);
+int32_t Mesh::fold(const std::vector<BuildNode>& bn, int i, std::vector<int>& groups) {
+  if (bn[i].left < 0) {
+    int first_slot = (int)(2 * groups.size());  // four slots a group, two ints a group here
+    groups.push_back(bn[i].first);
+    groups.push_back(bn[i].count);
+    return leaf_ref(first_slot, bn[i].count);
+  }
   int me = (int)nodes_.size();
   nodes_.push_back(Node4());
   int kids[4] = {bn[i].left, bn[i].right, -1, -1};
@@ -835,7 +953,7 @@ int32_t Mesh::fold(const std::vector<BuildNode>& bn, int i) {
   for (int k = 0; k < 4; k++) {
     if (k < nk) {
       set_node_box(nodes_[me], k, bn[kids[k]]);
-      int32_t ref = fold(bn, kids[k]);
+      int32_t ref = fold(bn, kids[k], groups);
       nodes_[me].child[k] = ref;  // nodes_ may have moved: index again
     } else {
       for (int c = 0; c < 3; c++) {
@@ -855,6 +973,25 @@ void Mesh::set_point_from_model(const double* p) {
                       place_.t[c];
   }
   have_point_ = true;
+}
+
+// The cheapest look first: the two meshes' balls, placed in the world,
+// clearly apart. The margin (a millionth of the sizes and distances
+// involved) covers the rounding here and in carrying the other mesh into
+// our space, so no touching pair is ever cut.
+bool Mesh::balls_apart(const Placement& pb, const Mesh& b) const {
+  double d2 = 0, reach = 0;
+  for (int c = 0; c < 3; c++) {
+    double ca = place_.L[c][0] * centre_[0] + place_.L[c][1] * centre_[1] +
+                place_.L[c][2] * centre_[2] + place_.t[c];
+    double cb = pb.L[c][0] * b.centre_[0] + pb.L[c][1] * b.centre_[1] +
+                pb.L[c][2] * b.centre_[2] + pb.t[c];
+    d2 += (ca - cb) * (ca - cb);
+    reach += std::fabs(ca) + std::fabs(cb);
+  }
+  double ra = place_.stretch * (radius_ + far_), rb = pb.stretch * (b.radius_ + b.far_);
+  double sum = place_.stretch * radius_ + pb.stretch * b.radius_ + 1e-6 * (ra + rb + reach);
+  return d2 > sum * sum;
 }
 
 // Every triangle of our leaf ra against every one of the other's leaf rb,
@@ -898,7 +1035,7 @@ bool Mesh::leaf_pair(Mesh& b, const Relative& x, int32_t ra, int32_t rb) {
 }
 
 bool Mesh::collide(Mesh& b, const Relative& x) {
-  if (boxes_apart(x, root_box_, b.root_box_)) return false;
+  if (boxes_apart_all(x, root_box_, b.root_box_)) return false;
   struct Entry {
     int32_t a, b;
     Box ba, bb;
@@ -962,16 +1099,30 @@ bool Mesh::collide(Mesh& b, const Relative& x) {
 
 bool Mesh::collision(CollisionModel3D* other, int, int, const float* other_transform) {
   have_point_ = false;
-  Mesh* b = dynamic_cast<Mesh*>(other);
-  if (!b || root_ == kEmpty || b->root_ == kEmpty) return false;
-  Placement pb = other_transform ? make_placement(other_transform) : b->place_;
-  if (!place_.valid || !pb.valid) return false;
+  // Every mesh of this library is a Mesh; comparing the types is much
+  // cheaper than a dynamic_cast, which the quickest queries would notice.
+  if (!other || typeid(*other) != typeid(Mesh)) return false;
+  Mesh* b = static_cast<Mesh*>(other);
+  if (root_ == kEmpty || b->root_ == kEmpty) return false;
+  Placement given;
+  Placement* pb = &b->place_;
+  if (other_transform) {
+    given = make_placement(other_transform);
+    pb = &given;
+  }
+  // Balls apart answer false whatever else holds (a placement that is not
+  // sound answers false as well, and one with a NaN never looks apart).
+  if (balls_apart(*pb, *b)) return false;
+  finish_placement(&place_);
+  finish_placement(pb);
+  if (!place_.valid || !pb->valid) return false;
   Relative x;
-  make_relative(place_, pb, &x);
+  make_relative(place_, *pb, &x);
   return collide(*b, x);
 }
 
-// R is the box ray (BoxRay4 for float, BoxRay<double>), T its number.
+// The walk for rays whose numbers need double boxes (BoxRay<double>),
+// any segment: R is the box ray, T its number.
 template <typename R, typename T>
 bool Mesh::walk_ray(const R& br, const double* om, const double* dm, double s0, double s1,
                     bool closest, double* best_s) const {
@@ -1000,14 +1151,17 @@ bool Mesh::walk_ray(const R& br, const double* om, const double* dm, double s0, 
         ready = true;
       }
       const int first = leaf_first(ref), count = leaf_count(ref);
-      unsigned keep = fr.on ? leaf_candidates(fr, soa_.data(), stride_, first) : 15u;
+      unsigned inside = 0;
+      unsigned keep = fr.on ? leaf_candidates(fr, soa_.data(), first, &inside) : 15u;
       keep &= (1u << count) - 1;
-      for (int i = first; keep; i++, keep >>= 1) {
+      for (int i = first; keep; i++, keep >>= 1, inside >>= 1) {
         if (!(keep & 1u)) continue;
         float t[9];
         tri_at(i, t);
         double s;
-        if (!coldet::ray_triangle(ray, t, s0, s1, &s)) continue;
+        bool hit = inside & 1u ? coldet::ray_crossing(ray, t, s0, s1, &s)
+                               : coldet::ray_triangle(ray, t, s0, s1, &s);
+        if (!hit) continue;
         if (!found || std::fabs(s) < best_abs) {
           found = true;
           *best_s = s;
@@ -1051,10 +1205,141 @@ bool Mesh::walk_ray(const R& br, const double* om, const double* dm, double s0, 
   return found;
 }
 
+
+// The walk of the common case: the ray in float, running forward from
+// s0 >= 0 to s1. The nearest child is taken next without going through
+// the stack, the others wait there with the s where the ray enters them,
+// the farthest deepest; once a hit is found the far end of every box test
+// shrinks to it.
+bool Mesh::walk_forward(const double* om, const double* dm, double s0, double s1, bool closest,
+                        double* best_s) const {
+  // The three divisions once, for the boxes and the exact ray; the ray's
+  // forms for the leaves are made before the walk, so their work overlaps
+  // the first box steps (nearly every ray reaches a leaf).
+  double invd[3];
+  for (int i = 0; i < 3; i++) invd[i] = 1.0 / (dm[i] == 0.0 ? 1.0 : dm[i]);
+  BoxRay4 br;
+  make_box_ray4(om, dm, invd, far_, (float)s0, &br);
+  coldet::Ray ray;
+  FloatRay fr;
+  coldet::ray_prepare(om, dm, invd, &ray);
+  coldet::ray_reach(&ray, far_);
+  make_float_ray(ray, &fr);
+  bool found = false;
+  float limit_f = float_above(s1);
+  F4 limit = all4(limit_f);
+  const Node4* nodes = nodes_.data();
+  struct Entry {
+    int32_t ref;
+    float enter;
+  };
+  Entry stack[3 * kMaxLevels + 8];
+  int sp = 0;
+  int32_t ref = root_;
+  for (;;) {
+    if (ref >= 0) {
+      const Node4& n = nodes[ref];
+      float enter[4];
+      unsigned hit = ray_boxes4(n, br, limit, enter);
+      if (hit) {
+        int i0 = __builtin_ctz(hit);
+        hit &= hit - 1;
+        if (!hit) {
+          ref = n.child[i0];
+          continue;
+        }
+        int i1 = __builtin_ctz(hit);
+        hit &= hit - 1;
+        if (!hit) {
+          if (enter[i1] < enter[i0]) std::swap(i0, i1);
+          stack[sp++] = {n.child[i1], enter[i1]};
+          ref = n.child[i0];
+          continue;
+        }
+        // Three or four: sorted farthest first onto the stack, the nearest
+        // taken next.
+        int order[4] = {i0, i1, __builtin_ctz(hit), 0};
+        int m = 3;
+        hit &= hit - 1;
+        if (hit) order[m++] = __builtin_ctz(hit);
+        for (int k = 1; k < m; k++) {
+          int v = order[k], j = k;
+          while (j > 0 && enter[order[j - 1]] < enter[v]) {
+            order[j] = order[j - 1];
+            j--;
+          }
+          order[j] = v;
+        }
+        for (int k = 0; k < m - 1; k++) stack[sp++] = {n.child[order[k]], enter[order[k]]};
+        ref = n.child[order[m - 1]];
+        continue;
+      }
+    } else {
+      const int first = leaf_first(ref), count = leaf_count(ref);
+      unsigned inside = 0;
+      unsigned keep = fr.on ? leaf_candidates(fr, soa_.data(), first, &inside) : 15u;
+      keep &= (1u << count) - 1;
+      for (int i = first; keep; i++, keep >>= 1, inside >>= 1) {
+        if (!(keep & 1u)) continue;
+        float t[9];
+        tri_at(i, t);
+        double s;
+        bool hit = inside & 1u ? coldet::ray_crossing(ray, t, s0, s1, &s)
+                               : coldet::ray_triangle(ray, t, s0, s1, &s);
+        if (!hit) continue;
+        found = true;
+        *best_s = s;
+        if (!closest) return true;
+        s1 = s;  // only nearer hits from here on
+      }
+      if (found) {
+        limit_f = float_above(s1);
+        limit = all4(limit_f);
+      }
+    }
+    // The next waiting child the ray still enters before the limit.
+    do {
+      if (sp == 0) return found;
+      --sp;
+    } while (stack[sp].enter > limit_f);
+    ref = stack[sp].ref;
+  }
+}
+
+// Any segment in float: split where it holds s = 0 into two forward
+// walks, the part behind the origin with the direction turned around
+// (exactly, by its sign; s turns with it).
+bool Mesh::ray_float(const double* om, const double* dm, double s0, double s1, bool closest,
+                     double* best_s) const {
+  if (s0 >= 0) return walk_forward(om, dm, s0, s1, closest, best_s);
+  const double back[3] = {-dm[0], -dm[1], -dm[2]};
+  double s;
+  if (s1 <= 0) {
+    if (!walk_forward(om, back, -s1, -s0, closest, &s)) return false;
+    *best_s = -s;
+    return true;
+  }
+  double ahead;
+  bool found = walk_forward(om, dm, 0.0, s1, closest, &ahead);
+  if (found && (!closest || ahead == 0.0)) {
+    *best_s = ahead;
+    return true;
+  }
+  if (walk_forward(om, back, 0.0, found ? std::min(-s0, ahead) : -s0, closest, &s) &&
+      (!found || s < ahead)) {
+    *best_s = -s;
+    return true;
+  }
+  *best_s = ahead;
+  return found;
+}
+
 bool Mesh::rayCollision(const float* origin, const float* direction, bool closest, float segmin,
                         float segmax) {
   have_point_ = false;
-  if (root_ == kEmpty || !place_.valid) return false;
+  if (root_ == kEmpty) return false;
+  finish_placement(&place_);
+  if (!place_.valid) return false;
   if (!(segmin <= segmax || segmax <= segmin)) return false;  // a NaN bound
   double om[3], dm[3];
   double rel[3] = {origin[0] - place_.t[0], origin[1] - place_.t[1], origin[2] - place_.t[2]};
@@ -1063,23 +1348,23 @@ bool Mesh::rayCollision(const float* origin, const float* direction, bool closes
     dm[i] = place_.inv[i][0] * direction[0] + place_.inv[i][1] * direction[1] +
             place_.inv[i][2] * direction[2];
   }
+  // One pass of comparisons without branches: a NaN fails every one, so
+  // small also means finite, and only the rare other rays look again.
   bool moving = false, small = true;
   for (int i = 0; i < 3; i++) {
-    if (!std::isfinite(om[i]) || !std::isfinite(dm[i])) return false;
-    moving = moving || dm[i] != 0.0;
     double ad = std::fabs(dm[i]);
-    small = small && std::fabs(om[i]) < 1e30 && (ad == 0.0 || (ad > 1e-30 && ad < 1e30));
+    moving |= ad != 0.0;
+    small &= (std::fabs(om[i]) < 1e30) & ((ad == 0.0) | ((ad > 1e-30) & (ad < 1e30)));
   }
+  if (!small)
+    for (int i = 0; i < 3; i++)
+      if (!std::isfinite(om[i]) || !std::isfinite(dm[i])) return false;
   if (!moving) return false;
   const double s0 = std::min(segmin, segmax), s1 = std::max(segmin, segmax);
   double best_s;
   bool found;
   if (small && far_ < 1e30) {
-    BoxRay<float> br;
-    make_box_ray(om, dm, far_, &br);
-    BoxRay4 br4;
-    make_box_ray4(br, (float)s0, (float)s1, &br4);
-    found = walk_ray<BoxRay4, float>(br4, om, dm, s0, s1, closest, &best_s);
+    found = ray_float(om, dm, s0, s1, closest, &best_s);
   } else {
     BoxRay<double> br;
     make_box_ray(om, dm, far_, &br);

@@ -424,16 +424,6 @@ bool triangles_overlap(const double* a, const double* b) {
   return overlap_with_sides(a, b, dp1, dq1, dr1, dp2, dq2, dr2);
 }
 
-void triangle_box(const double* t, TriFacts* f) {
-  for (int k = 0; k < 3; k++) {
-    double a = t[k], b = t[3 + k], c = t[6 + k];
-    double lo = a < b ? a : b, hi = a < b ? b : a;
-    f->lo[k] = c < lo ? c : lo;
-    f->hi[k] = c > hi ? c : hi;
-  }
-  f->pn[0] = -1.0;  // the plane is still to be made
-}
-
 void triangle_plane(const double* t, TriFacts* f) {
   double e1[3], e2[3];
   for (int k = 0; k < 3; k++) {
@@ -625,21 +615,6 @@ void triangles_common_point(const double* a, const double* b, double* out) {
 }
 
 // ---- rays ------------------------------------------------------------------
-
-void ray_prepare(const double* o, const double* d, Ray* r) {
-  for (int c = 0; c < 3; c++) {
-    r->o[c] = o[c];
-    r->d[c] = d[c];
-  }
-  double ax = std::fabs(d[0]), ay = std::fabs(d[1]), az = std::fabs(d[2]);
-  r->kz = (ax >= ay && ax >= az) ? 0 : (ay >= az ? 1 : 2);
-  r->kx = (r->kz + 1) % 3;
-  r->ky = (r->kz + 2) % 3;
-  // One division: each shear is then within 2 eps of d[kx] / d[kz].
-  double inv = 1.0 / d[r->kz];
-  r->sx = d[r->kx] * inv;
-  r->sy = d[r->ky] * inv;
-}
 
 namespace {
 

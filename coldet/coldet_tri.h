@@ -43,7 +43,15 @@ struct TriFacts {
 };
 void triangle_facts(const double* t, TriFacts* f);
 // Only the box; the plane is then made by the first pair test that needs it.
-void triangle_box(const double* t, TriFacts* f);
+inline void triangle_box(const double* t, TriFacts* f) {
+  for (int k = 0; k < 3; k++) {
+    double a = t[k], b = t[3 + k], c = t[6 + k];
+    double lo = a < b ? a : b, hi = a < b ? b : a;
+    f->lo[k] = c < lo ? c : lo;
+    f->hi[k] = c > hi ? c : hi;
+  }
+  f->pn[0] = -1.0;  // the plane is still to be made
+}
 
 // triangles_overlap with both triangles' facts given: the same exact
 // answer, found sooner. fb may be one made by triangle_box.
@@ -77,8 +85,23 @@ struct Ray {
   double eedge;
   double w[3];  // bound on |p - o| per axis for any point p within the reach
 };
-// d must not be zero.
-void ray_prepare(const double* o, const double* d, Ray* r);
+// d must not be zero. inv, when given, holds 1.0 / d[k] for the axis of
+// the largest |d[k]| at least (the same division, made once elsewhere).
+inline void ray_prepare(const double* o, const double* d, const double* inv, Ray* r) {
+  for (int c = 0; c < 3; c++) {
+    r->o[c] = o[c];
+    r->d[c] = d[c];
+  }
+  double ax = std::fabs(d[0]), ay = std::fabs(d[1]), az = std::fabs(d[2]);
+  r->kz = (ax >= ay && ax >= az) ? 0 : (ay >= az ? 1 : 2);
+  r->kx = r->kz == 2 ? 0 : r->kz + 1;
+  r->ky = r->kz == 0 ? 2 : r->kz - 1;
+  // One division: each shear is then within 2 eps of d[kx] / d[kz].
+  double k = inv ? inv[r->kz] : 1.0 / d[r->kz];
+  r->sx = d[r->kx] * k;
+  r->sy = d[r->ky] * k;
+}
+inline void ray_prepare(const double* o, const double* d, Ray* r) { ray_prepare(o, d, 0, r); }
 
 // Rounding bounds of the double evaluations below, in units of
 // kHalfUlp = 2^-53 (the relative rounding of one double operation) times
@@ -151,6 +174,39 @@ inline int ray_side_of(const Ray& r, const float* t, double num, double den, dou
   return fs * den_sign;
 }
 
+// The second half of ray_triangle, for a line known to meet the triangle
+// without lying in its plane (no two of the three edge functions of
+// opposite signs, not all three zero): where along it, s = n.(t0 - o) / n.d, the normal
+// n = (t1 - t0) x (t2 - t0) made here, in double, and whether that s lies
+// in [s0, s1], exactly decided.
+inline bool ray_crossing(const Ray& r, const float* t, double s0, double s1, double* s) {
+  double e1[3], e2[3], n[3], pn[3];
+  for (int c = 0; c < 3; c++) {
+    e1[c] = (double)t[3 + c] - t[c];
+    e2[c] = (double)t[6 + c] - t[c];
+  }
+  for (int c = 0; c < 3; c++) {
+    int i = c == 2 ? 0 : c + 1, j = c == 0 ? 2 : c - 1;
+    double p = e1[i] * e2[j], q = e1[j] * e2[i];
+    n[c] = p - q;
+    pn[c] = std::fabs(p) + std::fabs(q);
+  }
+  double w0 = t[0] - r.o[0], w1 = t[1] - r.o[1], w2 = t[2] - r.o[2];
+  double num = n[0] * w0 + n[1] * w1 + n[2] * w2;
+  double den = n[0] * r.d[0] + n[1] * r.d[1] + n[2] * r.d[2];
+  double e_num = kPlaneErr * (pn[0] * std::fabs(w0) + pn[1] * std::fabs(w1) + pn[2] * std::fabs(w2));
+  double e_den =
+      kPlaneErr * (pn[0] * std::fabs(r.d[0]) + pn[1] * std::fabs(r.d[1]) + pn[2] * std::fabs(r.d[2]));
+  int ds = (den > e_den) - (den < -e_den);
+  if (ds == 0) ds = ray_plane_exact(r, t, 0.0, true);
+  if (ds == 0) return false;  // cannot happen with agreeing, not all zero edges
+  if (ray_side_of(r, t, num, den, e_num, e_den, s0, ds) < 0) return false;
+  if (ray_side_of(r, t, num, den, e_num, e_den, s1, ds) > 0) return false;
+  double sv = num / den;
+  *s = sv < s0 ? s0 : (sv > s1 ? s1 : sv);
+  return true;
+}
+
 // The ray, readied by ray_reach, against one triangle (nine floats) within
 // that reach, both faces, for s in [s0, s1] (ends included). On a hit
 // writes s (rounded; the s nearest 0 where the ray runs in the triangle's
@@ -183,33 +239,7 @@ inline bool ray_triangle(const Ray& r, const float* t, double s0, double s1, dou
     if ((sU < 0 || sV < 0 || sW < 0) && (sU > 0 || sV > 0 || sW > 0)) return false;
     if (sU == 0 && sV == 0 && sW == 0) return ray_in_plane(r, t, s0, s1, s);
   }
-  // The line meets the triangle; where along it: s = n.(t0 - o) / n.d, the
-  // normal n = (t1 - t0) x (t2 - t0) made here, in double.
-  double e1[3], e2[3], n[3], pn[3];
-  for (int c = 0; c < 3; c++) {
-    e1[c] = (double)t[3 + c] - t[c];
-    e2[c] = (double)t[6 + c] - t[c];
-  }
-  for (int c = 0; c < 3; c++) {
-    int i = c == 2 ? 0 : c + 1, j = c == 0 ? 2 : c - 1;
-    double p = e1[i] * e2[j], q = e1[j] * e2[i];
-    n[c] = p - q;
-    pn[c] = std::fabs(p) + std::fabs(q);
-  }
-  double w0 = t[0] - r.o[0], w1 = t[1] - r.o[1], w2 = t[2] - r.o[2];
-  double num = n[0] * w0 + n[1] * w1 + n[2] * w2;
-  double den = n[0] * r.d[0] + n[1] * r.d[1] + n[2] * r.d[2];
-  double e_num = kPlaneErr * (pn[0] * std::fabs(w0) + pn[1] * std::fabs(w1) + pn[2] * std::fabs(w2));
-  double e_den =
-      kPlaneErr * (pn[0] * std::fabs(r.d[0]) + pn[1] * std::fabs(r.d[1]) + pn[2] * std::fabs(r.d[2]));
-  int ds = (den > e_den) - (den < -e_den);
-  if (ds == 0) ds = ray_plane_exact(r, t, 0.0, true);
-  if (ds == 0) return false;  // cannot happen with agreeing, not all zero edges
-  if (ray_side_of(r, t, num, den, e_num, e_den, s0, ds) < 0) return false;
-  if (ray_side_of(r, t, num, den, e_num, e_den, s1, ds) > 0) return false;
-  double sv = num / den;
-  *s = sv < s0 ? s0 : (sv > s1 ? s1 : sv);
-  return true;
+  return ray_crossing(r, t, s0, s1, s);
 }
 
 }  // namespace coldet

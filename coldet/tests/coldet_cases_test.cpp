@@ -360,6 +360,52 @@ TEST(ColdetPlacement, TwoMeshesUseTheirOwnPlacements) {
   EXPECT_TRUE(b->collision(a.get()));
 }
 
+// Two long thin triangles meeting only at one corner of the first, the
+// corner that its placement carries farthest from the rest of it: a
+// query that bounds the placed meshes (by balls, boxes or anything else)
+// too tightly under a placement that stretches or shears loses the touch.
+struct FarCornerCase {
+  const char* what;
+  float a[16];      // the first triangle's placement
+  float b_x;        // the second one sits at (b_x, 0, 0), not turned
+  bool overlap;
+};
+
+const FarCornerCase kFarCornerCases[] = {
+    // x three times as long: the corner (10, 0, 0) lands at (30, 0, 0).
+    {"stretched, touching", {3, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, 30.0f, true},
+    {"stretched, just apart", {3, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, 30.001f, false},
+    // x gains eight times y: the corner (0, 1, 0) lands at (8, 1, 0) and the
+    // corner at the origin, where the second triangle's (10, 0, 0) meets it,
+    // lies farther from the middle than any corner did before.
+    {"sheared, touching", {1, 0, 0, 0, 8, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, -10.0f, true},
+    {"sheared, just apart", {1, 0, 0, 0, 8, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, -10.001f, false},
+    // Half the size everywhere: (10, 0, 0) lands at (5, 0, 0).
+    {"shrunk, touching", {0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 1}, 5.0f, true},
+    {"shrunk, just apart", {0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 1}, 5.001f, false},
+};
+
+TEST(ColdetPlacement, TouchingAtTheFarthestCornerUnderStretchAndShear) {
+  const float p0[3] = {0, 0, 0}, p1[3] = {10, 0, 0}, p2[3] = {0, 1, 0};
+  Model a(newCollisionModel3D(false)), b(newCollisionModel3D(false));
+  a->addTriangle(p0, p1, p2);
+  a->finalize();
+  b->addTriangle(p0, p1, p2);
+  b->finalize();
+  for (const FarCornerCase& c : kFarCornerCases) {
+    SCOPED_TRACE(c.what);
+    float pb[16];
+    std::copy(kIdentity, kIdentity + 16, pb);
+    pb[12] = c.b_x;
+    a->setTransform(c.a);
+    b->setTransform(pb);
+    EXPECT_EQ(a->collision(b.get()), c.overlap);
+    EXPECT_EQ(b->collision(a.get()), c.overlap);
+    // The same through the second placement given to the query.
+    EXPECT_EQ(a->collision(b.get(), -1, 0, pb), c.overlap);
+  }
+}
+
 struct SelfCase {
   const char* what;
   float offset;  // along x, the sphere's radius is 10
