@@ -671,10 +671,10 @@ class Mesh : public CollisionModel3D {
   template <typename R, typename T>
   bool walk_ray(const R& br, const double* om, const double* dm, double s0, double s1,
                 bool closest, double* best_s) const;
-  bool walk_forward(const double* om, const double* dm, double s0, double s1, bool closest,
-                    double* best_s) const;
-  bool ray_float(const double* om, const double* dm, double s0, double s1, bool closest,
-                 double* best_s) const;
+  bool walk_forward(const double* om, const double* dm, const double* invd, double s0,
+                    double s1, bool closest, double* best_s) const;
+  bool ray_float(const double* om, const double* dm, const double* invd, double s0, double s1,
+                 bool closest, double* best_s) const;
 
   std::vector<float> tris_;  // triangles added since the last finalize, nine floats each
   std::vector<Node4> nodes_;
@@ -1211,13 +1211,12 @@ bool Mesh::walk_ray(const R& br, const double* om, const double* dm, double s0, 
 // the stack, the others wait there with the s where the ray enters them,
 // the farthest deepest; once a hit is found the far end of every box test
 // shrinks to it.
-bool Mesh::walk_forward(const double* om, const double* dm, double s0, double s1, bool closest,
-                        double* best_s) const {
-  // The three divisions once, for the boxes and the exact ray; the ray's
-  // forms for the leaves are made before the walk, so their work overlaps
-  // the first box steps (nearly every ray reaches a leaf).
-  double invd[3];
-  for (int i = 0; i < 3; i++) invd[i] = 1.0 / (dm[i] == 0.0 ? 1.0 : dm[i]);
+bool Mesh::walk_forward(const double* om, const double* dm, const double* invd, double s0,
+                        double s1, bool closest, double* best_s) const {
+  // invd[i] is 1.0 / dm[i] where dm[i] is not zero, for the boxes and the
+  // exact ray; the ray's forms for the leaves are made before the walk, so
+  // their work overlaps the first box steps (nearly every ray reaches a
+  // leaf).
   BoxRay4 br;
   make_box_ray4(om, dm, invd, far_, (float)s0, &br);
   coldet::Ray ray;
@@ -1309,23 +1308,25 @@ bool Mesh::walk_forward(const double* om, const double* dm, double s0, double s1
 // Any segment in float: split where it holds s = 0 into two forward
 // walks, the part behind the origin with the direction turned around
 // (exactly, by its sign; s turns with it).
-bool Mesh::ray_float(const double* om, const double* dm, double s0, double s1, bool closest,
-                     double* best_s) const {
-  if (s0 >= 0) return walk_forward(om, dm, s0, s1, closest, best_s);
+bool Mesh::ray_float(const double* om, const double* dm, const double* invd, double s0,
+                     double s1, bool closest, double* best_s) const {
+  if (s0 >= 0) return walk_forward(om, dm, invd, s0, s1, closest, best_s);
+  // Turning the sign turns each quotient's sign, exactly.
   const double back[3] = {-dm[0], -dm[1], -dm[2]};
+  const double iback[3] = {-invd[0], -invd[1], -invd[2]};
   double s;
   if (s1 <= 0) {
-    if (!walk_forward(om, back, -s1, -s0, closest, &s)) return false;
+    if (!walk_forward(om, back, iback, -s1, -s0, closest, &s)) return false;
     *best_s = -s;
     return true;
   }
   double ahead;
-  bool found = walk_forward(om, dm, 0.0, s1, closest, &ahead);
+  bool found = walk_forward(om, dm, invd, 0.0, s1, closest, &ahead);
   if (found && (!closest || ahead == 0.0)) {
     *best_s = ahead;
     return true;
   }
-  if (walk_forward(om, back, 0.0, found ? std::min(-s0, ahead) : -s0, closest, &s) &&
+  if (walk_forward(om, back, iback, 0.0, found ? std::min(-s0, ahead) : -s0, closest, &s) &&
       (!found || s < ahead)) {
     *best_s = -s;
     return true;
@@ -1348,23 +1349,25 @@ bool Mesh::rayCollision(const float* origin, const float* direction, bool closes
     dm[i] = place_.inv[i][0] * direction[0] + place_.inv[i][1] * direction[1] +
             place_.inv[i][2] * direction[2];
   }
-  // One pass of comparisons without branches: a NaN fails every one, so
-  // small also means finite, and only the rare other rays look again.
-  bool moving = false, small = true;
-  for (int i = 0; i < 3; i++) {
-    double ad = std::fabs(dm[i]);
-    moving |= ad != 0.0;
-    small &= (std::fabs(om[i]) < 1e30) & ((ad == 0.0) | ((ad > 1e-30) & (ad < 1e30)));
-  }
+  // The three divisions the walk needs, made here so that one sum tells
+  // the common ray: the magnitudes of origin, direction and inverse all
+  // stay below 1e30 (so a nonzero direction component is above 1e-30) when
+  // their sum does, and a NaN or infinity fails it. Only the rare other
+  // rays look again.
+  double invd[3];
+  for (int i = 0; i < 3; i++) invd[i] = 1.0 / (dm[i] == 0.0 ? 1.0 : dm[i]);
+  double size = 0;
+  for (int i = 0; i < 3; i++) size += std::fabs(om[i]) + std::fabs(dm[i]) + std::fabs(invd[i]);
+  const bool small = size < 1e30;
   if (!small)
     for (int i = 0; i < 3; i++)
       if (!std::isfinite(om[i]) || !std::isfinite(dm[i])) return false;
-  if (!moving) return false;
+  if ((dm[0] == 0.0) & (dm[1] == 0.0) & (dm[2] == 0.0)) return false;
   const double s0 = std::min(segmin, segmax), s1 = std::max(segmin, segmax);
   double best_s;
   bool found;
   if (small && far_ < 1e30) {
-    found = ray_float(om, dm, s0, s1, closest, &best_s);
+    found = ray_float(om, dm, invd, s0, s1, closest, &best_s);
   } else {
     BoxRay<double> br;
     make_box_ray(om, dm, far_, &br);
