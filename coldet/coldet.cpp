@@ -668,6 +668,8 @@ class Mesh : public CollisionModel3D {
   bool balls_apart(const Placement& pb, const Mesh& b) const;
   bool leaf_pair(Mesh& b, const Relative& x, int32_t ra, int32_t rb);
   bool collide(Mesh& b, const Relative& x);
+  bool leaf_hit(const coldet::Ray& ray, const FloatRay& fr, int32_t ref, double s0, double s1,
+                bool closest, double* s) const;
   template <typename R, typename T>
   bool walk_ray(const R& br, const double* om, const double* dm, double s0, double s1,
                 bool closest, double* best_s) const;
@@ -1121,6 +1123,35 @@ bool Mesh::collision(CollisionModel3D* other, int, int, const float* other_trans
   return collide(*b, x);
 }
 
+// The triangles of leaf ref that the ray meets between s0 and s1: the hit
+// nearest the origin (the first one found when !closest) goes to *s, the
+// first of equally near ones.
+// Inlined into both walks: as a call it costs a ray about 6 % more work.
+__attribute__((always_inline)) inline bool Mesh::leaf_hit(const coldet::Ray& ray, const FloatRay& fr, int32_t ref, double s0,
+                           double s1, bool closest, double* s) const {
+  const int first = leaf_first(ref), count = leaf_count(ref);
+  unsigned inside = 0;
+  unsigned keep = fr.on ? leaf_candidates(fr, soa_.data(), first, &inside) : 15u;
+  keep &= (1u << count) - 1;
+  bool found = false;
+  for (int i = first; keep; i++, keep >>= 1, inside >>= 1) {
+    if (!(keep & 1u)) continue;
+    float t[9];
+    tri_at(i, t);
+    double h;
+    bool hit = inside & 1u ? coldet::ray_crossing(ray, t, s0, s1, &h)
+                           : coldet::ray_triangle(ray, t, s0, s1, &h);
+    if (!hit || (found && std::fabs(h) >= std::fabs(*s))) continue;
+    found = true;
+    *s = h;
+    if (!closest) break;
+    // Only nearer hits from here on (the ends count, so a tie keeps the first).
+    s0 = std::max(s0, -std::fabs(h));
+    s1 = std::min(s1, std::fabs(h));
+  }
+  return found;
+}
+
 // The walk for rays whose numbers need double boxes (BoxRay<double>),
 // any segment: R is the box ray, T its number.
 template <typename R, typename T>
@@ -1150,23 +1181,11 @@ bool Mesh::walk_ray(const R& br, const double* om, const double* dm, double s0, 
         make_float_ray(ray, &fr);
         ready = true;
       }
-      const int first = leaf_first(ref), count = leaf_count(ref);
-      unsigned inside = 0;
-      unsigned keep = fr.on ? leaf_candidates(fr, soa_.data(), first, &inside) : 15u;
-      keep &= (1u << count) - 1;
-      for (int i = first; keep; i++, keep >>= 1, inside >>= 1) {
-        if (!(keep & 1u)) continue;
-        float t[9];
-        tri_at(i, t);
-        double s;
-        bool hit = inside & 1u ? coldet::ray_crossing(ray, t, s0, s1, &s)
-                               : coldet::ray_triangle(ray, t, s0, s1, &s);
-        if (!hit) continue;
-        if (!found || std::fabs(s) < best_abs) {
-          found = true;
-          *best_s = s;
-          best_abs = std::fabs(s);
-        }
+      double s;
+      if (leaf_hit(ray, fr, ref, s0, s1, closest, &s) && (!found || std::fabs(s) < best_abs)) {
+        found = true;
+        *best_s = s;
+        best_abs = std::fabs(s);
         if (!closest) return true;
       }
       continue;
@@ -1274,18 +1293,8 @@ bool Mesh::walk_forward(const double* om, const double* dm, const double* invd, 
         continue;
       }
     } else {
-      const int first = leaf_first(ref), count = leaf_count(ref);
-      unsigned inside = 0;
-      unsigned keep = fr.on ? leaf_candidates(fr, soa_.data(), first, &inside) : 15u;
-      keep &= (1u << count) - 1;
-      for (int i = first; keep; i++, keep >>= 1, inside >>= 1) {
-        if (!(keep & 1u)) continue;
-        float t[9];
-        tri_at(i, t);
-        double s;
-        bool hit = inside & 1u ? coldet::ray_crossing(ray, t, s0, s1, &s)
-                               : coldet::ray_triangle(ray, t, s0, s1, &s);
-        if (!hit) continue;
+      double s;
+      if (leaf_hit(ray, fr, ref, s0, s1, closest, &s)) {
         found = true;
         *best_s = s;
         if (!closest) return true;
