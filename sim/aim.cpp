@@ -97,14 +97,7 @@ void aim_turn(float right, float up)
 
 float aim_key_rate(int held_ms)
 {
-  float r;
-
-  if (held_ms <= 0)
-    return 0;
-  r = AIM_KEY_RATE;
-  if (held_ms > AIM_KEY_GROW_AFTER)
-    r += AIM_KEY_GROWTH * (held_ms - AIM_KEY_GROW_AFTER) / 1000.0f;
-  return r < AIM_KEY_MAX_RATE ? r : AIM_KEY_MAX_RATE;
+  return hold_ramp(held_ms, AIM_KEY_RATE, AIM_KEY_GROW_AFTER, AIM_KEY_GROWTH, AIM_KEY_MAX_RATE);
 }
 
 // Degrees the aim key k moved the aim over the milliseconds (from, to].

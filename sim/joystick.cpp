@@ -138,14 +138,7 @@ static int kbstick_time;
 
 float kbstick_deflection(int held_ms)
 {
-  float d;
-
-  if (held_ms <= 0)
-    return 0;
-  d = KBSTICK_FIRST;
-  if (held_ms > KBSTICK_GROW_AFTER)
-    d += KBSTICK_GROWTH * (held_ms - KBSTICK_GROW_AFTER) / 1000.0f;
-  return d < 1 ? d : 1;
+  return hold_ramp(held_ms, KBSTICK_FIRST, KBSTICK_GROW_AFTER, KBSTICK_GROWTH, 1.0f);
 }
 
 // Mean deflection one key commanded over the milliseconds (from, to].

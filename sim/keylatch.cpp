@@ -166,3 +166,15 @@ float key_hold_sum(int k, int from, int to, float (*f)(int held_ms))
     sum += f(t - down_at);
   return sum;
 }
+
+float hold_ramp(int held_ms, float first, int grow_after_ms, float growth, float top)
+{
+  float v;
+
+  if (held_ms <= 0)
+    return 0;
+  v = first;
+  if (held_ms > grow_after_ms)
+    v += growth * (held_ms - grow_after_ms) / 1000.0f;
+  return v < top ? v : top;
+}

@@ -34,6 +34,10 @@ bool key_shifted(int scancode);
 // between two looks.  A tap that began and ended inside the interval counts
 // for its length.
 float key_hold_sum(int scancode, int from, int to, float (*f)(int held_ms));
+// What a key held for held_ms gives a stick or the aim: 0 before the press,
+// first at once, from grow_after_ms on growing by growth a second, never
+// above top.
+float hold_ramp(int held_ms, float first, int grow_after_ms, float growth, float top);
 
 // Called, when set, between the latch's reads of one key's down flag and
 // its count or times: where an event from the input thread may land.  Lets
