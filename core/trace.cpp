@@ -18,6 +18,8 @@ static char said_curve;
 static float said_eyes;
 static bool said_button4;
 static bool said_lockout;
+// Passes told so far: the events of one pass carry its number.
+static int passes;
 
 void init_trace(void)
 {
@@ -29,6 +31,7 @@ void init_trace(void)
 void reset_trace(void)
 {
   said_frame = false;
+  passes = 0;
 }
 
 // Printed at once: a test reads the lines while the game runs.
@@ -46,7 +49,8 @@ void trace_shot(int s)
   // The unit's own x axis (the first row of its attitude) points to its right.
   float x = u->m.v[0][0] * (p->pos.x - u->pos.x) + u->m.v[0][1] * (p->pos.y - u->pos.y) +
             u->m.v[0][2] * (p->pos.z - u->pos.z);
-  printf("trace shot slot=%d unit=%d side=%s t=%d\n", s, p->property, x < 0 ? "left" : "right", p->t);
+  printf("trace shot slot=%d unit=%d side=%s t=%d pass=%d\n", s, p->property, x < 0 ? "left" : "right", p->t,
+         passes);
   say();
 }
 
@@ -55,8 +59,8 @@ void trace_missile(int m)
   if (!trace_on)
     return;
   const struct unit* u = &unit[m];
-  printf("trace missile slot=%d unit=%d target=%d kind=%s t=%d\n", m, u->property, u->target,
-         u->status == AI_ATTACKING ? "homing" : "straight", u->t);
+  printf("trace missile slot=%d unit=%d target=%d kind=%s t=%d pass=%d\n", m, u->property, u->target,
+         u->status == AI_ATTACKING ? "homing" : "straight", u->t, passes);
   say();
 }
 
@@ -103,5 +107,6 @@ void trace_pass(void)
   said_eyes = init.aa;
   said_button4 = button_pressed;
   said_lockout = lockout;
+  passes++;
   say();
 }

@@ -6,8 +6,8 @@
 //
 //   trace frame t=<ms>                                 the first frame is drawn and flipped; the
 //                                                      lines just before it give the starting state
-//   trace shot slot=<i> unit=<u> side=left|right t=<ms>  a laser shot leaves unit u
-//   trace missile slot=<i> unit=<u> target=<n> kind=homing|straight t=<ms>
+//   trace shot slot=<i> unit=<u> side=left|right t=<ms> pass=<p>  a laser shot leaves unit u
+//   trace missile slot=<i> unit=<u> target=<n> kind=homing|straight t=<ms> pass=<p>
 //   trace target unit=<n>                              the player's target changed (0: none)
 //   trace thrust soll=<speed>                          the player's commanded speed changed
 //   trace guns mode=single|linked                      the player's gun mode changed
@@ -17,8 +17,10 @@
 //   trace lockout on=1|0                               a command key's lockout began or ran out: while
 //                                                      it is on, the switch and step keys are refused
 //
-// t is the game clock chrono at the event; two shots with the same t left in
-// the same pass.
+// t is the game clock chrono at the event. p counts the passes from the
+// start (0 until the first frame): two shots with the same p left in the
+// same pass. The same t does not tell that, as the clock runs on its own
+// thread and may tick between two shots of one pass.
 #ifndef TRACE_H
 #define TRACE_H
 

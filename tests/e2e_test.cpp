@@ -486,7 +486,7 @@ TEST_F(Game, SpaceTapFiresOneGunXLinksBoth)
   // Everything of the pass that fired is said before the switch.
   for (const TraceEvent& e : trace_events(run, after_first)) {
     if (e.what == "shot" && of_player(e) && e.end < run.mark) {
-      EXPECT_NE(e.get("t"), first.get("t")) << "one gun only: " << e.line;
+      EXPECT_NE(e.get("pass"), first.get("pass")) << "one gun only: " << e.line;
     }
   }
 
@@ -496,7 +496,7 @@ TEST_F(Game, SpaceTapFiresOneGunXLinksBoth)
   TraceEvent a = next("shot", of_player);
   TraceEvent b = next("shot", of_player);
   send_keys(&run, "keyup", "space");
-  EXPECT_EQ(a.get("t"), b.get("t")) << "linked: both guns in one pass\n" << a.line << "\n" << b.line;
+  EXPECT_EQ(a.get("pass"), b.get("pass")) << "linked: both guns in one pass\n" << a.line << "\n" << b.line;
   EXPECT_NE(a.get("side"), b.get("side")) << "linked: left and right gun\n" << a.line << "\n" << b.line;
   quit_with_escape();
 }

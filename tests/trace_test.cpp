@@ -132,7 +132,7 @@ TEST_P(TraceSide, ShotSaysTheSideItLeavesFrom)
   shot[7].t = 999;
   shot[7].pos = {f->pos.x + c.local_x * f->m.v[0][0] + 2 * f->m.v[2][0], f->pos.y + c.local_x * f->m.v[0][1],
                  f->pos.z + c.local_x * f->m.v[0][2] + 2 * f->m.v[2][2]};
-  EXPECT_EQ(printed([] { trace_shot(7); }), std::string("trace shot slot=7 unit=3 side=") + c.side + " t=999\n");
+  EXPECT_EQ(printed([] { trace_shot(7); }), std::string("trace shot slot=7 unit=3 side=") + c.side + " t=999 pass=0\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Shots, TraceSide,
@@ -149,10 +149,32 @@ TEST_F(Trace, MissileSaysItsLauncherTargetAndKind)
   unit[20].target = 13;
   unit[20].status = AI_ATTACKING;
   unit[20].t = 4321;
-  EXPECT_EQ(printed([] { trace_missile(20); }), "trace missile slot=20 unit=0 target=13 kind=homing t=4321\n");
+  EXPECT_EQ(printed([] { trace_missile(20); }), "trace missile slot=20 unit=0 target=13 kind=homing t=4321 pass=0\n");
   unit[20].status = AI_DUMBFIRE;
   unit[20].target = 0;
-  EXPECT_EQ(printed([] { trace_missile(20); }), "trace missile slot=20 unit=0 target=0 kind=straight t=4321\n");
+  EXPECT_EQ(printed([] { trace_missile(20); }), "trace missile slot=20 unit=0 target=0 kind=straight t=4321 pass=0\n");
+}
+
+// The pass number, not the clock, tells which shots left together: the
+// clock may tick between two shots of one pass.
+TEST_F(Trace, ShotsCarryTheNumberOfTheirPass)
+{
+  shot[1].active = shot[2].active = shot[3].active = true;
+  shot[1].t = 500;
+  shot[2].t = 501;  // same pass, a tick later
+  shot[3].t = 501;  // next pass, same reading
+  std::string first = printed([] {
+    trace_shot(1);
+    trace_shot(2);
+  });
+  EXPECT_NE(first.find("t=500 pass=0\n"), std::string::npos) << first;
+  EXPECT_NE(first.find("t=501 pass=0\n"), std::string::npos) << first;
+  printed([] { trace_pass(); });
+  std::string next = printed([] { trace_shot(3); });
+  EXPECT_NE(next.find("t=501 pass=1\n"), std::string::npos) << next;
+  reset_trace();
+  std::string again = printed([] { trace_shot(3); });
+  EXPECT_NE(again.find("pass=0\n"), std::string::npos) << "a new world counts from 0 again: " << again;
 }
 
 }  // namespace
