@@ -1,9 +1,10 @@
 // Triangle meshes with a four-wide box tree in model space.
 //
-// finalize() sorts the triangles into a binary tree by the surface area
-// heuristic (binned), then folds it into a tree whose nodes hold the boxes
-// of up to four children side by side, so one step of a walk tests all
-// four at once (SSE2, four floats a register). Leaves hold up to
+// finalize() sorts the triangles into a tree whose nodes hold the boxes of
+// up to four children side by side, so one step of a walk tests all four
+// at once (SSE2, four floats a register): a node's triangles are split in
+// two by the surface area heuristic (binned), then again and again the
+// part with the largest surface, up to four parts. Leaves hold up to
 // kLeafMax triangles. The triangles themselves are kept once, in float,
 // each leaf's as one group of nine rows of four floats (structure of
 // arrays, 144 bytes side by side), in the tree's order, so a leaf's
@@ -600,25 +601,231 @@ inline unsigned leaf_candidates(const FloatRay& f, const float* soa, int first,
 #endif
 }
 
-// ---- the mesh ----------------------------------------------------------------
+// ---- building the tree -------------------------------------------------------
 
-// The binary tree the build makes before folding it four-wide.
-struct BuildNode {
-  float lo[3], hi[3];
-  int left, right;  // children; -1 for a leaf
-  int first, count;  // a leaf's triangles (in the build's order)
+// Triangles added to a mesh are kept in blocks of this many until the
+// build: adding a million triangles then never moves those already added.
+const size_t kBlockTris = 16384;
+
+// A triangle as the build sees it: its box, and which of the triangles
+// handed to the build it is. The build sorts these records themselves,
+// so every pass over a node's triangles reads them side by side, and
+// reads each box as two rows of four floats.
+struct alignas(16) Prim {
+  float lo[3];
+  int32_t tri;
+  float hi[3];
+  float zero;  // keeps the fourth lane of hi a number
 };
+
+// A prim's corners as rows, the fourth lanes zero.
+#if defined(__SSE2__)
+inline F4 prim_lo(const Prim& p) {
+  return {_mm_and_ps(_mm_load_ps(p.lo), _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1)))};
+}
+#else
+inline F4 prim_lo(const Prim& p) { return {{p.lo[0], p.lo[1], p.lo[2], 0.0f}}; }
+#endif
+inline F4 prim_hi(const Prim& p) { return load4(p.hi); }
+// The centre, as the build bins it.
+inline F4 centre_of(F4 lo, F4 hi) { return all4(0.5f) * lo + all4(0.5f) * hi; }
 
 inline float half_area(const float* lo, const float* hi) {
   float x = hi[0] - lo[0], y = hi[1] - lo[1], z = hi[2] - lo[2];
   return x * y + y * z + z * x;
 }
 
-// What the build works on: each triangle's box and centre, and the order.
-struct BuildInput {
-  std::vector<float> lo, hi, centre;  // three floats a triangle each
-  std::vector<int> idx;
+// A box being grown around points or boxes, in rows of four floats (the
+// fourth lane unused).
+struct Bounds {
+  F4 lo = all4(3.4e38f), hi = all4(-3.4e38f);
 };
+
+inline void grow(Bounds* b, F4 lo, F4 hi) {
+  b->lo = min4(b->lo, lo);
+  b->hi = max4(b->hi, hi);
+}
+
+inline float half_area(const Bounds& b) {
+  float lo[4], hi[4];
+  store4(lo, b.lo);
+  store4(hi, b.hi);
+  return half_area(lo, hi);
+}
+
+// A run of the build's records that becomes one child of a node:
+// prims[first, first + count), the box around its triangles and the box
+// of their centres, its depth in the binary tree of splits, and how it
+// splits, found by find_split: a leaf, or a plane between bins of the
+// centres (axis, bin), or, where no plane parts the centres (axis -1),
+// halves by count.
+struct Range {
+  int first = 0, count = 0, depth = 0;
+  Bounds box, cbox;
+  int axis = -1, bin = 0;
+  bool leaf = false;
+};
+
+// Fills in the box and the centres' box of r's records.
+void bound_range(const Prim* prims, Range* r) {
+  Bounds box, cbox;
+  for (int i = r->first; i < r->first + r->count; i++) {
+    F4 lo = prim_lo(prims[i]), hi = prim_hi(prims[i]), c = centre_of(lo, hi);
+    grow(&box, lo, hi);
+    grow(&cbox, c, c);
+  }
+  r->box = box;
+  r->cbox = cbox;
+}
+
+// The bin of centre c on each axis: (c - clo) * scale, cut to the last bin.
+inline void bins_of(F4 c, F4 clo, F4 scale, int* bin) {
+  float f[4];
+  store4(f, min4((c - clo) * scale, all4((float)(kBins - 1))));
+  for (int k = 0; k < 3; k++) bin[k] = (int)f[k];
+}
+
+// The best split of r by the binned surface area heuristic, or that r
+// stays a leaf. The three axes are binned in one pass over the records.
+void find_split(const Prim* prims, Range* r) {
+  r->axis = -1;
+  r->bin = 0;
+  r->leaf = r->count == 1;
+  if (r->leaf) return;
+  float clo[4], chi[4];
+  store4(clo, r->cbox.lo);
+  store4(chi, r->cbox.hi);
+  int widest = 0;
+  for (int k = 1; k < 3; k++)
+    if (chi[k] - clo[k] > chi[widest] - clo[widest]) widest = k;
+  bool use[3];
+  alignas(16) float scale[4] = {0, 0, 0, 0};
+  for (int k = 0; k < 3; k++) {
+    float extent = chi[k] - clo[k];
+    use[k] = extent > 0 && (r->count <= kAllAxesBelow || k == widest);
+    if (use[k]) scale[k] = kBins / extent;
+  }
+  struct Bin {
+    Bounds box;
+    int n = 0;
+  };
+  Bin bins[3][kBins];
+  const F4 clo4 = r->cbox.lo, scale4 = load4(scale);
+  for (int i = r->first; i < r->first + r->count; i++) {
+    F4 lo = prim_lo(prims[i]), hi = prim_hi(prims[i]);
+    int bin[3];
+    bins_of(centre_of(lo, hi), clo4, scale4, bin);
+    for (int k = 0; k < 3; k++) {
+      if (!use[k]) continue;
+      Bin& b = bins[k][bin[k]];
+      b.n++;
+      grow(&b.box, lo, hi);
+    }
+  }
+  float best = 3.4e38f;
+  for (int k = 0; k < 3; k++) {
+    if (!use[k]) continue;
+    // Areas and counts left of each plane, then right of it.
+    float left_area[kBins];
+    int left_cnt[kBins], n = 0;
+    Bounds a;
+    for (int b = 0; b < kBins - 1; b++) {
+      n += bins[k][b].n;
+      grow(&a, bins[k][b].box.lo, bins[k][b].box.hi);
+      left_cnt[b] = n;
+      left_area[b] = n ? half_area(a) : 0.0f;
+    }
+    n = 0;
+    a = Bounds();
+    for (int b = kBins - 1; b > 0; b--) {
+      n += bins[k][b].n;
+      grow(&a, bins[k][b].box.lo, bins[k][b].box.hi);
+      int nl = left_cnt[b - 1];
+      if (nl == 0 || n == 0) continue;
+      float cost = left_area[b - 1] * nl + half_area(a) * n;
+      if (cost < best) {
+        best = cost;
+        r->axis = k;
+        r->bin = b;
+      }
+    }
+  }
+  float area = half_area(r->box);
+  float leaf_cost = kTriCost * r->count;
+  float split_cost = area > 0 ? kStepCost + kTriCost * best / area : 3.4e38f;
+  r->leaf = r->count <= kLeafMax && (r->axis < 0 || leaf_cost <= split_cost);
+}
+
+// Splits r (not a leaf) into *left and *right as find_split chose, and
+// finds how each of them splits in turn. The pass that sorts the records
+// to either side grows both sides' boxes on the way.
+void split_range(Prim* prims, const Range& r, Range* left, Range* right) {
+  const int first = r.first, end = r.first + r.count;
+  int mid = first;
+  *left = Range();
+  *right = Range();
+  if (r.axis >= 0 && r.depth < kMaxDepth) {
+    const int k = r.axis, bin = r.bin;
+    float clo[4], chi[4];
+    store4(clo, r.cbox.lo);
+    store4(chi, r.cbox.hi);
+    alignas(16) float scale[4] = {0, 0, 0, 0};
+    scale[k] = kBins / (chi[k] - clo[k]);
+    const F4 clo4 = r.cbox.lo, scale4 = load4(scale);
+    Bounds lbox, lc, rbox, rc;
+    // Which side p goes to, taking it into that side's boxes.
+    auto goes_left = [&](const Prim& p) {
+      F4 lo = prim_lo(p), hi = prim_hi(p), c = centre_of(lo, hi);
+      int b[3];
+      bins_of(c, clo4, scale4, b);
+      bool l = b[k] < bin;
+      grow(l ? &lbox : &rbox, lo, hi);
+      grow(l ? &lc : &rc, c, c);
+      return l;
+    };
+    int i = first, j = end - 1;
+    for (;;) {
+      while (i <= j && goes_left(prims[i])) i++;
+      while (i <= j && !goes_left(prims[j])) j--;
+      if (i > j) break;
+      // prims[i] went right and prims[j] left: both are counted already.
+      std::swap(prims[i++], prims[j--]);
+    }
+    mid = i;
+    left->box = lbox;
+    left->cbox = lc;
+    right->box = rbox;
+    right->cbox = rc;
+  }
+  left->first = first;
+  left->count = mid - first;
+  right->first = mid;
+  right->count = end - mid;
+  if (mid == first || mid == end) {
+    // No plane separates the centres (or the tree grew too deep): halve by
+    // count along the widest spread of the centres.
+    float clo[4], chi[4];
+    store4(clo, r.cbox.lo);
+    store4(chi, r.cbox.hi);
+    int k = 0;
+    for (int c = 1; c < 3; c++)
+      if (chi[c] - clo[c] > chi[k] - clo[k]) k = c;
+    mid = first + r.count / 2;
+    std::nth_element(prims + first, prims + mid, prims + end, [k](const Prim& a, const Prim& b) {
+      return 0.5f * a.lo[k] + 0.5f * a.hi[k] < 0.5f * b.lo[k] + 0.5f * b.hi[k];
+    });
+    left->count = mid - first;
+    right->first = mid;
+    right->count = end - mid;
+    bound_range(prims, left);
+    bound_range(prims, right);
+  }
+  left->depth = right->depth = r.depth + 1;
+  find_split(prims, left);
+  find_split(prims, right);
+}
+
+// ---- the mesh ----------------------------------------------------------------
 
 class Mesh : public CollisionModel3D {
  public:
@@ -629,14 +836,7 @@ class Mesh : public CollisionModel3D {
   }
 
   void addTriangle(const float* v1, const float* v2, const float* v3) override {
-    size_t n = tris_.size();
-    tris_.resize(n + 9);
-    float* p = &tris_[n];
-    for (int k = 0; k < 3; k++) {
-      p[k] = v1[k];
-      p[3 + k] = v2[k];
-      p[6 + k] = v3[k];
-    }
+    add_tri(v1, v2, v3);
   }
 
   void finalize() override;
@@ -657,9 +857,10 @@ class Mesh : public CollisionModel3D {
   }
 
  private:
-  int build(std::vector<BuildNode>& out, BuildInput& in, int first, int count, int depth);
-  int32_t fold(const std::vector<BuildNode>& bn, int i, std::vector<int>& groups);
-  void set_node_box(Node4& n, int slot, const BuildNode& b) const;
+  void add_tri(const float* v1, const float* v2, const float* v3);
+  const float* added_tri(size_t i) const { return &added_[i / kBlockTris][9 * (i % kBlockTris)]; }
+  int32_t build(Prim* prims, const Range& r, std::vector<int>& groups);
+  void set_node_box(Node4& n, int slot, const Bounds& b) const;
   void tri_at(int t, float* out) const {
     const float* g = &soa_[(size_t)(t >> 2) * 36 + (t & 3)];
     for (int k = 0; k < 9; k++) out[k] = g[4 * k];
@@ -678,7 +879,10 @@ class Mesh : public CollisionModel3D {
   bool ray_float(const double* om, const double* dm, const double* invd, double s0, double s1,
                  bool closest, double* best_s) const;
 
-  std::vector<float> tris_;  // triangles added since the last finalize, nine floats each
+  // Triangles added since the last finalize, nine floats each, in blocks
+  // of kBlockTris.
+  std::vector<std::vector<float>> added_;
+  size_t added_count_ = 0;
   std::vector<Node4> nodes_;
   int32_t root_ = kEmpty;    // nodes_[0], or a leaf when the tree is one leaf
   Box root_box_;
@@ -697,88 +901,101 @@ class Mesh : public CollisionModel3D {
   double point_world_[3] = {0, 0, 0};
 };
 
+void Mesh::add_tri(const float* v1, const float* v2, const float* v3) {
+  // The first block grows as a vector does, so small meshes stay small;
+  // the ones after it are made whole at once.
+  if (added_.empty() || added_.back().size() == 9 * kBlockTris) {
+    added_.emplace_back();
+    if (added_.size() > 1) added_.back().reserve(9 * kBlockTris);
+  }
+  std::vector<float>& b = added_.back();
+  size_t n = b.size();
+  b.resize(n + 9);
+  float* p = &b[n];
+  for (int k = 0; k < 3; k++) {
+    p[k] = v1[k];
+    p[3 + k] = v2[k];
+    p[6 + k] = v3[k];
+  }
+  added_count_++;
+}
+
 void Mesh::finalize() {
-  // The triangles already in the tree come first, then the new ones (on
-  // a first build the added ones are taken over as they are, no copy).
-  std::vector<float> kept;
+  // The triangles already in the tree come first, then the new ones.
   if (tree_slots_ > 0) {
+    std::vector<std::vector<float>> newer;
+    newer.swap(added_);
+    added_count_ = 0;
     // Empty slots come along as NaN and are dropped below.
-    kept.reserve(9 * (size_t)tree_slots_ + tris_.size());
     for (int t = 0; t < tree_slots_; t++) {
       float v[9];
       tri_at(t, v);
-      kept.insert(kept.end(), v, v + 9);
+      add_tri(v, v + 3, v + 6);
     }
-    kept.insert(kept.end(), tris_.begin(), tris_.end());
-    std::vector<float>().swap(tris_);
-  } else {
-    kept.swap(tris_);
+    for (const std::vector<float>& b : newer)
+      for (size_t i = 0; i + 9 <= b.size(); i += 9) add_tri(&b[i], &b[i + 3], &b[i + 6]);
   }
+  tree_slots_ = 0;
+  std::vector<Node4>().swap(nodes_);
+  std::vector<float>().swap(soa_);
+  root_ = kEmpty;
+
   // Triangles without area (repeated or collinear points, or not finite)
-  // cannot be hit by a ray and would only upset the plane tests: leave
-  // them out, closing the gaps in place.
-  size_t out = 0;
-  for (size_t t = 0; t + 9 <= kept.size(); t += 9) {
-    const float* v = &kept[t];
+  // cannot be hit by a ray and would only upset the plane tests: they get
+  // no record and so stay out of the tree.
+  std::vector<Prim> prims;
+  prims.reserve(added_count_);
+  double far = 0, lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+  for (size_t i = 0; i < added_count_; i++) {
+    const float* v = added_tri(i);
     bool finite = true;
     for (int k = 0; k < 9; k++) finite = finite && std::isfinite(v[k]);
     double vd[9];
     for (int k = 0; k < 9; k++) vd[k] = v[k];
     if (!finite || !coldet::triangle_has_area(vd)) continue;
-    if (out != t) std::copy(v, v + 9, &kept[out]);
-    out += 9;
-  }
-  kept.resize(out);
-  int n = (int)(kept.size() / 9);
-  tree_slots_ = 0;
-  std::vector<Node4>().swap(nodes_);
-  std::vector<float>().swap(soa_);
-  root_ = kEmpty;
-  if (n == 0) return;
-
-  BuildInput in;
-  in.lo.resize(3 * (size_t)n);
-  in.hi.resize(3 * (size_t)n);
-  in.centre.resize(3 * (size_t)n);
-  in.idx.resize(n);
-  double far = 0, lo[3] = {kept[0], kept[1], kept[2]}, hi[3] = {lo[0], lo[1], lo[2]};
-  for (int t = 0; t < n; t++) {
-    in.idx[t] = t;
-    const float* v = &kept[9 * (size_t)t];
+    Prim p;
+    p.tri = (int32_t)i;
+    p.zero = 0;
     for (int k = 0; k < 3; k++) {
-      float a = std::min(v[k], std::min(v[3 + k], v[6 + k]));
-      float b = std::max(v[k], std::max(v[3 + k], v[6 + k]));
-      in.lo[3 * t + k] = a;
-      in.hi[3 * t + k] = b;
-      in.centre[3 * t + k] = 0.5f * a + 0.5f * b;
-      lo[k] = std::min(lo[k], (double)a);
-      hi[k] = std::max(hi[k], (double)b);
-      far = std::max(far, std::max(std::fabs((double)a), std::fabs((double)b)));
+      p.lo[k] = std::min(v[k], std::min(v[3 + k], v[6 + k]));
+      p.hi[k] = std::max(v[k], std::max(v[3 + k], v[6 + k]));
+      lo[k] = std::min(lo[k], (double)p.lo[k]);
+      hi[k] = std::max(hi[k], (double)p.hi[k]);
+      far = std::max(far, std::max(std::fabs((double)p.lo[k]), std::fabs((double)p.hi[k])));
     }
+    prims.push_back(p);
+  }
+  const int n = (int)prims.size();
+  if (n == 0) {
+    std::vector<std::vector<float>>().swap(added_);
+    added_count_ = 0;
+    return;
   }
   for (int k = 0; k < 3; k++) centre_[k] = 0.5 * lo[k] + 0.5 * hi[k];
   double r2 = 0;
-  for (size_t i = 0; i < 3 * (size_t)n; i++) {
-    const float* v = &kept[3 * i];
-    double dx = v[0] - centre_[0], dy = v[1] - centre_[1], dz = v[2] - centre_[2];
-    r2 = std::max(r2, dx * dx + dy * dy + dz * dz);
+  for (const Prim& p : prims) {
+    const float* t = added_tri((size_t)p.tri);
+    for (int c = 0; c < 3; c++) {
+      const float* v = t + 3 * c;
+      double dx = v[0] - centre_[0], dy = v[1] - centre_[1], dz = v[2] - centre_[2];
+      r2 = std::max(r2, dx * dx + dy * dy + dz * dz);
+    }
   }
   radius_ = std::sqrt(r2) * (1 + 1e-9) + 1e-300;
   double size = std::max(hi[0] - lo[0], std::max(hi[1] - lo[1], hi[2] - lo[2]));
   slack_ = (float)(kBoxSlack * std::max(size, far)) + 1e-30f;
   far_ = far + 2.0 * slack_;
 
-  std::vector<BuildNode> bn;
-  bn.reserve(2 * (size_t)n / 2 + 1);
-  build(bn, in, 0, n, 0);
-  nodes_.reserve(bn.size() / 3 + 1);
-  std::vector<int> groups;  // each leaf's first and count in in.idx
-  root_ = fold(bn, 0, groups);
-  float rlo[3], rhi[3];
-  for (int k = 0; k < 3; k++) {
-    rlo[k] = bn[0].lo[k] - slack_;
-    rhi[k] = bn[0].hi[k] + slack_;
-  }
+  Range all;
+  all.count = n;
+  bound_range(prims.data(), &all);
+  find_split(prims.data(), &all);
+  nodes_.reserve((size_t)n / 8 + 1);
+  std::vector<int> groups;  // each leaf's first and count in prims
+  root_ = build(prims.data(), all, groups);
+  float rlo[4], rhi[4];
+  store4(rlo, all.box.lo - all4(slack_));
+  store4(rhi, all.box.hi + all4(slack_));
   root_box_ = box_of(rlo, rhi);
   nodes_.shrink_to_fit();
 
@@ -786,176 +1003,48 @@ void Mesh::finalize() {
   soa_.assign(36 * ng, NAN);
   for (size_t g = 0; g < ng; g++)
     for (int l = 0; l < groups[2 * g + 1]; l++) {
-      const float* v = &kept[9 * (size_t)in.idx[groups[2 * g] + l]];
+      const float* v = added_tri((size_t)prims[groups[2 * g] + l].tri);
       for (int k = 0; k < 9; k++) soa_[36 * g + 4 * k + l] = v[k];
     }
   tree_slots_ = (int)(4 * ng);
+  std::vector<std::vector<float>>().swap(added_);
+  added_count_ = 0;
 }
 
-// Builds the binary tree over in.idx[first, first + count) by the binned
-// surface area heuristic; returns the node's index in out.
-int Mesh::build(std::vector<BuildNode>& out, BuildInput& in, int first, int count, int depth) {
-  int me = (int)out.size();
-  out.push_back(BuildNode());
-  float lo[3], hi[3], clo[3], chi[3];
-  for (int k = 0; k < 3; k++) {
-    lo[k] = clo[k] = 3.4e38f;
-    hi[k] = chi[k] = -3.4e38f;
-  }
-  for (int i = first; i < first + count; i++) {
-    int t = in.idx[i];
-    for (int k = 0; k < 3; k++) {
-      lo[k] = std::min(lo[k], in.lo[3 * t + k]);
-      hi[k] = std::max(hi[k], in.hi[3 * t + k]);
-      clo[k] = std::min(clo[k], in.centre[3 * t + k]);
-      chi[k] = std::max(chi[k], in.centre[3 * t + k]);
-    }
-  }
-  BuildNode& node = out[me];
-  for (int k = 0; k < 3; k++) {
-    node.lo[k] = lo[k];
-    node.hi[k] = hi[k];
-  }
-  node.left = node.right = -1;
-  node.first = first;
-  node.count = count;
-  if (count == 1) return me;
-
-  // The best split: a plane between bins of the centres, on any axis.
-  float best = 3.4e38f;
-  int best_axis = -1, best_bin = 0;
-  int widest = 0;
-  for (int k = 1; k < 3; k++)
-    if (chi[k] - clo[k] > chi[widest] - clo[widest]) widest = k;
-  for (int k = 0; k < 3; k++) {
-    float extent = chi[k] - clo[k];
-    if (!(extent > 0) || (count > kAllAxesBelow && k != widest)) continue;
-    float scale = kBins / extent;
-    int cnt[kBins] = {0};
-    float blo[kBins][3], bhi[kBins][3];
-    for (int b = 0; b < kBins; b++)
-      for (int c = 0; c < 3; c++) {
-        blo[b][c] = 3.4e38f;
-        bhi[b][c] = -3.4e38f;
-      }
-    for (int i = first; i < first + count; i++) {
-      int t = in.idx[i];
-      int b = std::min(kBins - 1, (int)((in.centre[3 * t + k] - clo[k]) * scale));
-      cnt[b]++;
-      for (int c = 0; c < 3; c++) {
-        blo[b][c] = std::min(blo[b][c], in.lo[3 * t + c]);
-        bhi[b][c] = std::max(bhi[b][c], in.hi[3 * t + c]);
-      }
-    }
-    // Areas and counts left of each plane, then right of it.
-    float left_area[kBins], alo[3], ahi[3];
-    int left_cnt[kBins], n = 0;
-    for (int c = 0; c < 3; c++) {
-      alo[c] = 3.4e38f;
-      ahi[c] = -3.4e38f;
-    }
-    for (int b = 0; b < kBins - 1; b++) {
-      n += cnt[b];
-      for (int c = 0; c < 3; c++) {
-        alo[c] = std::min(alo[c], blo[b][c]);
-        ahi[c] = std::max(ahi[c], bhi[b][c]);
-      }
-      left_cnt[b] = n;
-      left_area[b] = n ? half_area(alo, ahi) : 0.0f;
-    }
-    n = 0;
-    for (int c = 0; c < 3; c++) {
-      alo[c] = 3.4e38f;
-      ahi[c] = -3.4e38f;
-    }
-    for (int b = kBins - 1; b > 0; b--) {
-      n += cnt[b];
-      for (int c = 0; c < 3; c++) {
-        alo[c] = std::min(alo[c], blo[b][c]);
-        ahi[c] = std::max(ahi[c], bhi[b][c]);
-      }
-      int nl = left_cnt[b - 1];
-      if (nl == 0 || n == 0) continue;
-      float cost = left_area[b - 1] * nl + half_area(alo, ahi) * n;
-      if (cost < best) {
-        best = cost;
-        best_axis = k;
-        best_bin = b;
-      }
-    }
-  }
-  float area = half_area(lo, hi);
-  float leaf_cost = kTriCost * count;
-  float split_cost = area > 0 ? kStepCost + kTriCost * best / area : 3.4e38f;
-  if (count <= kLeafMax && (best_axis < 0 || leaf_cost <= split_cost)) return me;
-
-  int mid = first;
-  if (best_axis >= 0 && depth < kMaxDepth) {
-    const int k = best_axis;
-    const float c0 = clo[k], scale = kBins / (chi[k] - clo[k]);
-    int* p = std::partition(in.idx.data() + first, in.idx.data() + first + count, [&](int t) {
-      return std::min(kBins - 1, (int)((in.centre[3 * t + k] - c0) * scale)) < best_bin;
-    });
-    mid = (int)(p - in.idx.data());
-  }
-  if (mid == first || mid == first + count) {
-    // No plane separates the centres (or the tree grew too deep): halve by
-    // count along the widest spread of the centres.
-    int k = 0;
-    for (int c = 1; c < 3; c++)
-      if (chi[c] - clo[c] > chi[k] - clo[k]) k = c;
-    mid = first + count / 2;
-    std::nth_element(in.idx.begin() + first, in.idx.begin() + mid, in.idx.begin() + first + count,
-                     [&](int a, int b) { return in.centre[3 * a + k] < in.centre[3 * b + k]; });
-  }
-  int left = build(out, in, first, mid - first, depth + 1);
-  int right = build(out, in, mid, first + count - mid, depth + 1);
-  out[me].left = left;  // out may have moved: index again
-  out[me].right = right;
-  return me;
-}
-
-void Mesh::set_node_box(Node4& n, int slot, const BuildNode& b) const {
-  for (int k = 0; k < 3; k++) {
-    n.box[k][slot] = b.lo[k] - slack_;
-    n.box[3 + k][slot] = b.hi[k] + slack_;
-  }
-}
-
-// The four-wide node for binary node i: its children are the up to four
-// nodes found by opening, again and again, the inner child with the
-// largest surface. Returns the node's reference (a leaf's for a leaf).
-int32_t Mesh::fold(const std::vector<BuildNode>& bn, int i, std::vector<int>& groups) {
-  if (bn[i].left < 0) {
+// The four-wide node over r (not yet split, but find_split has looked at
+// it): r is split, then again and again the child with the largest
+// surface that is no leaf, up to four children. Returns the node's
+// reference (a leaf's for a leaf).
+int32_t Mesh::build(Prim* prims, const Range& r, std::vector<int>& groups) {
+  if (r.leaf) {
     int first_slot = (int)(2 * groups.size());  // four slots a group, two ints a group here
-    groups.push_back(bn[i].first);
-    groups.push_back(bn[i].count);
-    return leaf_ref(first_slot, bn[i].count);
+    groups.push_back(r.first);
+    groups.push_back(r.count);
+    return leaf_ref(first_slot, r.count);
   }
-  int me = (int)nodes_.size();
-  nodes_.push_back(Node4());
-  int kids[4] = {bn[i].left, bn[i].right, -1, -1};
+  Range kids[4];
+  split_range(prims, r, &kids[0], &kids[1]);
   int nk = 2;
   while (nk < 4) {
     int open = -1;
     float best = -1;
     for (int k = 0; k < nk; k++) {
-      const BuildNode& c = bn[kids[k]];
-      float a = half_area(c.lo, c.hi);
-      if (c.left >= 0 && a > best) {
+      float a = half_area(kids[k].box);
+      if (!kids[k].leaf && a > best) {
         best = a;
         open = k;
       }
     }
     if (open < 0) break;
-    int c = kids[open];
-    kids[open] = bn[c].left;
-    kids[nk++] = bn[c].right;
+    Range c = kids[open];
+    split_range(prims, c, &kids[open], &kids[nk++]);
   }
+  int me = (int)nodes_.size();
+  nodes_.push_back(Node4());
   for (int k = 0; k < 4; k++) {
     if (k < nk) {
-      set_node_box(nodes_[me], k, bn[kids[k]]);
-      int32_t ref = fold(bn, kids[k], groups);
+      set_node_box(nodes_[me], k, kids[k].box);
+      int32_t ref = build(prims, kids[k], groups);
       nodes_[me].child[k] = ref;  // nodes_ may have moved: index again
     } else {
       for (int c = 0; c < 3; c++) {
@@ -966,6 +1055,16 @@ int32_t Mesh::fold(const std::vector<BuildNode>& bn, int i, std::vector<int>& gr
     }
   }
   return me;
+}
+
+void Mesh::set_node_box(Node4& n, int slot, const Bounds& b) const {
+  float lo[4], hi[4];
+  store4(lo, b.lo);
+  store4(hi, b.hi);
+  for (int k = 0; k < 3; k++) {
+    n.box[k][slot] = lo[k] - slack_;
+    n.box[3 + k][slot] = hi[k] + slack_;
+  }
 }
 
 void Mesh::set_point_from_model(const double* p) {
