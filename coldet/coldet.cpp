@@ -14,8 +14,13 @@
 // Mesh against mesh: the other mesh is carried into this mesh's model space
 // by one affine map; its boxes become parallelepipeds there, tested against
 // ours on their face normals, one box against the four children of the
-// node opened next. Rays are carried into model space as well; affine maps
-// keep the ray parameter s, so segment bounds need no scaling.
+// node opened next. Each leaf also keeps the slab its triangles lie in (a
+// plane's normal and two offsets): once a walk has reached a leaf on one
+// side, the other side's boxes are tested against that slab too, which
+// parts near misses where a surface runs at a slant to the axes.
+//
+// Rays are carried into model space as well; affine maps keep the ray
+// parameter s, so segment bounds need no scaling.
 //
 // The yes/no answer at the leaves is exact (coldet_tri); the trees only
 // cull, and their boxes carry enough slack that rounding in the culling
@@ -201,6 +206,7 @@ struct Relative {
   double Rd[3][3], Td[3];
   float R[3][3], T[3], C[3][3];
   float AR[3][3], AC[3][3], adet;
+  float idet, aidet;  // 1 / det R, and its size grown by a little slack
   float scale;  // about how much the other's boxes grow (1 for a rotation)
 };
 
@@ -236,12 +242,32 @@ void make_relative(const Placement& a, const Placement& b, Relative* x) {
     }
   }
   x->adet = (float)(std::fabs(det) + 1e-5 * cmax * rmax);
+  x->idet = (float)(1.0 / det);
+  x->aidet = (float)(std::fabs(1.0 / det) * (1 + 1e-5));
   // Only picks which box a step opens: the root mean square of R's
   // columns' lengths serves, without a cube root.
   double sq = 0;
   for (int i = 0; i < 3; i++)
     for (int j = 0; j < 3; j++) sq += r[i][j] * r[i][j];
   x->scale = (float)std::sqrt(sq * (1.0 / 3));
+}
+
+// Relative's numbers that the walk's four-wide steps use, each already in
+// all four lanes: made once per query, once the roots meet, instead of at
+// every step.
+struct Wide {
+  F4 R[3][3], C[3][3], AR[3][3], AC[3][3], adet;
+};
+
+void make_wide(const Relative& x, Wide* w) {
+  for (int i = 0; i < 3; i++)
+    for (int j = 0; j < 3; j++) {
+      w->R[i][j] = all4(x.R[i][j]);
+      w->C[i][j] = all4(x.C[i][j]);
+      w->AR[i][j] = all4(x.AR[i][j]);
+      w->AC[i][j] = all4(x.AC[i][j]);
+    }
+  w->adet = all4(x.adet);
 }
 
 // ---- mesh against mesh: boxes ---------------------------------------------
@@ -346,7 +372,8 @@ inline bool boxes_apart_all(const Relative& x, const Box& a, const Box& b) {
 // bit i set where child i is not apart from b.
 // dist gets how far each child's centre lies from b's (the sum over our
 // axes), to take the closest first.
-inline unsigned ours4_meet(const Relative& x, const Box4& a, const Box& b, float* dist) {
+inline unsigned ours4_meet(const Relative& x, const Wide& w, const Box4& a, const Box& b,
+                           float* dist) {
   unsigned apart = 0;
   F4 D[3];
   for (int i = 0; i < 3; i++) {
@@ -356,8 +383,8 @@ inline unsigned ours4_meet(const Relative& x, const Box4& a, const Box& b, float
     apart |= gt4(abs4(D[i]), a.e[i] + all4(rb));
   }
   for (int l = 0; l < 3; l++) {
-    F4 proj = all4(x.C[0][l]) * D[0] + all4(x.C[1][l]) * D[1] + all4(x.C[2][l]) * D[2];
-    F4 ra = all4(x.AC[0][l]) * a.e[0] + all4(x.AC[1][l]) * a.e[1] + all4(x.AC[2][l]) * a.e[2];
+    F4 proj = w.C[0][l] * D[0] + w.C[1][l] * D[1] + w.C[2][l] * D[2];
+    F4 ra = w.AC[0][l] * a.e[0] + w.AC[1][l] * a.e[1] + w.AC[2][l] * a.e[2];
     apart |= gt4(abs4(proj), ra + all4(x.adet * b.e[l]));
   }
   store4(dist, abs4(D[0]) + abs4(D[1]) + abs4(D[2]));
@@ -365,22 +392,99 @@ inline unsigned ours4_meet(const Relative& x, const Box4& a, const Box& b, float
 }
 
 // The same for one box a of ours against the other's four children b.
-inline unsigned others4_meet(const Relative& x, const Box& a, const Box4& b, float* dist) {
+inline unsigned others4_meet(const Relative& x, const Wide& w, const Box& a, const Box4& b,
+                             float* dist) {
   unsigned apart = 0;
   F4 D[3];
   for (int i = 0; i < 3; i++) {
-    D[i] = all4(x.R[i][0]) * b.c[0] + all4(x.R[i][1]) * b.c[1] + all4(x.R[i][2]) * b.c[2] +
-           all4(x.T[i] - a.c[i]);
-    F4 rb = all4(x.AR[i][0]) * b.e[0] + all4(x.AR[i][1]) * b.e[1] + all4(x.AR[i][2]) * b.e[2];
+    D[i] = w.R[i][0] * b.c[0] + w.R[i][1] * b.c[1] + w.R[i][2] * b.c[2] + all4(x.T[i] - a.c[i]);
+    F4 rb = w.AR[i][0] * b.e[0] + w.AR[i][1] * b.e[1] + w.AR[i][2] * b.e[2];
     apart |= gt4(abs4(D[i]), all4(a.e[i]) + rb);
   }
   for (int l = 0; l < 3; l++) {
-    F4 proj = all4(x.C[0][l]) * D[0] + all4(x.C[1][l]) * D[1] + all4(x.C[2][l]) * D[2];
+    F4 proj = w.C[0][l] * D[0] + w.C[1][l] * D[1] + w.C[2][l] * D[2];
     float ra = x.AC[0][l] * a.e[0] + x.AC[1][l] * a.e[1] + x.AC[2][l] * a.e[2];
-    apart |= gt4(abs4(proj), all4(ra) + all4(x.adet) * b.e[l]);
+    apart |= gt4(abs4(proj), all4(ra) + w.adet * b.e[l]);
   }
   store4(dist, abs4(D[0]) + abs4(D[1]) + abs4(D[2]));
   return ~apart & 15u;
+}
+
+// The slab a leaf's triangles lie in: the points p with lo <= n.p <= hi,
+// n near the mean of the triangles' normals (unit length), lo and hi
+// grown by the mesh's slack like the boxes. Most leaves hold a few
+// triangles of one patch of surface, so the slab is much thinner than
+// their box where the surface runs at a slant to the axes: a box of the
+// other mesh that misses the slab misses the leaf.
+struct Slab {
+  float n[3], lo, hi;
+};
+
+// The other's four children b (its space, carried over by x) against our
+// slab s, along s.n: bit i set where child i is not apart from it. Made
+// as boxes_apart makes its tests along our axes (n.R with the slack of
+// AR), so rounding cannot part a touching pair either.
+inline unsigned slab4_meet(const Relative& x, const Slab& s, const Box4& b) {
+  float u[3], au[3];
+  for (int j = 0; j < 3; j++) {
+    u[j] = x.R[0][j] * s.n[0] + x.R[1][j] * s.n[1] + x.R[2][j] * s.n[2];
+    au[j] = x.AR[0][j] * std::fabs(s.n[0]) + x.AR[1][j] * std::fabs(s.n[1]) +
+            x.AR[2][j] * std::fabs(s.n[2]);
+  }
+  float nt = x.T[0] * s.n[0] + x.T[1] * s.n[1] + x.T[2] * s.n[2];
+  F4 p = all4(u[0]) * b.c[0] + all4(u[1]) * b.c[1] + all4(u[2]) * b.c[2] + all4(nt);
+  F4 r = all4(au[0]) * b.e[0] + all4(au[1]) * b.e[1] + all4(au[2]) * b.e[2];
+  unsigned apart = gt4(p - all4(s.hi), r) | gt4(all4(s.lo) - p, r);
+  return ~apart & 15u;
+}
+
+// The same for one box b of the other's.
+inline bool slab_apart(const Relative& x, const Slab& s, const Box& b) {
+  float p = x.T[0] * s.n[0] + x.T[1] * s.n[1] + x.T[2] * s.n[2], r = 0;
+  for (int j = 0; j < 3; j++) {
+    p += (x.R[0][j] * s.n[0] + x.R[1][j] * s.n[1] + x.R[2][j] * s.n[2]) * b.c[j];
+    r += (x.AR[0][j] * std::fabs(s.n[0]) + x.AR[1][j] * std::fabs(s.n[1]) +
+          x.AR[2][j] * std::fabs(s.n[2])) *
+         b.e[j];
+  }
+  return p - s.hi > r || s.lo - p > r;
+}
+
+// The other's slab s seen from our space: a point p of ours lies in it
+// when lo <= w.p - wt <= hi, w = R^-T n = C n / det R. The test along w
+// is made as boxes_apart makes its tests along the other box's axes
+// (from C with the slack of AC).
+struct SlabHere {
+  float w[3], aw[3], wt, lo, hi;
+};
+
+inline SlabHere slab_here(const Relative& x, const Slab& s) {
+  SlabHere h;
+  for (int i = 0; i < 3; i++) {
+    h.w[i] = (x.C[i][0] * s.n[0] + x.C[i][1] * s.n[1] + x.C[i][2] * s.n[2]) * x.idet;
+    h.aw[i] = (x.AC[i][0] * std::fabs(s.n[0]) + x.AC[i][1] * std::fabs(s.n[1]) +
+               x.AC[i][2] * std::fabs(s.n[2])) *
+              x.aidet;
+  }
+  h.wt = h.w[0] * x.T[0] + h.w[1] * x.T[1] + h.w[2] * x.T[2];
+  h.lo = s.lo;
+  h.hi = s.hi;
+  return h;
+}
+
+// Our four children a against the other's slab: bit i set where child i
+// is not apart from it.
+inline unsigned slab_here4_meet(const SlabHere& h, const Box4& a) {
+  F4 p = all4(h.w[0]) * a.c[0] + all4(h.w[1]) * a.c[1] + all4(h.w[2]) * a.c[2] - all4(h.wt);
+  F4 r = all4(h.aw[0]) * a.e[0] + all4(h.aw[1]) * a.e[1] + all4(h.aw[2]) * a.e[2];
+  unsigned apart = gt4(p - all4(h.hi), r) | gt4(all4(h.lo) - p, r);
+  return ~apart & 15u;
+}
+
+inline bool slab_here_apart(const SlabHere& h, const Box& a) {
+  float p = h.w[0] * a.c[0] + h.w[1] * a.c[1] + h.w[2] * a.c[2] - h.wt;
+  float r = h.aw[0] * a.e[0] + h.aw[1] * a.e[1] + h.aw[2] * a.e[2];
+  return p - h.hi > r || h.lo - p > r;
 }
 
 // ---- rays: boxes ----------------------------------------------------------
@@ -861,6 +965,7 @@ class Mesh : public CollisionModel3D {
   const float* added_tri(size_t i) const { return &added_[i / kBlockTris][9 * (i % kBlockTris)]; }
   int32_t build(Prim* prims, const Range& r, std::vector<int>& groups);
   void set_node_box(Node4& n, int slot, const Bounds& b) const;
+  Slab leaf_slab(int g, int count) const;
   void tri_at(int t, float* out) const {
     const float* g = &soa_[(size_t)(t >> 2) * 36 + (t & 3)];
     for (int k = 0; k < 9; k++) out[k] = g[4 * k];
@@ -890,6 +995,7 @@ class Mesh : public CollisionModel3D {
   // order: nine rows of four floats (x, y, z of the three corners), empty
   // slots NaN. Slot t is lane t % 4 of group t / 4.
   std::vector<float> soa_;
+  std::vector<Slab> slabs_;  // each leaf's, by group
   int tree_slots_ = 0;
   float slack_ = 0.0f;
   double far_ = 0.0;  // largest coordinate of any point, in model space
@@ -938,6 +1044,7 @@ void Mesh::finalize() {
   tree_slots_ = 0;
   std::vector<Node4>().swap(nodes_);
   std::vector<float>().swap(soa_);
+  std::vector<Slab>().swap(slabs_);
   root_ = kEmpty;
 
   // Triangles without area (repeated or collinear points, or not finite)
@@ -1007,6 +1114,8 @@ void Mesh::finalize() {
       for (int k = 0; k < 9; k++) soa_[36 * g + 4 * k + l] = v[k];
     }
   tree_slots_ = (int)(4 * ng);
+  slabs_.resize(ng);
+  for (size_t g = 0; g < ng; g++) slabs_[g] = leaf_slab((int)g, groups[2 * g + 1]);
   std::vector<std::vector<float>>().swap(added_);
   added_count_ = 0;
 }
@@ -1065,6 +1174,53 @@ void Mesh::set_node_box(Node4& n, int slot, const Bounds& b) const {
     n.box[k][slot] = lo[k] - slack_;
     n.box[3 + k][slot] = hi[k] + slack_;
   }
+}
+
+// Leaf group g's slab. n is the mean of the triangles' unit normals, each
+// turned to agree with the first, rounded to float; lo and hi are then
+// taken along that float n in double (the products are exact, the sums
+// err far below the slack) and rounded outwards.
+Slab Mesh::leaf_slab(int g, int count) const {
+  double m[3] = {0, 0, 0}, first[3] = {0, 0, 0};
+  for (int l = 0; l < count; l++) {
+    float v[9];
+    tri_at(4 * g + l, v);
+    double e1[3], e2[3], c[3];
+    for (int k = 0; k < 3; k++) {
+      e1[k] = (double)v[3 + k] - v[k];
+      e2[k] = (double)v[6 + k] - v[k];
+    }
+    c[0] = e1[1] * e2[2] - e1[2] * e2[1];
+    c[1] = e1[2] * e2[0] - e1[0] * e2[2];
+    c[2] = e1[0] * e2[1] - e1[1] * e2[0];
+    double len = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+    if (!(len > 0)) continue;
+    if (l == 0)
+      for (int k = 0; k < 3; k++) first[k] = c[k];
+    double sign = c[0] * first[0] + c[1] * first[1] + c[2] * first[2] < 0 ? -1.0 : 1.0;
+    for (int k = 0; k < 3; k++) m[k] += sign * c[k] / len;
+  }
+  double len = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
+  Slab s;
+  for (int k = 0; k < 3; k++) s.n[k] = len > 0 ? (float)(m[k] / len) : (k == 0 ? 1.0f : 0.0f);
+  double lo = INFINITY, hi = -INFINITY;
+  for (int l = 0; l < count; l++) {
+    float v[9];
+    tri_at(4 * g + l, v);
+    for (int c = 0; c < 3; c++) {
+      double d = (double)s.n[0] * v[3 * c] + (double)s.n[1] * v[3 * c + 1] +
+                 (double)s.n[2] * v[3 * c + 2];
+      lo = std::min(lo, d);
+      hi = std::max(hi, d);
+    }
+  }
+  lo -= slack_;
+  hi += slack_;
+  s.lo = (float)lo;
+  if ((double)s.lo > lo) s.lo = std::nextafter(s.lo, -INFINITY);
+  s.hi = (float)hi;
+  if ((double)s.hi < hi) s.hi = std::nextafter(s.hi, INFINITY);
+  return s;
 }
 
 void Mesh::set_point_from_model(const double* p) {
@@ -1144,6 +1300,8 @@ bool Mesh::collide(Mesh& b, const Relative& x) {
   // Each step takes one entry and adds at most four, while the two depths
   // together grow by one: three more entries per level of either tree.
   Entry stack[3 * 2 * kMaxLevels + 8];
+  Wide w;
+  make_wide(x, &w);
   int sp = 0;
   stack[sp++] = {root_, b.root_, root_box_, b.root_box_};
   const float grow = x.scale;
@@ -1151,6 +1309,8 @@ bool Mesh::collide(Mesh& b, const Relative& x) {
     Entry e = stack[--sp];
     bool leaf_a = is_leaf(e.a), leaf_b = is_leaf(e.b);
     if (leaf_a && leaf_b) {
+      if (slab_apart(x, slabs_[leaf_first(e.a) >> 2], e.bb)) continue;
+      if (slab_here_apart(slab_here(x, b.slabs_[leaf_first(e.b) >> 2]), e.ba)) continue;
       if (leaf_pair(b, x, e.a, e.b)) return true;
       continue;
     }
@@ -1164,8 +1324,10 @@ bool Mesh::collide(Mesh& b, const Relative& x) {
     const Node4& n = open_a ? nodes_[e.a] : b.nodes_[e.b];
     Box4 kids = boxes_of(n);
     float dist[4];
-    unsigned meet = (open_a ? ours4_meet(x, kids, e.bb, dist) : others4_meet(x, e.ba, kids, dist)) &
+    unsigned meet = (open_a ? ours4_meet(x, w, kids, e.bb, dist) : others4_meet(x, w, e.ba, kids, dist)) &
                     children_of(n);
+    if (meet && leaf_a) meet &= slab4_meet(x, slabs_[leaf_first(e.a) >> 2], kids);
+    if (meet && leaf_b) meet &= slab_here4_meet(slab_here(x, b.slabs_[leaf_first(e.b) >> 2]), kids);
     if (!meet) continue;
     Box4Out out;
     unpack(kids, &out);

@@ -406,6 +406,48 @@ TEST(ColdetPlacement, TouchingAtTheFarthestCornerUnderStretchAndShear) {
   }
 }
 
+// A flat panel at a slant to the axes (the plane z = x), whose box is
+// much fatter than the panel, and a small triangle whose corner touches
+// the panel's face at (4, 2, 4) from the side x > z, or misses it by a
+// hair. Only the panel's own plane parts the "just apart" pair, so a
+// query that bounds a leaf by its plane must keep the touching one, from
+// either mesh's side and under placements that keep the touch exact.
+struct PanelCase {
+  const char* what;
+  float place[16];  // both meshes' placement
+  float gap;        // how far the small triangle is moved along x
+  bool overlap;
+};
+
+const PanelCase kPanelCases[] = {
+    {"touching", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, 0.0f, true},
+    {"just apart", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, 0.001f, false},
+    {"moved far out, touching", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1000, -500, 250, 1}, 0.0f, true},
+    {"moved far out, just apart", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1000, -500, 250, 1}, 0.001f, false},
+    {"turned and grown, touching", {0, 4, 0, 0, -4, 0, 0, 0, 0, 0, 4, 0, 3, 5, 7, 1}, 0.0f, true},
+    {"turned and grown, just apart", {0, 4, 0, 0, -4, 0, 0, 0, 0, 0, 4, 0, 3, 5, 7, 1}, 0.001f, false},
+};
+
+TEST(ColdetPlacement, TouchingASlantedPanelOnItsFace) {
+  const float p[4][3] = {{0, 0, 0}, {8, 0, 8}, {8, 8, 8}, {0, 8, 0}};
+  Model panel(newCollisionModel3D(false));
+  panel->addTriangle(p[0], p[1], p[2]);
+  panel->addTriangle(p[0], p[2], p[3]);
+  panel->finalize();
+  for (const PanelCase& c : kPanelCases) {
+    SCOPED_TRACE(c.what);
+    const float t0[3] = {4 + c.gap, 2, 4}, t1[3] = {6 + c.gap, 2, 3}, t2[3] = {6 + c.gap, 3, 3};
+    Model small(newCollisionModel3D(false));
+    small->addTriangle(t0, t1, t2);
+    small->finalize();
+    panel->setTransform(c.place);
+    small->setTransform(c.place);
+    EXPECT_EQ(panel->collision(small.get()), c.overlap);
+    EXPECT_EQ(small->collision(panel.get()), c.overlap);
+    EXPECT_EQ(panel->collision(small.get(), -1, 0, c.place), c.overlap);
+  }
+}
+
 struct SelfCase {
   const char* what;
   float offset;  // along x, the sphere's radius is 10
