@@ -153,29 +153,28 @@ struct Placement {
   bool finished;
 };
 
-Placement make_placement(const float* m) {
-  Placement p;
+// Sets *p from the 16 floats of m; the inverse waits for finish_placement.
+void make_placement(const float* m, Placement* p) {
   for (int r = 0; r < 3; r++)
-    for (int c = 0; c < 3; c++) p.L[c][r] = m[4 * r + c];
-  for (int c = 0; c < 3; c++) p.t[c] = m[12 + c];
-  const double(*a)[3] = p.L;
-  p.det = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
-          a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
-          a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
-  p.valid = std::isfinite(p.det) && p.det != 0.0 && std::isfinite(p.t[0]) &&
-            std::isfinite(p.t[1]) && std::isfinite(p.t[2]);
-  p.finished = false;
+    for (int c = 0; c < 3; c++) p->L[c][r] = m[4 * r + c];
+  for (int c = 0; c < 3; c++) p->t[c] = m[12 + c];
+  const double(*a)[3] = p->L;
+  p->det = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
+           a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+           a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+  // Products and sums of floats stay far inside double's range, so the sum
+  // is finite exactly when the determinant and the translation are.
+  p->valid = std::isfinite(p->det + p->t[0] + p->t[1] + p->t[2]) && p->det != 0.0;
+  p->finished = false;
   // |L v|^2 = v^T (L^T L) v is at most the largest eigenvalue of L^T L,
   // which no row sum of its absolute values falls below (Gershgorin).
-  double most = 0;
-  for (int i = 0; i < 3; i++) {
-    double row = 0;
-    for (int j = 0; j < 3; j++)
-      row += std::fabs(a[0][i] * a[0][j] + a[1][i] * a[1][j] + a[2][i] * a[2][j]);
-    most = std::max(most, row);
-  }
-  p.stretch = std::sqrt(most) * (1 + 1e-9);
-  return p;
+  double g[3][3];
+  for (int i = 0; i < 3; i++)
+    for (int j = i; j < 3; j++)
+      g[i][j] = g[j][i] = std::fabs(a[0][i] * a[0][j] + a[1][i] * a[1][j] + a[2][i] * a[2][j]);
+  double most = std::max(g[0][0] + g[0][1] + g[0][2],
+                         std::max(g[1][0] + g[1][1] + g[1][2], g[2][0] + g[2][1] + g[2][2]));
+  p->stretch = std::sqrt(most) * (1 + 1e-9);
 }
 
 void finish_placement(Placement* p) {
@@ -935,7 +934,7 @@ class Mesh : public CollisionModel3D {
  public:
   Mesh() {
     float id[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    place_ = make_placement(id);
+    make_placement(id, &place_);
     finish_placement(&place_);
   }
 
@@ -945,7 +944,7 @@ class Mesh : public CollisionModel3D {
 
   void finalize() override;
 
-  void setTransform(const float* m) override { place_ = make_placement(m); }
+  void setTransform(const float* m) override { make_placement(m, &place_); }
 
   bool collision(CollisionModel3D* other, int accuracy_depth, int max_time,
                  const float* other_transform) override;
@@ -972,7 +971,8 @@ class Mesh : public CollisionModel3D {
   }
   void set_point_from_model(const double* p);
   bool balls_apart(const Placement& pb, const Mesh& b) const;
-  bool leaf_pair(Mesh& b, const Relative& x, int32_t ra, int32_t rb);
+  bool leaf_pair(Mesh& b, const Relative& x, const Wide& w, const float* margin, int32_t ra,
+                 int32_t rb);
   bool collide(Mesh& b, const Relative& x);
   bool leaf_hit(const coldet::Ray& ray, const FloatRay& fr, int32_t ref, double s0, double s1,
                 bool closest, double* s) const;
@@ -1251,20 +1251,57 @@ bool Mesh::balls_apart(const Placement& pb, const Mesh& b) const {
   return d2 > sum * sum;
 }
 
-// Every triangle of our leaf ra against every one of the other's leaf rb,
-// the other's carried into our space in double.
-bool Mesh::leaf_pair(Mesh& b, const Relative& x, int32_t ra, int32_t rb) {
+// Which of our leaf's triangles (bit 4 i + j: ours i, the other's j) have
+// boxes that may meet the other leaf's triangles' boxes, all sixteen at
+// once in float: the other's four triangles are carried over by the
+// float R and T, and their boxes grown by margin, which bounds how far
+// that lies from the carrying in double that the exact test uses.
+inline unsigned leaf_boxes_meet(const Relative& x, const Wide& w, const float* ga,
+                                const float* gb, const float* margin) {
+  float alo[3][4], ahi[3][4];
+  F4 blo[3], bhi[3];
+  for (int i = 0; i < 3; i++) {
+    F4 p[3];
+    for (int v = 0; v < 3; v++)
+      p[v] = w.R[i][0] * load4(gb + 12 * v) + w.R[i][1] * load4(gb + 12 * v + 4) +
+             w.R[i][2] * load4(gb + 12 * v + 8) + all4(x.T[i]);
+    blo[i] = min4(p[0], min4(p[1], p[2])) - all4(margin[i]);
+    bhi[i] = max4(p[0], max4(p[1], p[2])) + all4(margin[i]);
+    F4 a0 = load4(ga + 4 * i), a1 = load4(ga + 12 + 4 * i), a2 = load4(ga + 24 + 4 * i);
+    store4(alo[i], min4(a0, min4(a1, a2)));
+    store4(ahi[i], max4(a0, max4(a1, a2)));
+  }
+  unsigned meet = 0;
+  for (int l = 0; l < 4; l++) {
+    unsigned apart = 0;
+    for (int i = 0; i < 3; i++)
+      apart |= gt4(blo[i], all4(ahi[i][l])) | gt4(all4(alo[i][l]), bhi[i]);
+    meet |= (~apart & 15u) << (4 * l);
+  }
+  return meet;
+}
+
+// Every triangle of our leaf ra against every one of the other's leaf rb
+// whose boxes may meet, the other's carried into our space in double.
+bool Mesh::leaf_pair(Mesh& b, const Relative& x, const Wide& w, const float* margin, int32_t ra,
+                     int32_t rb) {
   const int fa = leaf_first(ra), na = leaf_count(ra);
   const int fb = leaf_first(rb), nb = leaf_count(rb);
+  unsigned meet = leaf_boxes_meet(x, w, soa_.data() + (size_t)(fa >> 2) * 36,
+                                  b.soa_.data() + (size_t)(fb >> 2) * 36, margin);
+  // Only the slots the leaves use (empty ones are NaN and never meet, but
+  // a leaf's count is the rule).
+  const unsigned used_b = (1u << nb) - 1;
+  unsigned used = 0;
+  for (int i = 0; i < na; i++) used |= used_b << (4 * i);
+  meet &= used;
+  if (!meet) return false;
   double pa[kLeafMax][9];
   coldet::TriFacts facts_a[kLeafMax];
-  for (int i = 0; i < na; i++) {
-    float v[9];
-    tri_at(fa + i, v);
-    for (int k = 0; k < 9; k++) pa[i][k] = v[k];
-    coldet::triangle_box(pa[i], &facts_a[i]);  // the plane follows when needed
-  }
+  unsigned have_a = 0;
   for (int j = 0; j < nb; j++) {
+    unsigned col = (0x1111u << j) & meet;
+    if (!col) continue;
     float v[9];
     b.tri_at(fb + j, v);
     double pb[9];
@@ -1275,6 +1312,14 @@ bool Mesh::leaf_pair(Mesh& b, const Relative& x, int32_t ra, int32_t rb) {
     coldet::TriFacts fbj;
     coldet::triangle_box(pb, &fbj);
     for (int i = 0; i < na; i++) {
+      if (!(col >> (4 * i + j) & 1u)) continue;
+      if (!(have_a >> i & 1u)) {
+        float u[9];
+        tri_at(fa + i, u);
+        for (int k = 0; k < 9; k++) pa[i][k] = u[k];
+        coldet::triangle_box(pa[i], &facts_a[i]);  // the plane follows when needed
+        have_a |= 1u << i;
+      }
       coldet::TriFacts& f = facts_a[i];
       bool apart = (f.hi[0] < fbj.lo[0]) | (fbj.hi[0] < f.lo[0]) | (f.hi[1] < fbj.lo[1]) |
                    (fbj.hi[1] < f.lo[1]) | (f.hi[2] < fbj.lo[2]) | (fbj.hi[2] < f.lo[2]);
@@ -1302,6 +1347,18 @@ bool Mesh::collide(Mesh& b, const Relative& x) {
   Entry stack[3 * 2 * kMaxLevels + 8];
   Wide w;
   make_wide(x, &w);
+  // How far the other's points carried over in float may lie from the
+  // same carried over in double: each coordinate is made by three products
+  // and three sums, within 4 float units in the last place of the terms'
+  // sizes (R itself rounded from Rd by one more), |v| below b.far_; 16
+  // units are taken, plus a floor for products that underflow.
+  float margin[3];
+  for (int i = 0; i < 3; i++)
+    margin[i] = (float)(16 * 5.9604644775390625e-8 *
+                            ((std::fabs(x.Rd[i][0]) + std::fabs(x.Rd[i][1]) + std::fabs(x.Rd[i][2])) *
+                                 b.far_ +
+                             std::fabs(x.Td[i])) +
+                        1e-30);
   int sp = 0;
   stack[sp++] = {root_, b.root_, root_box_, b.root_box_};
   const float grow = x.scale;
@@ -1311,7 +1368,7 @@ bool Mesh::collide(Mesh& b, const Relative& x) {
     if (leaf_a && leaf_b) {
       if (slab_apart(x, slabs_[leaf_first(e.a) >> 2], e.bb)) continue;
       if (slab_here_apart(slab_here(x, b.slabs_[leaf_first(e.b) >> 2]), e.ba)) continue;
-      if (leaf_pair(b, x, e.a, e.b)) return true;
+      if (leaf_pair(b, x, w, margin, e.a, e.b)) return true;
       continue;
     }
     // Open the bigger box (or the only inner one), its four children
@@ -1370,7 +1427,7 @@ bool Mesh::collision(CollisionModel3D* other, int, int, const float* other_trans
   Placement given;
   Placement* pb = &b->place_;
   if (other_transform) {
-    given = make_placement(other_transform);
+    make_placement(other_transform, &given);
     pb = &given;
   }
   // Balls apart answer false whatever else holds (a placement that is not
