@@ -1338,9 +1338,13 @@ bool Mesh::leaf_pair(Mesh& b, const Relative& x, const Wide& w, const float* mar
 
 bool Mesh::collide(Mesh& b, const Relative& x) {
   if (boxes_apart_all(x, root_box_, b.root_box_)) return false;
+  // Whose leaf slab parted the pair's boxes already, when it was pushed:
+  // kOurSlab when our leaf's, kTheirSlab when the other's.
+  enum { kOurSlab = 1, kTheirSlab = 2 };
   struct Entry {
     int32_t a, b;
     Box ba, bb;
+    int slabs;
   };
   // Each step takes one entry and adds at most four, while the two depths
   // together grow by one: three more entries per level of either tree.
@@ -1360,14 +1364,16 @@ bool Mesh::collide(Mesh& b, const Relative& x) {
                              std::fabs(x.Td[i])) +
                         1e-30);
   int sp = 0;
-  stack[sp++] = {root_, b.root_, root_box_, b.root_box_};
+  stack[sp++] = {root_, b.root_, root_box_, b.root_box_, 0};
   const float grow = x.scale;
   while (sp > 0) {
     Entry e = stack[--sp];
     bool leaf_a = is_leaf(e.a), leaf_b = is_leaf(e.b);
     if (leaf_a && leaf_b) {
-      if (slab_apart(x, slabs_[leaf_first(e.a) >> 2], e.bb)) continue;
-      if (slab_here_apart(slab_here(x, b.slabs_[leaf_first(e.b) >> 2]), e.ba)) continue;
+      if (!(e.slabs & kOurSlab) && slab_apart(x, slabs_[leaf_first(e.a) >> 2], e.bb)) continue;
+      if (!(e.slabs & kTheirSlab) &&
+          slab_here_apart(slab_here(x, b.slabs_[leaf_first(e.b) >> 2]), e.ba))
+        continue;
       if (leaf_pair(b, x, w, margin, e.a, e.b)) return true;
       continue;
     }
@@ -1398,9 +1404,11 @@ bool Mesh::collide(Mesh& b, const Relative& x) {
         }
         order[j] = i;
       }
+    const int slabs = (leaf_a ? kOurSlab : 0) | (leaf_b ? kTheirSlab : 0);
     for (int k = 0; k < m; k++) {
       int i = order[k];
       Entry& s = stack[sp++];
+      s.slabs = slabs;
       if (open_a) {
         s.a = n.child[i];
         s.b = e.b;
