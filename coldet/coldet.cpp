@@ -691,11 +691,13 @@ inline unsigned leaf_candidates(const FloatRay& f, const float* soa, int first,
   __m128 U = _mm_sub_ps(_mm_mul_ps(px[2], py[1]), _mm_mul_ps(py[2], px[1]));
   __m128 V = _mm_sub_ps(_mm_mul_ps(px[0], py[2]), _mm_mul_ps(py[0], px[2]));
   __m128 W = _mm_sub_ps(_mm_mul_ps(px[1], py[0]), _mm_mul_ps(py[1], px[0]));
+  // Some edge function certainly positive: the largest is above e; all
+  // three: the smallest is. Likewise for negative. (An empty slot's NaNs
+  // make every comparison false; the caller masks it out.)
   const __m128 pe = f.pe.v, ne = f.ne.v;
-  __m128 anyp = _mm_or_ps(_mm_or_ps(_mm_cmpgt_ps(U, pe), _mm_cmpgt_ps(V, pe)), _mm_cmpgt_ps(W, pe));
-  __m128 anyn = _mm_or_ps(_mm_or_ps(_mm_cmplt_ps(U, ne), _mm_cmplt_ps(V, ne)), _mm_cmplt_ps(W, ne));
-  __m128 allp = _mm_and_ps(_mm_and_ps(_mm_cmpgt_ps(U, pe), _mm_cmpgt_ps(V, pe)), _mm_cmpgt_ps(W, pe));
-  __m128 alln = _mm_and_ps(_mm_and_ps(_mm_cmplt_ps(U, ne), _mm_cmplt_ps(V, ne)), _mm_cmplt_ps(W, ne));
+  const __m128 most = _mm_max_ps(_mm_max_ps(U, V), W), least = _mm_min_ps(_mm_min_ps(U, V), W);
+  __m128 anyp = _mm_cmpgt_ps(most, pe), anyn = _mm_cmplt_ps(least, ne);
+  __m128 allp = _mm_cmpgt_ps(least, pe), alln = _mm_cmplt_ps(most, ne);
   *inside = (unsigned)_mm_movemask_ps(_mm_or_ps(allp, alln));
   return ~(unsigned)_mm_movemask_ps(_mm_and_ps(anyp, anyn)) & 15u;
 #else
