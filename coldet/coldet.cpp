@@ -602,15 +602,14 @@ inline unsigned ray_boxes4(const Node4& n, const BoxRay4& r, F4 limit, float* en
 // nothing the double one keeps.
 inline float float_above(double s) {
   float f = (float)s;
-  if ((double)f < s) {
-    // f is +0 or positive and finite: the next float up is the next bit
-    // pattern (from the largest float, infinity).
-    uint32_t u;
-    std::memcpy(&u, &f, sizeof u);
-    u++;
-    std::memcpy(&f, &u, sizeof f);
-  }
-  return f;
+  // f is +0 or positive and finite: the next float up is the next bit
+  // pattern (from the largest float, infinity).
+  uint32_t u;
+  std::memcpy(&u, &f, sizeof u);
+  u++;
+  float up;
+  std::memcpy(&up, &u, sizeof up);
+  return (double)f < s ? up : f;
 }
 
 inline unsigned ray_boxes(const Node4& n, const BoxRay<double>& r, double* near) {
@@ -1501,7 +1500,9 @@ bool Mesh::rayCollision(const float* origin, const float* direction, bool closes
   if (root_ == kEmpty) return false;
   finish_placement(&place_);
   if (!place_.valid) return false;
-  if (!(segmin <= segmax || segmax <= segmin)) return false;  // a NaN bound
+  // A NaN bound; one branch for both orders of the bounds, which callers
+  // mix freely.
+  if (!(segmin <= segmax) & !(segmax <= segmin)) return false;
   // Into model space, two rows at a time, row 2 beside them: om = inv
   // (origin - t), dm = inv direction, each row summed from its first term
   // to its last.
