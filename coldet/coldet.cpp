@@ -735,7 +735,7 @@ struct LeafRays {
   bool ready;
 };
 
-__attribute__((noinline)) void make_leaf_rays(LeafRays* lr, double far) {
+inline void make_leaf_rays(LeafRays* lr, double far) {
   coldet::ray_axes(&lr->ray, lr->inv);
   coldet::ray_reach(&lr->ray, far);
   make_float_ray(lr->ray, &lr->fr);
