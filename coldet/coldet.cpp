@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <typeinfo>
 #include <vector>
 
@@ -131,6 +132,100 @@ inline void store4(float* p, F4 a) {
 }
 #endif
 
+// ---- two doubles at once ---------------------------------------------------
+
+#if defined(__SSE2__)
+struct D2 {
+  __m128d v;
+};
+inline D2 load2(const double* p) { return {_mm_loadu_pd(p)}; }
+inline D2 load2a(const double* p) { return {_mm_load_pd(p)}; }  // p 16-byte aligned
+// Two floats, widened.
+inline D2 load2f(const float* p) {
+  return {_mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64((const __m128i*)p)))};
+}
+inline D2 all2(double f) { return {_mm_set1_pd(f)}; }
+inline D2 lo2(D2 a) { return {_mm_unpacklo_pd(a.v, a.v)}; }  // lane 0 in both
+inline D2 hi2(D2 a) { return {_mm_unpackhi_pd(a.v, a.v)}; }  // lane 1 in both
+inline D2 operator+(D2 a, D2 b) { return {_mm_add_pd(a.v, b.v)}; }
+inline D2 operator-(D2 a, D2 b) { return {_mm_sub_pd(a.v, b.v)}; }
+inline D2 operator*(D2 a, D2 b) { return {_mm_mul_pd(a.v, b.v)}; }
+inline D2 operator/(D2 a, D2 b) { return {_mm_div_pd(a.v, b.v)}; }
+// And with a constant (not andnot): the constant can stay in memory.
+inline D2 abs2(D2 a) { return {_mm_and_pd(a.v, _mm_castsi128_pd(_mm_set1_epi64x(INT64_MAX)))}; }
+// Lane by lane: where m's lane is set a's, else b's.
+inline D2 select2(D2 m, D2 a, D2 b) {
+  return {_mm_or_pd(_mm_and_pd(m.v, a.v), _mm_andnot_pd(m.v, b.v))};
+}
+inline D2 eq2(D2 a, D2 b) { return {_mm_cmpeq_pd(a.v, b.v)}; }
+inline unsigned lt2(D2 a, D2 b) { return (unsigned)_mm_movemask_pd(_mm_cmplt_pd(a.v, b.v)); }
+inline unsigned mask2(D2 m) { return (unsigned)_mm_movemask_pd(m.v); }
+inline void store2(double* p, D2 a) { _mm_storeu_pd(p, a.v); }
+inline void store1(double* p, D2 a) { _mm_store_sd(p, a.v); }  // lane 0
+inline double first2(D2 a) { return _mm_cvtsd_f64(a.v); }
+// The two pairs' lanes narrowed to floats, side by side: a0, a1, b0, b1.
+inline F4 floats4(D2 a, D2 b) { return {_mm_movelh_ps(_mm_cvtpd_ps(a.v), _mm_cvtpd_ps(b.v))}; }
+template <int i>
+inline F4 lane4(F4 a) {
+  return {_mm_shuffle_ps(a.v, a.v, i * 0x55)};
+}
+// Masks of four lanes: all ones where true.
+inline F4 ltmask4(F4 a, F4 b) { return {_mm_cmplt_ps(a.v, b.v)}; }
+inline unsigned mask4(F4 m) { return (unsigned)_mm_movemask_ps(m.v); }
+inline F4 select4(F4 m, F4 a, F4 b) { return {_mm_or_ps(_mm_and_ps(m.v, a.v), _mm_andnot_ps(m.v, b.v))}; }
+#else
+struct D2 {
+  double v[2];
+};
+inline D2 load2(const double* p) { return {{p[0], p[1]}}; }
+inline D2 load2a(const double* p) { return {{p[0], p[1]}}; }
+inline D2 load2f(const float* p) { return {{p[0], p[1]}}; }
+inline D2 all2(double f) { return {{f, f}}; }
+inline D2 lo2(D2 a) { return {{a.v[0], a.v[0]}}; }
+inline D2 hi2(D2 a) { return {{a.v[1], a.v[1]}}; }
+inline D2 operator+(D2 a, D2 b) { return {{a.v[0] + b.v[0], a.v[1] + b.v[1]}}; }
+inline D2 operator-(D2 a, D2 b) { return {{a.v[0] - b.v[0], a.v[1] - b.v[1]}}; }
+inline D2 operator*(D2 a, D2 b) { return {{a.v[0] * b.v[0], a.v[1] * b.v[1]}}; }
+inline D2 operator/(D2 a, D2 b) { return {{a.v[0] / b.v[0], a.v[1] / b.v[1]}}; }
+inline D2 abs2(D2 a) { return {{std::fabs(a.v[0]), std::fabs(a.v[1])}}; }
+// Masks hold 1 or 0 per lane here.
+inline D2 select2(D2 m, D2 a, D2 b) {
+  return {{m.v[0] != 0 ? a.v[0] : b.v[0], m.v[1] != 0 ? a.v[1] : b.v[1]}};
+}
+inline D2 eq2(D2 a, D2 b) { return {{(double)(a.v[0] == b.v[0]), (double)(a.v[1] == b.v[1])}}; }
+inline unsigned lt2(D2 a, D2 b) {
+  return (unsigned)(a.v[0] < b.v[0]) | (unsigned)(a.v[1] < b.v[1]) << 1;
+}
+inline unsigned mask2(D2 m) { return (unsigned)(m.v[0] != 0) | (unsigned)(m.v[1] != 0) << 1; }
+inline void store2(double* p, D2 a) {
+  p[0] = a.v[0];
+  p[1] = a.v[1];
+}
+inline void store1(double* p, D2 a) { p[0] = a.v[0]; }
+inline double first2(D2 a) { return a.v[0]; }
+inline F4 floats4(D2 a, D2 b) { return {{(float)a.v[0], (float)a.v[1], (float)b.v[0], (float)b.v[1]}}; }
+template <int i>
+inline F4 lane4(F4 a) {
+  return all4(a.v[i]);
+}
+// Masks hold 1 or 0 per lane here.
+inline F4 ltmask4(F4 a, F4 b) {
+  F4 m;
+  for (int i = 0; i < 4; i++) m.v[i] = (float)(a.v[i] < b.v[i]);
+  return m;
+}
+inline unsigned mask4(F4 m) {
+  unsigned r = 0;
+  for (int i = 0; i < 4; i++) r |= (unsigned)(m.v[i] != 0) << i;
+  return r;
+}
+inline F4 select4(F4 m, F4 a, F4 b) {
+  F4 r;
+  for (int i = 0; i < 4; i++) r.v[i] = m.v[i] != 0 ? a.v[i] : b.v[i];
+  return r;
+}
+#endif
+
 // Bit i set: child i of the node exists.
 inline unsigned children_of(const Node4& n) {
   return (unsigned)(n.child[0] != kEmpty) | (unsigned)(n.child[1] != kEmpty) << 1 |
@@ -147,6 +242,9 @@ struct Placement {
   double L[3][3];
   double t[3];
   double inv[3][3];
+  // The inverse's columns, padded to four: column j's rows 0, 1 and row
+  // 2 each load as one pair, for carrying rays into model space.
+  alignas(16) double inv_col[3][4];
   double det;
   double stretch;
   bool valid;
@@ -193,8 +291,11 @@ void finish_placement(Placement* p) {
   p->inv[2][1] = (a[0][1] * a[2][0] - a[0][0] * a[2][1]) * k;
   p->inv[2][2] = (a[0][0] * a[1][1] - a[0][1] * a[1][0]) * k;
   for (int r = 0; r < 3; r++)
-    for (int c = 0; c < 3; c++)
+    for (int c = 0; c < 3; c++) {
       if (!std::isfinite(p->inv[r][c])) p->valid = false;
+      p->inv_col[c][r] = p->inv[r][c];
+    }
+  for (int c = 0; c < 3; c++) p->inv_col[c][3] = 0.0;
 }
 
 // The other mesh's model space seen from ours: x = R * p + T. C holds the
@@ -545,36 +646,56 @@ inline T nearest_abs(T lo, T hi) {
 // bound holds.
 struct BoxRay4 {
   F4 inv[3], onear[3], ofar[3], s0;
-  int near[3], far[3];
+  const int* rows;  // near rows of axes 0, 1, 2, then their far rows
 };
 
-// inv[i] is 1.0 / dm[i] (anything where dm[i] is zero).
-inline void make_box_ray4(const double* om, const double* dm, const double* invd, double far,
-                          float s0, BoxRay4* x) {
-  for (int i = 0; i < 3; i++) {
-    double grow = 16 * 5.96e-8 * (std::fabs(om[i]) + far) + 1e-30;
-    float olo = (float)(om[i] + grow), ohi = (float)(om[i] - grow);
-    float inv = (float)(dm[i] == 0.0 ? 1e30 : invd[i]);
-    bool back = inv < 0;
-    x->inv[i] = all4(inv);
-    x->near[i] = (back ? 3 + i : i) * 4;
-    x->far[i] = (back ? i : 3 + i) * 4;
-    x->onear[i] = all4(back ? ohi : olo);
-    x->ofar[i] = all4(back ? olo : ohi);
-  }
+// The rows' offsets by which way the ray runs on each axis (bit i set:
+// backwards on axis i, so it meets the high end first).
+const int kRayRows[8][6] = {
+    {0, 4, 8, 12, 16, 20}, {12, 4, 8, 0, 16, 20}, {0, 16, 8, 12, 4, 20}, {12, 16, 8, 0, 4, 20},
+    {0, 4, 20, 12, 16, 8}, {12, 4, 20, 0, 16, 8}, {0, 16, 20, 12, 4, 8}, {12, 16, 20, 0, 4, 8}};
+
+// A ray in model space as pairs of doubles: axes 0 and 1 in the first
+// pair, axis 2 in lane 0 of the second. inv is 1.0 / d where d is not
+// zero (1 where it is), z all ones where d is zero.
+struct RayPairs {
+  D2 o01, o2, d01, d2, inv01, inv2, z01, z2;
+};
+
+// The box ray for a walk along d, or along -d when back is set. A zero
+// direction component gets the inverse 1e30 either way.
+inline void make_box_ray4(const RayPairs& p, double far, float s0, bool back, BoxRay4* x) {
+  const D2 k = all2(16 * 5.96e-8), tiny = all2(1e-30), fa = all2(far), huge = all2(1e30);
+  const D2 g01 = k * (abs2(p.o01) + fa) + tiny, g2 = k * (abs2(p.o2) + fa) + tiny;
+  const F4 olo = floats4(p.o01 + g01, p.o2 + g2), ohi = floats4(p.o01 - g01, p.o2 - g2);
+  const D2 sign = all2(back ? -1.0 : 1.0);  // turns the inverse exactly
+  const F4 inv = floats4(select2(p.z01, huge, p.inv01 * sign), select2(p.z2, huge, p.inv2 * sign));
+  const F4 neg = ltmask4(inv, all4(0.0f));
+  const F4 onear = select4(neg, ohi, olo), ofar = select4(neg, olo, ohi);
+  x->inv[0] = lane4<0>(inv);
+  x->inv[1] = lane4<1>(inv);
+  x->inv[2] = lane4<2>(inv);
+  x->onear[0] = lane4<0>(onear);
+  x->onear[1] = lane4<1>(onear);
+  x->onear[2] = lane4<2>(onear);
+  x->ofar[0] = lane4<0>(ofar);
+  x->ofar[1] = lane4<1>(ofar);
+  x->ofar[2] = lane4<2>(ofar);
   x->s0 = all4(s0);
+  x->rows = kRayRows[mask4(neg) & 7u];
 }
 
 // Which of the node's four children the forward ray enters before limit
 // (bit i), and where it enters each (enter[i]).
 inline unsigned ray_boxes4(const Node4& n, const BoxRay4& r, F4 limit, float* enter) {
   const float* b = &n.box[0][0];
-  F4 in0 = (load4(b + r.near[0]) - r.onear[0]) * r.inv[0];
-  F4 in1 = (load4(b + r.near[1]) - r.onear[1]) * r.inv[1];
-  F4 in2 = (load4(b + r.near[2]) - r.onear[2]) * r.inv[2];
-  F4 out0 = (load4(b + r.far[0]) - r.ofar[0]) * r.inv[0];
-  F4 out1 = (load4(b + r.far[1]) - r.ofar[1]) * r.inv[1];
-  F4 out2 = (load4(b + r.far[2]) - r.ofar[2]) * r.inv[2];
+  const int* rows = r.rows;
+  F4 in0 = (load4(b + rows[0]) - r.onear[0]) * r.inv[0];
+  F4 in1 = (load4(b + rows[1]) - r.onear[1]) * r.inv[1];
+  F4 in2 = (load4(b + rows[2]) - r.onear[2]) * r.inv[2];
+  F4 out0 = (load4(b + rows[3]) - r.ofar[0]) * r.inv[0];
+  F4 out1 = (load4(b + rows[4]) - r.ofar[1]) * r.inv[1];
+  F4 out2 = (load4(b + rows[5]) - r.ofar[2]) * r.inv[2];
   F4 in = max4(max4(in0, r.s0), max4(in1, in2));
   F4 out = min4(min4(out0, limit), min4(out1, out2));
   store4(enter, in);
@@ -585,8 +706,14 @@ inline unsigned ray_boxes4(const Node4& n, const BoxRay4& r, F4 limit, float* en
 // nothing the double one keeps.
 inline float float_above(double s) {
   float f = (float)s;
-  if ((double)f < s) f = std::nextafter(f, INFINITY);
-  return f;
+  // f is +0 or positive and finite: the next float up is the next bit
+  // pattern (from the largest float, infinity).
+  uint32_t u;
+  std::memcpy(&u, &f, sizeof u);
+  u++;
+  float up;
+  std::memcpy(&up, &u, sizeof up);
+  return (double)f < s ? up : f;
 }
 
 inline unsigned ray_boxes(const Node4& n, const BoxRay<double>& r, double* near) {
@@ -622,33 +749,28 @@ inline unsigned ray_boxes(const Node4& n, const BoxRay<double>& r, double* near)
 // of the bound itself, plus a floor for products that underflow. The
 // look is only used where Mx My stays far from float's range.
 struct FloatRay {
-  float o[3], sx, sy, e;
-  int X, Y, Z;
+  F4 ox, oy, oz, sx, sy, pe, ne;  // in all four lanes; pe = e, ne = -e
+  int X, Y, Z;  // row offsets of the axes kx, ky, kz in a group (4 each)
   bool on;
-  F4 ox, oy, oz, sx4, sy4, pe, ne;  // the same in all four lanes
 };
 
 void make_float_ray(const coldet::Ray& r, FloatRay* f) {
-  for (int c = 0; c < 3; c++) f->o[c] = (float)r.o[c];
-  f->sx = (float)r.sx;
-  f->sy = (float)r.sy;
-  f->X = r.kx;
-  f->Y = r.ky;
-  f->Z = r.kz;
-  double mx = r.w[r.kx] + std::fabs(r.sx) * r.w[r.kz];
-  double my = r.w[r.ky] + std::fabs(r.sy) * r.w[r.kz];
+  f->X = 4 * r.kx;
+  f->Y = 4 * r.ky;
+  f->Z = 4 * r.kz;
+  f->ox = all4((float)r.o[r.kx]);
+  f->oy = all4((float)r.o[r.ky]);
+  f->oz = all4((float)r.o[r.kz]);
+  f->sx = all4((float)r.sx);
+  f->sy = all4((float)r.sy);
+  const double mx = r.mx, my = r.my;
   // A product that underflows adds up to 2^-149 to a coordinate, which the
   // edge functions multiply by the other axis' size: the floor covers it.
   double e = 1.05 * 32 * 5.9604644775390625e-8 * mx * my + 1e-43 * (mx + my + 1);
-  f->on = mx < 1e15 && my < 1e15;
-  f->e = (float)(e * (1 + 1e-6));
-  f->ox = all4(f->o[f->X]);
-  f->oy = all4(f->o[f->Y]);
-  f->oz = all4(f->o[f->Z]);
-  f->sx4 = all4(f->sx);
-  f->sy4 = all4(f->sy);
-  f->pe = all4(f->e);
-  f->ne = all4(-f->e);
+  f->on = (mx < 1e15) & (my < 1e15);
+  float ef = (float)(e * (1 + 1e-6));
+  f->pe = all4(ef);
+  f->ne = all4(-ef);
 }
 
 // Bit i set: triangle (slot) first + i may be hit (i < 4); first is the
@@ -659,9 +781,9 @@ void make_float_ray(const coldet::Ray& r, FloatRay* f) {
 inline unsigned leaf_candidates(const FloatRay& f, const float* soa, int first,
                                 unsigned* inside) {
   const float* p = soa + (size_t)(first >> 2) * 36;
-  const size_t X = 4 * f.X, Y = 4 * f.Y, Z = 4 * f.Z, s3 = 12;
+  const size_t X = f.X, Y = f.Y, Z = f.Z, s3 = 12;
 #if defined(__SSE2__)
-  const __m128 ox = f.ox.v, oy = f.oy.v, oz = f.oz.v, sx = f.sx4.v, sy = f.sy4.v;
+  const __m128 ox = f.ox.v, oy = f.oy.v, oz = f.oz.v, sx = f.sx.v, sy = f.sy.v;
   __m128 px[3], py[3];
   for (int v = 0; v < 3; v++) {
     const float* q = p + v * s3;
@@ -672,11 +794,13 @@ inline unsigned leaf_candidates(const FloatRay& f, const float* soa, int first,
   __m128 U = _mm_sub_ps(_mm_mul_ps(px[2], py[1]), _mm_mul_ps(py[2], px[1]));
   __m128 V = _mm_sub_ps(_mm_mul_ps(px[0], py[2]), _mm_mul_ps(py[0], px[2]));
   __m128 W = _mm_sub_ps(_mm_mul_ps(px[1], py[0]), _mm_mul_ps(py[1], px[0]));
+  // Some edge function certainly positive: the largest is above e; all
+  // three: the smallest is. Likewise for negative. (An empty slot's NaNs
+  // make every comparison false; the caller masks it out.)
   const __m128 pe = f.pe.v, ne = f.ne.v;
-  __m128 anyp = _mm_or_ps(_mm_or_ps(_mm_cmpgt_ps(U, pe), _mm_cmpgt_ps(V, pe)), _mm_cmpgt_ps(W, pe));
-  __m128 anyn = _mm_or_ps(_mm_or_ps(_mm_cmplt_ps(U, ne), _mm_cmplt_ps(V, ne)), _mm_cmplt_ps(W, ne));
-  __m128 allp = _mm_and_ps(_mm_and_ps(_mm_cmpgt_ps(U, pe), _mm_cmpgt_ps(V, pe)), _mm_cmpgt_ps(W, pe));
-  __m128 alln = _mm_and_ps(_mm_and_ps(_mm_cmplt_ps(U, ne), _mm_cmplt_ps(V, ne)), _mm_cmplt_ps(W, ne));
+  const __m128 most = _mm_max_ps(_mm_max_ps(U, V), W), least = _mm_min_ps(_mm_min_ps(U, V), W);
+  __m128 anyp = _mm_cmpgt_ps(most, pe), anyn = _mm_cmplt_ps(least, ne);
+  __m128 allp = _mm_cmpgt_ps(least, pe), alln = _mm_cmplt_ps(most, ne);
   *inside = (unsigned)_mm_movemask_ps(_mm_or_ps(allp, alln));
   return ~(unsigned)_mm_movemask_ps(_mm_and_ps(anyp, anyn)) & 15u;
 #else
@@ -686,22 +810,49 @@ inline unsigned leaf_candidates(const FloatRay& f, const float* soa, int first,
     float px[3], py[3];
     for (int v = 0; v < 3; v++) {
       const float* q = p + v * s3 + i;
-      float z = q[Z] - f.o[f.Z];
-      px[v] = (q[X] - f.o[f.X]) - f.sx * z;
-      py[v] = (q[Y] - f.o[f.Y]) - f.sy * z;
+      float z = q[Z] - f.oz.v[0];
+      px[v] = (q[X] - f.ox.v[0]) - f.sx.v[0] * z;
+      py[v] = (q[Y] - f.oy.v[0]) - f.sy.v[0] * z;
     }
     float U = px[2] * py[1] - py[2] * px[1];
     float V = px[0] * py[2] - py[0] * px[2];
     float W = px[1] * py[0] - py[1] * px[0];
-    bool anyp = U > f.e || V > f.e || W > f.e;
-    bool anyn = U < -f.e || V < -f.e || W < -f.e;
+    const float e = f.pe.v[0];
+    bool anyp = U > e || V > e || W > e;
+    bool anyn = U < -e || V < -e || W < -e;
     if (!(anyp && anyn)) keep |= 1u << i;
-    bool allp = U > f.e && V > f.e && W > f.e;
-    bool alln = U < -f.e && V < -f.e && W < -f.e;
+    bool allp = U > e && V > e && W > e;
+    bool alln = U < -e && V < -e && W < -e;
     if (allp || alln) *inside |= 1u << i;
   }
   return keep;
 #endif
+}
+
+// The ray's forms for the leaves, made when a walk first reaches a leaf
+// (a missing ray often never does): ray.o and ray.d are set from the
+// start, inv[k] = 1.0 / ray.d[k] where ray.d[k] is not zero.
+struct LeafRays {
+  coldet::Ray ray;
+  FloatRay fr;
+  double inv[3];
+  bool ready;
+};
+
+inline void make_leaf_rays(LeafRays* lr, double far) {
+  coldet::ray_axes(&lr->ray, lr->inv);
+  coldet::ray_reach(&lr->ray, far);
+  make_float_ray(lr->ray, &lr->fr);
+  lr->ready = true;
+}
+
+// The same ray, running the other way: only the direction and its inverse
+// turn (exactly); axes, shears and bounds stay.
+inline void turn_around(LeafRays* lr) {
+  for (int c = 0; c < 3; c++) {
+    lr->ray.d[c] = -lr->ray.d[c];
+    lr->inv[c] = -lr->inv[c];
+  }
 }
 
 // ---- building the tree -------------------------------------------------------
@@ -979,10 +1130,10 @@ class Mesh : public CollisionModel3D {
   template <typename R, typename T>
   bool walk_ray(const R& br, const double* om, const double* dm, double s0, double s1,
                 bool closest, double* best_s) const;
-  bool walk_forward(const double* om, const double* dm, const double* invd, double s0,
-                    double s1, bool closest, double* best_s) const;
-  bool ray_float(const double* om, const double* dm, const double* invd, double s0, double s1,
-                 bool closest, double* best_s) const;
+  bool walk_forward(LeafRays& lr, const BoxRay4& br, double s0, double s1, bool closest,
+                    double* best_s) const;
+  bool ray_float(const RayPairs& p, LeafRays& lr, double s0, double s1, bool closest,
+                 double* best_s) const;
 
   // Triangles added since the last finalize, nine floats each, in blocks
   // of kBlockTris.
@@ -1460,13 +1611,14 @@ __attribute__((always_inline)) inline bool Mesh::leaf_hit(const coldet::Ray& ray
   unsigned keep = fr.on ? leaf_candidates(fr, soa_.data(), first, &inside) : 15u;
   keep &= (1u << count) - 1;
   bool found = false;
-  for (int i = first; keep; i++, keep >>= 1, inside >>= 1) {
+  const float* group = &soa_[(size_t)(first >> 2) * 36];
+  for (int i = 0; keep; i++, keep >>= 1, inside >>= 1) {
     if (!(keep & 1u)) continue;
-    float t[9];
-    tri_at(i, t);
+    // The triangle read in place, lane i of the group's rows.
+    const float* t = group + i;
     double h;
-    bool hit = inside & 1u ? coldet::ray_crossing(ray, t, s0, s1, &h)
-                           : coldet::ray_triangle(ray, t, s0, s1, &h);
+    bool hit = inside & 1u ? coldet::ray_crossing<4>(ray, t, s0, s1, &h)
+                           : coldet::ray_triangle<4>(ray, t, s0, s1, &h);
     if (!hit || (found && std::fabs(h) >= std::fabs(*s))) continue;
     found = true;
     *s = h;
@@ -1555,20 +1707,10 @@ bool Mesh::walk_ray(const R& br, const double* om, const double* dm, double s0, 
 // s0 >= 0 to s1. The nearest child is taken next without going through
 // the stack, the others wait there with the s where the ray enters them,
 // the farthest deepest; once a hit is found the far end of every box test
-// shrinks to it.
-bool Mesh::walk_forward(const double* om, const double* dm, const double* invd, double s0,
-                        double s1, bool closest, double* best_s) const {
-  // invd[i] is 1.0 / dm[i] where dm[i] is not zero, for the boxes and the
-  // exact ray; the ray's forms for the leaves are made before the walk, so
-  // their work overlaps the first box steps (nearly every ray reaches a
-  // leaf).
-  BoxRay4 br;
-  make_box_ray4(om, dm, invd, far_, (float)s0, &br);
-  coldet::Ray ray;
-  FloatRay fr;
-  coldet::ray_prepare(om, dm, invd, &ray);
-  coldet::ray_reach(&ray, far_);
-  make_float_ray(ray, &fr);
+// shrinks to it. ray is readied by ray_reach, fr made from it, br made for
+// the same direction and s0.
+bool Mesh::walk_forward(LeafRays& lr, const BoxRay4& br, double s0, double s1, bool closest,
+                        double* best_s) const {
   bool found = false;
   float limit_f = float_above(s1);
   F4 limit = all4(limit_f);
@@ -1619,14 +1761,13 @@ bool Mesh::walk_forward(const double* om, const double* dm, const double* invd, 
         continue;
       }
     } else {
+      if (!lr.ready) make_leaf_rays(&lr, far_);
       double s;
-      if (leaf_hit(ray, fr, ref, s0, s1, closest, &s)) {
+      if (leaf_hit(lr.ray, lr.fr, ref, s0, s1, closest, &s)) {
         found = true;
         *best_s = s;
         if (!closest) return true;
         s1 = s;  // only nearer hits from here on
-      }
-      if (found) {
         limit_f = float_above(s1);
         limit = all4(limit_f);
       }
@@ -1642,26 +1783,35 @@ bool Mesh::walk_forward(const double* om, const double* dm, const double* invd, 
 
 // Any segment in float: split where it holds s = 0 into two forward
 // walks, the part behind the origin with the direction turned around
-// (exactly, by its sign; s turns with it).
-bool Mesh::ray_float(const double* om, const double* dm, const double* invd, double s0,
-                     double s1, bool closest, double* best_s) const {
-  if (s0 >= 0) return walk_forward(om, dm, invd, s0, s1, closest, best_s);
-  // Turning the sign turns each quotient's sign, exactly.
-  const double back[3] = {-dm[0], -dm[1], -dm[2]};
-  const double iback[3] = {-invd[0], -invd[1], -invd[2]};
+// (exactly, by its sign; s turns with it). The ray's forms for the leaves
+// serve both: turning the direction keeps its axes, shears and bounds,
+// only ray.d turns.
+__attribute__((always_inline)) inline bool Mesh::ray_float(const RayPairs& p, LeafRays& lr,
+                                                          double s0, double s1, bool closest,
+                                                          double* best_s) const {
+  BoxRay4 br;
+  if (s0 >= 0) {
+    make_box_ray4(p, far_, (float)s0, false, &br);
+    return walk_forward(lr, br, s0, s1, closest, best_s);
+  }
   double s;
   if (s1 <= 0) {
-    if (!walk_forward(om, back, iback, -s1, -s0, closest, &s)) return false;
+    turn_around(&lr);
+    make_box_ray4(p, far_, (float)-s1, true, &br);
+    if (!walk_forward(lr, br, -s1, -s0, closest, &s)) return false;
     *best_s = -s;
     return true;
   }
   double ahead;
-  bool found = walk_forward(om, dm, invd, 0.0, s1, closest, &ahead);
+  make_box_ray4(p, far_, 0.0f, false, &br);
+  bool found = walk_forward(lr, br, 0.0, s1, closest, &ahead);
   if (found && (!closest || ahead == 0.0)) {
     *best_s = ahead;
     return true;
   }
-  if (walk_forward(om, back, iback, 0.0, found ? std::min(-s0, ahead) : -s0, closest, &s) &&
+  turn_around(&lr);
+  make_box_ray4(p, far_, 0.0f, true, &br);
+  if (walk_forward(lr, br, 0.0, found ? std::min(-s0, ahead) : -s0, closest, &s) &&
       (!found || s < ahead)) {
     *best_s = -s;
     return true;
@@ -1676,45 +1826,64 @@ bool Mesh::rayCollision(const float* origin, const float* direction, bool closes
   if (root_ == kEmpty) return false;
   finish_placement(&place_);
   if (!place_.valid) return false;
-  if (!(segmin <= segmax || segmax <= segmin)) return false;  // a NaN bound
-  double om[3], dm[3];
-  double rel[3] = {origin[0] - place_.t[0], origin[1] - place_.t[1], origin[2] - place_.t[2]};
-  for (int i = 0; i < 3; i++) {
-    om[i] = place_.inv[i][0] * rel[0] + place_.inv[i][1] * rel[1] + place_.inv[i][2] * rel[2];
-    dm[i] = place_.inv[i][0] * direction[0] + place_.inv[i][1] * direction[1] +
-            place_.inv[i][2] * direction[2];
-  }
-  // The three divisions the walk needs, made here so that one sum tells
-  // the common ray: the magnitudes of origin, direction and inverse all
-  // stay below 1e30 (so a nonzero direction component is above 1e-30) when
-  // their sum does, and a NaN or infinity fails it. Only the rare other
-  // rays look again.
-  double invd[3];
-  for (int i = 0; i < 3; i++) invd[i] = 1.0 / (dm[i] == 0.0 ? 1.0 : dm[i]);
-  double size = 0;
-  for (int i = 0; i < 3; i++) size += std::fabs(om[i]) + std::fabs(dm[i]) + std::fabs(invd[i]);
-  const bool small = size < 1e30;
+  // A NaN bound; one branch for both orders of the bounds, which callers
+  // mix freely.
+  if (!(segmin <= segmax) & !(segmax <= segmin)) return false;
+  // Into model space, two rows at a time, row 2 beside them: om = inv
+  // (origin - t), dm = inv direction, each row summed from its first term
+  // to its last.
+  RayPairs p;
+  const double(*ic)[4] = place_.inv_col;
+  const D2 r01 = load2f(origin) - load2(place_.t), r2 = all2(origin[2]) - all2(place_.t[2]);
+  const D2 v01 = load2f(direction), v2 = all2(direction[2]);
+  p.o01 = load2a(ic[0]) * lo2(r01) + load2a(ic[1]) * hi2(r01) + load2a(ic[2]) * r2;
+  p.o2 = load2a(ic[0] + 2) * lo2(r01) + load2a(ic[1] + 2) * hi2(r01) + load2a(ic[2] + 2) * r2;
+  p.d01 = load2a(ic[0]) * lo2(v01) + load2a(ic[1]) * hi2(v01) + load2a(ic[2]) * v2;
+  p.d2 = load2a(ic[0] + 2) * lo2(v01) + load2a(ic[1] + 2) * hi2(v01) + load2a(ic[2] + 2) * v2;
+  // The three divisions the walk needs, made here so that one sum per
+  // axis tells the common ray: the magnitudes of origin, direction and
+  // inverse all stay below 1e30 (so a nonzero direction component is
+  // above 1e-30) when their sums do, and a NaN or infinity fails it. Only
+  // the rare other rays look again. A zero component divides 1 instead.
+  const D2 zero = all2(0.0), one = all2(1.0), big = all2(1e30);
+  p.z01 = eq2(p.d01, zero);
+  p.z2 = eq2(p.d2, zero);
+  p.inv01 = one / select2(p.z01, one, p.d01);
+  p.inv2 = one / select2(p.z2, one, p.d2);
+  const bool small = ((lt2(abs2(p.o01) + abs2(p.d01) + abs2(p.inv01), big) & 3u) == 3u) &
+                     (lt2(abs2(p.o2) + abs2(p.d2) + abs2(p.inv2), big) & 1u);
+  LeafRays lr;
+  coldet::Ray& ray = lr.ray;
+  store2(ray.o, p.o01);
+  store1(ray.o + 2, p.o2);
+  store2(ray.d, p.d01);
+  store1(ray.d + 2, p.d2);
+  lr.ready = false;
   if (!small)
     for (int i = 0; i < 3; i++)
-      if (!std::isfinite(om[i]) || !std::isfinite(dm[i])) return false;
-  if ((dm[0] == 0.0) & (dm[1] == 0.0) & (dm[2] == 0.0)) return false;
+      if (!std::isfinite(ray.o[i]) || !std::isfinite(ray.d[i])) return false;
+  if ((mask2(p.z01) == 3u) & (mask2(p.z2) & 1u)) return false;  // no direction
   const double s0 = std::min(segmin, segmax), s1 = std::max(segmin, segmax);
   double best_s;
   bool found;
   if (small && far_ < 1e30) {
-    found = ray_float(om, dm, invd, s0, s1, closest, &best_s);
+    store2(lr.inv, p.inv01);
+    store1(lr.inv + 2, p.inv2);
+    found = ray_float(p, lr, s0, s1, closest, &best_s);
   } else {
     BoxRay<double> br;
-    make_box_ray(om, dm, far_, &br);
+    make_box_ray(ray.o, ray.d, far_, &br);
     br.s0 = s0;
     br.s1 = s1;
-    found = walk_ray<BoxRay<double>, double>(br, om, dm, s0, s1, closest, &best_s);
+    found = walk_ray<BoxRay<double>, double>(br, ray.o, ray.d, s0, s1, closest, &best_s);
   }
   if (!found) return false;
-  for (int c = 0; c < 3; c++) {
-    point_model_[c] = om[c] + (double)best_s * dm[c];
-    point_world_[c] = (double)origin[c] + (double)best_s * direction[c];
-  }
+  // The point from the direction as given (the walk may have turned ray.d).
+  const D2 s = all2(best_s);
+  store2(point_model_, p.o01 + s * p.d01);
+  store1(point_model_ + 2, p.o2 + s * p.d2);
+  store2(point_world_, load2f(origin) + s * v01);
+  store1(point_world_ + 2, all2(origin[2]) + s * v2);
   have_point_ = true;
   return true;
 }

@@ -80,26 +80,38 @@ struct Ray {
   double o[3], d[3];
   int kx, ky, kz;
   double sx, sy;  // shear: d[kx] / d[kz], d[ky] / d[kz] (within 2 eps)
-  // Set by ray_reach: one rounding bound for every edge function of every
-  // triangle within the reach.
+  // Set by ray_reach: the size bounds of the sheared coordinates on axes
+  // kx and ky of any point within the reach, and from them one rounding
+  // bound for every edge function of every triangle there.
+  double mx, my;
   double eedge;
-  double w[3];  // bound on |p - o| per axis for any point p within the reach
 };
-// d must not be zero. inv, when given, holds 1.0 / d[k] for the axis of
-// the largest |d[k]| at least (the same division, made once elsewhere).
+// Picks the ray's axes and shears from its direction r->d, which must not
+// be zero. inv, when given, holds 1.0 / d[k] for the axis of the largest
+// |d[k]| at least (the same division, made once elsewhere).
+inline void ray_axes(Ray* r, const double* inv) {
+  const double* d = r->d;
+  // The axis of the largest |d[k]| (the first of equal ones), picked
+  // without branches: ray directions follow no pattern a branch could
+  // learn. The next axes round from it come from a table.
+  static const int kNext[4] = {1, 2, 0, 1};
+  double ax = std::fabs(d[0]), ay = std::fabs(d[1]), az = std::fabs(d[2]);
+  int b0 = ay > ax, b1 = az > (ax >= ay ? ax : ay);
+  const int kz = (b0 & ~b1) | b1 << 1;
+  r->kz = kz;
+  r->kx = kNext[kz];
+  r->ky = kNext[kz + 1];
+  // One division: each shear is then within 2 eps of d[kx] / d[kz].
+  double k = inv ? inv[kz] : 1.0 / d[kz];
+  r->sx = d[r->kx] * k;
+  r->sy = d[r->ky] * k;
+}
 inline void ray_prepare(const double* o, const double* d, const double* inv, Ray* r) {
   for (int c = 0; c < 3; c++) {
     r->o[c] = o[c];
     r->d[c] = d[c];
   }
-  double ax = std::fabs(d[0]), ay = std::fabs(d[1]), az = std::fabs(d[2]);
-  r->kz = (ax >= ay && ax >= az) ? 0 : (ay >= az ? 1 : 2);
-  r->kx = r->kz == 2 ? 0 : r->kz + 1;
-  r->ky = r->kz == 0 ? 2 : r->kz - 1;
-  // One division: each shear is then within 2 eps of d[kx] / d[kz].
-  double k = inv ? inv[r->kz] : 1.0 / d[r->kz];
-  r->sx = d[r->kx] * k;
-  r->sy = d[r->ky] * k;
+  ray_axes(r, inv);
 }
 inline void ray_prepare(const double* o, const double* d, Ray* r) { ray_prepare(o, d, 0, r); }
 
@@ -140,9 +152,14 @@ const double kUnderflowFloor = 1e-290;
 // triangle within the reach: kEdgeErr 2 Mx My bounds its rounding, one
 // comparison per edge, no sizes to add up per triangle.
 inline void ray_reach(Ray* r, double far) {
-  for (int c = 0; c < 3; c++) r->w[c] = (far + std::fabs(r->o[c])) * (1 + 1e-12);
-  double mx = r->w[r->kx] + std::fabs(r->sx) * r->w[r->kz];
-  double my = r->w[r->ky] + std::fabs(r->sy) * r->w[r->kz];
+  // |p[c] - o[c]| <= far + |o[c]|, grown a hair for the sum's rounding.
+  const double g = 1 + 1e-12;
+  double wx = (far + std::fabs(r->o[r->kx])) * g, wy = (far + std::fabs(r->o[r->ky])) * g;
+  double wz = (far + std::fabs(r->o[r->kz])) * g;
+  double mx = wx + std::fabs(r->sx) * wz;
+  double my = wy + std::fabs(r->sy) * wz;
+  r->mx = mx;
+  r->my = my;
   // A product that underflows adds up to 2^-1074 to a sheared coordinate,
   // which the edge function multiplies by the other axis' size.
   r->eedge = kBoundGrow * kEdgeErr * 2 * mx * my + 1e-300 * (mx + my) + kUnderflowFloor;
@@ -161,16 +178,31 @@ int ray_plane_exact(const Ray& r, const float* t, double s0, bool den_only);
 // on a touch writes the s nearest 0 (rounded) and returns true.
 bool ray_in_plane(const Ray& r, const float* t, double s0, double s1, double* s);
 
+// The triangle tests below read a triangle's nine floats S apart: point v's
+// coordinate c at t[S * (3 * v + c)]. S = 1 is nine floats in a row; the
+// meshes keep theirs in groups of four side by side (S = 4), read where
+// they lie. The exact evaluations take nine in a row: gathered for them.
+template <int S>
+inline const float* tri_row(const float* t, float* buf) {
+  if (S == 1) return t;
+  for (int k = 0; k < 9; k++) buf[k] = t[S * k];
+  return buf;
+}
+
 // Sign of (s - s0) for the plane crossing s = num / den, exactly, times the
 // sign of den; num and den come from the double evaluation with the error
 // bounds e_num, e_den.
+template <int S>
 inline int ray_side_of(const Ray& r, const float* t, double num, double den, double e_num,
                        double e_den, double s0, int den_sign) {
   double f = num - s0 * den;
   double ef = kBoundGrow * (e_num + std::fabs(s0) * e_den) +
               kSideErr * (std::fabs(num) + std::fabs(s0 * den)) + kUnderflowFloor;
   int fs = (f > ef) - (f < -ef);
-  if (fs == 0) fs = ray_plane_exact(r, t, s0, false);
+  if (fs == 0) {
+    float buf[9];
+    fs = ray_plane_exact(r, tri_row<S>(t, buf), s0, false);
+  }
   return fs * den_sign;
 }
 
@@ -179,11 +211,12 @@ inline int ray_side_of(const Ray& r, const float* t, double num, double den, dou
 // opposite signs, not all three zero): where along it, s = n.(t0 - o) / n.d, the normal
 // n = (t1 - t0) x (t2 - t0) made here, in double, and whether that s lies
 // in [s0, s1], exactly decided.
+template <int S = 1>
 inline bool ray_crossing(const Ray& r, const float* t, double s0, double s1, double* s) {
   double e1[3], e2[3], n[3], pn[3];
   for (int c = 0; c < 3; c++) {
-    e1[c] = (double)t[3 + c] - t[c];
-    e2[c] = (double)t[6 + c] - t[c];
+    e1[c] = (double)t[S * (3 + c)] - t[S * c];
+    e2[c] = (double)t[S * (6 + c)] - t[S * c];
   }
   for (int c = 0; c < 3; c++) {
     int i = c == 2 ? 0 : c + 1, j = c == 0 ? 2 : c - 1;
@@ -191,35 +224,40 @@ inline bool ray_crossing(const Ray& r, const float* t, double s0, double s1, dou
     n[c] = p - q;
     pn[c] = std::fabs(p) + std::fabs(q);
   }
-  double w0 = t[0] - r.o[0], w1 = t[1] - r.o[1], w2 = t[2] - r.o[2];
+  double w0 = t[0] - r.o[0], w1 = t[S] - r.o[1], w2 = t[2 * S] - r.o[2];
   double num = n[0] * w0 + n[1] * w1 + n[2] * w2;
   double den = n[0] * r.d[0] + n[1] * r.d[1] + n[2] * r.d[2];
   double e_num = kPlaneErr * (pn[0] * std::fabs(w0) + pn[1] * std::fabs(w1) + pn[2] * std::fabs(w2));
   double e_den =
       kPlaneErr * (pn[0] * std::fabs(r.d[0]) + pn[1] * std::fabs(r.d[1]) + pn[2] * std::fabs(r.d[2]));
   int ds = (den > e_den) - (den < -e_den);
-  if (ds == 0) ds = ray_plane_exact(r, t, 0.0, true);
+  if (ds == 0) {
+    float buf[9];
+    ds = ray_plane_exact(r, tri_row<S>(t, buf), 0.0, true);
+  }
   if (ds == 0) return false;  // cannot happen with agreeing, not all zero edges
-  if (ray_side_of(r, t, num, den, e_num, e_den, s0, ds) < 0) return false;
-  if (ray_side_of(r, t, num, den, e_num, e_den, s1, ds) > 0) return false;
+  if (ray_side_of<S>(r, t, num, den, e_num, e_den, s0, ds) < 0) return false;
+  if (ray_side_of<S>(r, t, num, den, e_num, e_den, s1, ds) > 0) return false;
   double sv = num / den;
   *s = sv < s0 ? s0 : (sv > s1 ? s1 : sv);
   return true;
 }
 
-// The ray, readied by ray_reach, against one triangle (nine floats) within
-// that reach, both faces, for s in [s0, s1] (ends included). On a hit
-// writes s (rounded; the s nearest 0 where the ray runs in the triangle's
-// plane) and returns true. The decision is exact for the given
+// The ray, readied by ray_reach, against one triangle (nine floats, S
+// apart) within that reach, both faces, for s in [s0, s1] (ends included).
+// On a hit writes s (rounded; the s nearest 0 where the ray runs in the
+// triangle's plane) and returns true. The decision is exact for the given
 // coordinates: where an edge function lies within the ray's bound of zero
 // (the ray passes within a hair of an edge or corner), or the plane
 // crossing within its bound of s0 or s1, the exact evaluation decides.
+template <int S = 1>
 inline bool ray_triangle(const Ray& r, const float* t, double s0, double s1, double* s) {
-  const int X = r.kx, Y = r.ky, Z = r.kz;
-  double az = t[Z] - r.o[Z], bz = t[3 + Z] - r.o[Z], cz = t[6 + Z] - r.o[Z];
-  double Ax = (t[X] - r.o[X]) - r.sx * az, Ay = (t[Y] - r.o[Y]) - r.sy * az;
-  double Bx = (t[3 + X] - r.o[X]) - r.sx * bz, By = (t[3 + Y] - r.o[Y]) - r.sy * bz;
-  double Cx = (t[6 + X] - r.o[X]) - r.sx * cz, Cy = (t[6 + Y] - r.o[Y]) - r.sy * cz;
+  const int X = S * r.kx, Y = S * r.ky, Z = S * r.kz;
+  const float *a = t, *b = t + 3 * S, *c = t + 6 * S;
+  double az = a[Z] - r.o[r.kz], bz = b[Z] - r.o[r.kz], cz = c[Z] - r.o[r.kz];
+  double Ax = (a[X] - r.o[r.kx]) - r.sx * az, Ay = (a[Y] - r.o[r.ky]) - r.sy * az;
+  double Bx = (b[X] - r.o[r.kx]) - r.sx * bz, By = (b[Y] - r.o[r.ky]) - r.sy * bz;
+  double Cx = (c[X] - r.o[r.kx]) - r.sx * cz, Cy = (c[Y] - r.o[r.ky]) - r.sy * cz;
   const double e = r.eedge;
   double U = Cx * By - Cy * Bx;
   double V = Ax * Cy - Ay * Cx;
@@ -232,14 +270,16 @@ inline bool ray_triangle(const Ray& r, const float* t, double s0, double s1, dou
     bool anyp = (U > e) | (V > e) | (W > e);
     bool anyn = (U < -e) | (V < -e) | (W < -e);
     if (anyp & anyn) return false;
+    float buf[9];
+    const float* u = tri_row<S>(t, buf);
     int sU = (U > e) - (U < -e), sV = (V > e) - (V < -e), sW = (W > e) - (W < -e);
-    if (sU == 0) sU = ray_edge_exact(r, t + 3, t + 6);
-    if (sV == 0) sV = ray_edge_exact(r, t + 6, t);
-    if (sW == 0) sW = ray_edge_exact(r, t, t + 3);
+    if (sU == 0) sU = ray_edge_exact(r, u + 3, u + 6);
+    if (sV == 0) sV = ray_edge_exact(r, u + 6, u);
+    if (sW == 0) sW = ray_edge_exact(r, u, u + 3);
     if ((sU < 0 || sV < 0 || sW < 0) && (sU > 0 || sV > 0 || sW > 0)) return false;
-    if (sU == 0 && sV == 0 && sW == 0) return ray_in_plane(r, t, s0, s1, s);
+    if (sU == 0 && sV == 0 && sW == 0) return ray_in_plane(r, u, s0, s1, s);
   }
-  return ray_crossing(r, t, s0, s1, s);
+  return ray_crossing<S>(r, t, s0, s1, s);
 }
 
 }  // namespace coldet
