@@ -587,6 +587,20 @@ inline bool slab_here_apart(const SlabHere& h, const Box& a) {
   return p - h.hi > r || h.lo - p > r;
 }
 
+// The ray walk, the bulk of a ray's time, is built twice: for the x86-64
+// baseline (SSE2) and for processors with AVX2 and fused multiply-add
+// (x86-64-v3), the one to use picked when the program starts. The wider
+// encoding saves register moves, and a fused product and sum rounds once
+// where the walk's rounding bounds allow for two roundings, so every
+// bound holds in both. The exact answers do not depend on which one runs:
+// the ray is carried into model space, and the exact evaluations made,
+// outside the walk.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
+#define COLDET_WALK_VERSIONS __attribute__((target_clones("arch=x86-64-v3", "default")))
+#else
+#define COLDET_WALK_VERSIONS
+#endif
+
 // ---- rays: boxes ----------------------------------------------------------
 
 // A ray in model space, ready for the box tests, in float when its numbers
@@ -1709,6 +1723,7 @@ bool Mesh::walk_ray(const R& br, const double* om, const double* dm, double s0, 
 // the farthest deepest; once a hit is found the far end of every box test
 // shrinks to it. ray is readied by ray_reach, fr made from it, br made for
 // the same direction and s0.
+COLDET_WALK_VERSIONS
 bool Mesh::walk_forward(LeafRays& lr, const BoxRay4& br, double s0, double s1, bool closest,
                         double* best_s) const {
   bool found = false;
