@@ -587,14 +587,15 @@ inline bool slab_here_apart(const SlabHere& h, const Box& a) {
   return p - h.hi > r || h.lo - p > r;
 }
 
-// The ray walk, the bulk of a ray's time, is built twice: for the x86-64
-// baseline (SSE2) and for processors with AVX2 and fused multiply-add
-// (x86-64-v3), the one to use picked when the program starts. The wider
-// encoding saves register moves, and a fused product and sum rounds once
-// where the walk's rounding bounds allow for two roundings, so every
-// bound holds in both. The exact answers do not depend on which one runs:
-// the ray is carried into model space, and the exact evaluations made,
-// outside the walk.
+// The two walks, the ray's and the pair's, the bulk of the queries' time,
+// are built twice: for the x86-64 baseline (SSE2) and for processors with
+// AVX2 and fused multiply-add (x86-64-v3), the one to use picked when the
+// program starts. The wider encoding saves register moves, and a fused
+// product and sum rounds once where the walks' rounding bounds allow for
+// two roundings, so every bound holds in both. The exact answers do not
+// depend on which one runs: the ray is carried into model space, the other
+// mesh's triangles into ours (carry_triangle), and the exact evaluations
+// made (coldet_tri.cpp) outside the walks, by the same code for both.
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
 #define COLDET_WALK_VERSIONS __attribute__((target_clones("arch=x86-64-v3", "default")))
 #else
@@ -1388,7 +1389,9 @@ Slab Mesh::leaf_slab(int g, int count) const {
   return s;
 }
 
-void Mesh::set_point_from_model(const double* p) {
+// Out of line for the same reason as carry_triangle: the point in the
+// world comes out the same from either copy of the pair walk.
+__attribute__((noinline)) void Mesh::set_point_from_model(const double* p) {
   for (int c = 0; c < 3; c++) {
     point_model_[c] = p[c];
     point_world_[c] = place_.L[c][0] * p[0] + place_.L[c][1] * p[1] + place_.L[c][2] * p[2] +
@@ -1414,6 +1417,16 @@ bool Mesh::balls_apart(const Placement& pb, const Mesh& b) const {
   double ra = place_.stretch * (radius_ + far_), rb = pb.stretch * (b.radius_ + b.far_);
   double sum = place_.stretch * radius_ + pb.stretch * b.radius_ + 1e-6 * (ra + rb + reach);
   return d2 > sum * sum;
+}
+
+// The other's triangle v carried into our space in double: the points the
+// exact pair tests work on. Out of line, so that both copies of the pair
+// walk (COLDET_WALK_VERSIONS) carry them with the very same roundings.
+__attribute__((noinline)) void carry_triangle(const Relative& x, const float* v, double* pb) {
+  for (int p = 0; p < 3; p++)
+    for (int i = 0; i < 3; i++)
+      pb[3 * p + i] = x.Rd[i][0] * v[3 * p] + x.Rd[i][1] * v[3 * p + 1] +
+                      x.Rd[i][2] * v[3 * p + 2] + x.Td[i];
 }
 
 // Which of our leaf's triangles (bit 4 i + j: ours i, the other's j) have
@@ -1470,10 +1483,7 @@ bool Mesh::leaf_pair(Mesh& b, const Relative& x, const Wide& w, const float* mar
     float v[9];
     b.tri_at(fb + j, v);
     double pb[9];
-    for (int p = 0; p < 3; p++)
-      for (int i = 0; i < 3; i++)
-        pb[3 * p + i] = x.Rd[i][0] * v[3 * p] + x.Rd[i][1] * v[3 * p + 1] +
-                        x.Rd[i][2] * v[3 * p + 2] + x.Td[i];
+    carry_triangle(x, v, pb);
     coldet::TriFacts fbj;
     coldet::triangle_box(pb, &fbj);
     for (int i = 0; i < na; i++) {
@@ -1501,6 +1511,7 @@ bool Mesh::leaf_pair(Mesh& b, const Relative& x, const Wide& w, const float* mar
   return false;
 }
 
+COLDET_WALK_VERSIONS
 bool Mesh::collide(Mesh& b, const Relative& x) {
   if (boxes_apart_all(x, root_box_, b.root_box_)) return false;
   // Whose leaf slab parted the pair's boxes already, when it was pushed:
