@@ -520,71 +520,56 @@ struct Slab {
   float n[3], lo, hi;
 };
 
-// The other's four children b (its space, carried over by x) against our
-// slab s, along s.n: bit i set where child i is not apart from it. Made
-// as boxes_apart makes its tests along our axes (n.R with the slack of
-// AR), so rounding cannot part a touching pair either.
-inline unsigned slab4_meet(const Relative& x, const Slab& s, const Box4& b) {
-  float u[3], au[3];
-  for (int j = 0; j < 3; j++) {
-    u[j] = x.R[0][j] * s.n[0] + x.R[1][j] * s.n[1] + x.R[2][j] * s.n[2];
-    au[j] = x.AR[0][j] * std::fabs(s.n[0]) + x.AR[1][j] * std::fabs(s.n[1]) +
-            x.AR[2][j] * std::fabs(s.n[2]);
-  }
-  float nt = x.T[0] * s.n[0] + x.T[1] * s.n[1] + x.T[2] * s.n[2];
-  F4 p = all4(u[0]) * b.c[0] + all4(u[1]) * b.c[1] + all4(u[2]) * b.c[2] + all4(nt);
-  F4 r = all4(au[0]) * b.e[0] + all4(au[1]) * b.e[1] + all4(au[2]) * b.e[2];
-  unsigned apart = gt4(p - all4(s.hi), r) | gt4(all4(s.lo) - p, r);
-  return ~apart & 15u;
-}
-
-// The same for one box b of the other's.
-inline bool slab_apart(const Relative& x, const Slab& s, const Box& b) {
-  float p = x.T[0] * s.n[0] + x.T[1] * s.n[1] + x.T[2] * s.n[2], r = 0;
-  for (int j = 0; j < 3; j++) {
-    p += (x.R[0][j] * s.n[0] + x.R[1][j] * s.n[1] + x.R[2][j] * s.n[2]) * b.c[j];
-    r += (x.AR[0][j] * std::fabs(s.n[0]) + x.AR[1][j] * std::fabs(s.n[1]) +
-          x.AR[2][j] * std::fabs(s.n[2])) *
-         b.e[j];
-  }
-  return p - s.hi > r || s.lo - p > r;
-}
-
-// The other's slab s seen from our space: a point p of ours lies in it
-// when lo <= w.p - wt <= hi, w = R^-T n = C n / det R. The test along w
-// is made as boxes_apart makes its tests along the other box's axes
-// (from C with the slack of AC).
-struct SlabHere {
+// A slab seen from the space of the boxes tested against it: a point p
+// there lies in it when lo <= w.p - wt <= hi. Each test along w is made as
+// boxes_apart makes its tests along a box's axes, with the same slack
+// (aw from AR or AC), so rounding cannot part a touching pair.
+struct SlabView {
   float w[3], aw[3], wt, lo, hi;
 };
 
-inline SlabHere slab_here(const Relative& x, const Slab& s) {
-  SlabHere h;
+// Our slab s seen from the other's space: w = R^T n, wt = -n.T.
+inline SlabView ours_seen_there(const Relative& x, const Slab& s) {
+  SlabView v;
+  for (int j = 0; j < 3; j++) {
+    v.w[j] = x.R[0][j] * s.n[0] + x.R[1][j] * s.n[1] + x.R[2][j] * s.n[2];
+    v.aw[j] = x.AR[0][j] * std::fabs(s.n[0]) + x.AR[1][j] * std::fabs(s.n[1]) +
+              x.AR[2][j] * std::fabs(s.n[2]);
+  }
+  v.wt = -(x.T[0] * s.n[0] + x.T[1] * s.n[1] + x.T[2] * s.n[2]);
+  v.lo = s.lo;
+  v.hi = s.hi;
+  return v;
+}
+
+// The other's slab s seen from our space: w = R^-T n = C n / det R,
+// wt = w.T.
+inline SlabView theirs_seen_here(const Relative& x, const Slab& s) {
+  SlabView v;
   for (int i = 0; i < 3; i++) {
-    h.w[i] = (x.C[i][0] * s.n[0] + x.C[i][1] * s.n[1] + x.C[i][2] * s.n[2]) * x.idet;
-    h.aw[i] = (x.AC[i][0] * std::fabs(s.n[0]) + x.AC[i][1] * std::fabs(s.n[1]) +
+    v.w[i] = (x.C[i][0] * s.n[0] + x.C[i][1] * s.n[1] + x.C[i][2] * s.n[2]) * x.idet;
+    v.aw[i] = (x.AC[i][0] * std::fabs(s.n[0]) + x.AC[i][1] * std::fabs(s.n[1]) +
                x.AC[i][2] * std::fabs(s.n[2])) *
               x.aidet;
   }
-  h.wt = h.w[0] * x.T[0] + h.w[1] * x.T[1] + h.w[2] * x.T[2];
-  h.lo = s.lo;
-  h.hi = s.hi;
-  return h;
+  v.wt = v.w[0] * x.T[0] + v.w[1] * x.T[1] + v.w[2] * x.T[2];
+  v.lo = s.lo;
+  v.hi = s.hi;
+  return v;
 }
 
-// Our four children a against the other's slab: bit i set where child i
-// is not apart from it.
-inline unsigned slab_here4_meet(const SlabHere& h, const Box4& a) {
-  F4 p = all4(h.w[0]) * a.c[0] + all4(h.w[1]) * a.c[1] + all4(h.w[2]) * a.c[2] - all4(h.wt);
-  F4 r = all4(h.aw[0]) * a.e[0] + all4(h.aw[1]) * a.e[1] + all4(h.aw[2]) * a.e[2];
-  unsigned apart = gt4(p - all4(h.hi), r) | gt4(all4(h.lo) - p, r);
+// Four boxes against the slab: bit i set where box i is not apart from it.
+inline unsigned slab4_meet(const SlabView& v, const Box4& a) {
+  F4 p = all4(v.w[0]) * a.c[0] + all4(v.w[1]) * a.c[1] + all4(v.w[2]) * a.c[2] - all4(v.wt);
+  F4 r = all4(v.aw[0]) * a.e[0] + all4(v.aw[1]) * a.e[1] + all4(v.aw[2]) * a.e[2];
+  unsigned apart = gt4(p - all4(v.hi), r) | gt4(all4(v.lo) - p, r);
   return ~apart & 15u;
 }
 
-inline bool slab_here_apart(const SlabHere& h, const Box& a) {
-  float p = h.w[0] * a.c[0] + h.w[1] * a.c[1] + h.w[2] * a.c[2] - h.wt;
-  float r = h.aw[0] * a.e[0] + h.aw[1] * a.e[1] + h.aw[2] * a.e[2];
-  return p - h.hi > r || h.lo - p > r;
+inline bool slab_apart(const SlabView& v, const Box& a) {
+  float p = v.w[0] * a.c[0] + v.w[1] * a.c[1] + v.w[2] * a.c[2] - v.wt;
+  float r = v.aw[0] * a.e[0] + v.aw[1] * a.e[1] + v.aw[2] * a.e[2];
+  return p - v.hi > r || v.lo - p > r;
 }
 
 // The two walks, the ray's and the pair's, the bulk of the queries' time,
@@ -1546,9 +1531,11 @@ bool Mesh::collide(Mesh& b, const Relative& x) {
     Entry e = stack[--sp];
     bool leaf_a = is_leaf(e.a), leaf_b = is_leaf(e.b);
     if (leaf_a && leaf_b) {
-      if (!(e.slabs & kOurSlab) && slab_apart(x, slabs_[leaf_first(e.a) >> 2], e.bb)) continue;
+      if (!(e.slabs & kOurSlab) &&
+          slab_apart(ours_seen_there(x, slabs_[leaf_first(e.a) >> 2]), e.bb))
+        continue;
       if (!(e.slabs & kTheirSlab) &&
-          slab_here_apart(slab_here(x, b.slabs_[leaf_first(e.b) >> 2]), e.ba))
+          slab_apart(theirs_seen_here(x, b.slabs_[leaf_first(e.b) >> 2]), e.ba))
         continue;
       if (leaf_pair(b, x, w, margin, e.a, e.b)) return true;
       continue;
@@ -1565,8 +1552,8 @@ bool Mesh::collide(Mesh& b, const Relative& x) {
     float dist[4];
     unsigned meet = (open_a ? ours4_meet(x, w, kids, e.bb, dist) : others4_meet(x, w, e.ba, kids, dist)) &
                     children_of(n);
-    if (meet && leaf_a) meet &= slab4_meet(x, slabs_[leaf_first(e.a) >> 2], kids);
-    if (meet && leaf_b) meet &= slab_here4_meet(slab_here(x, b.slabs_[leaf_first(e.b) >> 2]), kids);
+    if (meet && leaf_a) meet &= slab4_meet(ours_seen_there(x, slabs_[leaf_first(e.a) >> 2]), kids);
+    if (meet && leaf_b) meet &= slab4_meet(theirs_seen_here(x, b.slabs_[leaf_first(e.b) >> 2]), kids);
     if (!meet) continue;
     Box4Out out;
     unpack(kids, &out);
