@@ -517,6 +517,35 @@ TEST(ColdetRobustness, EmptyAndUnbuiltMeshesNeverHit) {
   EXPECT_FALSE(unbuilt->rayCollision(below, d, true));
   unbuilt->finalize();
   EXPECT_TRUE(unbuilt->rayCollision(below, d, true));
+  // The rebuild keeps the triangles of the first build.
+  EXPECT_TRUE(unbuilt->rayCollision(o, d, true));
+}
+
+// A mesh of more triangles than the build keeps in one block while they
+// are added (16,384), with triangles without area among them: every
+// triangle, whichever block it waited in, is found where it was added.
+// Triangle i lies in the plane z = i / 1024 over x in [i, i + 0.5]; the
+// rays come down at x = i + 0.1 and between the triangles at i + 0.75.
+TEST(ColdetRobustness, MeshesOfManyBlocksKeepEveryTriangle) {
+  const int kTris = 2 * 16384 + 100;
+  Model m(newCollisionModel3D(false));
+  for (int i = 0; i < kTris; i++) {
+    float x = (float)i, z = (float)i / 1024;
+    float a[3] = {x, 0, z}, b[3] = {x + 0.5f, 0, z}, c[3] = {x, 0.5f, z};
+    m->addTriangle(a, b, c);
+    if (i % 1000 == 0) m->addTriangle(a, a, b);  // dropped by the build
+  }
+  m->finalize();
+  const float d[3] = {0, 0, -1};
+  for (int i : {0, 1, 16383, 16384, 16385, 20000, 32767, 32768, kTris - 1}) {
+    SCOPED_TRACE(i);
+    float o[3] = {(float)i + 0.1f, 0.1f, 100}, p[3];
+    ASSERT_TRUE(m->rayCollision(o, d, true));
+    ASSERT_TRUE(m->getCollisionPoint(p, true));
+    EXPECT_FLOAT_EQ(p[2], (float)i / 1024);
+    float between[3] = {(float)i + 0.75f, 0.1f, 100};
+    EXPECT_FALSE(m->rayCollision(between, d, true));
+  }
 }
 
 TEST(ColdetRobustness, TrianglesWithoutAreaAreDropped) {
