@@ -583,8 +583,14 @@ inline bool slab_apart(const SlabView& v, const Box& a) {
 // made (coldet_tri.cpp) outside the walks, by the same code for both.
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
 #define COLDET_WALK_VERSIONS __attribute__((target_clones("arch=x86-64-v3", "default")))
+// The same for code whose numbers must come out the same in both copies
+// (a ray carried into model space, a hit point): products and sums stay
+// apart, so the AVX2 copy only gains the wider encoding.
+#define COLDET_EXACT_VERSIONS \
+  __attribute__((target_clones("arch=x86-64-v3", "default"), optimize("fp-contract=off")))
 #else
 #define COLDET_WALK_VERSIONS
+#define COLDET_EXACT_VERSIONS
 #endif
 
 // ---- rays: boxes ----------------------------------------------------------
@@ -1134,6 +1140,8 @@ class Mesh : public CollisionModel3D {
                     double* best_s) const;
   bool ray_float(const RayPairs& p, LeafRays& lr, double s0, double s1, bool closest,
                  double* best_s) const;
+  bool ray_query(const float* origin, const float* direction, bool closest, float segmin,
+                 float segmax);
 
   // Triangles added since the last finalize, nine floats each, in blocks
   // of kBlockTris.
@@ -1835,6 +1843,12 @@ __attribute__((always_inline)) inline bool Mesh::ray_float(const RayPairs& p, Le
 
 bool Mesh::rayCollision(const float* origin, const float* direction, bool closest, float segmin,
                         float segmax) {
+  return ray_query(origin, direction, closest, segmin, segmax);
+}
+
+COLDET_EXACT_VERSIONS
+bool Mesh::ray_query(const float* origin, const float* direction, bool closest, float segmin,
+                     float segmax) {
   have_point_ = false;
   if (root_ == kEmpty) return false;
   finish_placement(&place_);
