@@ -577,10 +577,14 @@ inline bool slab_apart(const SlabView& v, const Box& a) {
 // AVX2 and fused multiply-add (x86-64-v3), the one to use picked when the
 // program starts. The wider encoding saves register moves, and a fused
 // product and sum rounds once where the walks' rounding bounds allow for
-// two roundings, so every bound holds in both. The exact answers do not
-// depend on which one runs: the ray is carried into model space, the other
-// mesh's triangles into ours (carry_triangle), and the exact evaluations
-// made (coldet_tri.cpp) outside the walks, by the same code for both.
+// two roundings, so every bound holds in both. Whether two meshes touch
+// and whether a ray hits does not depend on which one runs: the ray is
+// carried into model space, the other mesh's triangles into ours
+// (carry_triangle), and the exact evaluations made (coldet_tri.cpp)
+// outside the walks, by the same code for both, and every decision taken
+// in double inside a walk is one its error bound makes certain. Where
+// along the ray a hit lies comes from the plane test inside the ray walk,
+// so its last bits may differ between the two.
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
 #define COLDET_WALK_VERSIONS __attribute__((target_clones("arch=x86-64-v3", "default")))
 // The same for code whose numbers must come out the same in both copies
@@ -1841,6 +1845,8 @@ __attribute__((always_inline)) inline bool Mesh::ray_float(const RayPairs& p, Le
   return found;
 }
 
+// GCC builds no versions of a virtual function: the query's body is a
+// function of its own.
 bool Mesh::rayCollision(const float* origin, const float* direction, bool closest, float segmin,
                         float segmax) {
   return ray_query(origin, direction, closest, segmin, segmax);
