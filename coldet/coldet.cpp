@@ -67,9 +67,9 @@ const float kBoxSlack = 1e-5f;
 // Four children's boxes side by side (slack included) and what they are:
 // child >= 0 an inner node's index, kEmpty no child, else a leaf
 // (leaf_ref). box[k] holds the low ends on axis k, box[3 + k] the high
-// ends. An empty slot's box runs from +inf to -inf: a ray takes its near
-// plane first and its far plane second, so it sees an empty stretch
-// there without a test of its own; the pair walk skips it by its child
+// ends. An empty slot's box is NaN: the s where a ray leaves it comes
+// out NaN, which no s where it enters lies below, so a ray misses the
+// slot without a test of its own; the pair walk skips it by its child
 // value.
 struct alignas(16) Node4 {
   float box[6][4];
@@ -648,22 +648,13 @@ inline T nearest_abs(T lo, T hi) {
 }
 
 // A ray running forward (s from s0 >= 0 to s1), in float, for the box
-// tests of the common case: every number already in all four lanes, and
-// per axis the offsets (in floats, within a Node4's boxes) of the row the
-// ray meets first and of the one it meets last, so one step is six loads,
-// six subtractions, six products and the minima and maxima, nothing else.
-// Made the way make_box_ray<float> makes its numbers, so the same rounding
-// bound holds.
+// tests of the common case: every number already in all four lanes, so
+// one step is six loads at fixed places, six subtractions, six products
+// and the minima and maxima, nothing else. Made the way
+// make_box_ray<float> makes its numbers, so the same rounding bound holds.
 struct BoxRay4 {
-  F4 inv[3], onear[3], ofar[3], s0;
-  const int* rows;  // near rows of axes 0, 1, 2, then their far rows
+  F4 inv[3], olo[3], ohi[3], s0;
 };
-
-// The rows' offsets by which way the ray runs on each axis (bit i set:
-// backwards on axis i, so it meets the high end first).
-const int kRayRows[8][6] = {
-    {0, 4, 8, 12, 16, 20}, {12, 4, 8, 0, 16, 20}, {0, 16, 8, 12, 4, 20}, {12, 16, 8, 0, 4, 20},
-    {0, 4, 20, 12, 16, 8}, {12, 4, 20, 0, 16, 8}, {0, 16, 20, 12, 4, 8}, {12, 16, 20, 0, 4, 8}};
 
 // A ray in model space as pairs of doubles: axes 0 and 1 in the first
 // pair, axis 2 in lane 0 of the second. inv is 1.0 / d where d is not
@@ -680,34 +671,34 @@ inline void make_box_ray4(const RayPairs& p, double far, float s0, bool back, Bo
   const F4 olo = floats4(p.o01 + g01, p.o2 + g2), ohi = floats4(p.o01 - g01, p.o2 - g2);
   const D2 sign = all2(back ? -1.0 : 1.0);  // turns the inverse exactly
   const F4 inv = floats4(select2(p.z01, huge, p.inv01 * sign), select2(p.z2, huge, p.inv2 * sign));
-  const F4 neg = ltmask4(inv, all4(0.0f));
-  const F4 onear = select4(neg, ohi, olo), ofar = select4(neg, olo, ohi);
   x->inv[0] = lane4<0>(inv);
   x->inv[1] = lane4<1>(inv);
   x->inv[2] = lane4<2>(inv);
-  x->onear[0] = lane4<0>(onear);
-  x->onear[1] = lane4<1>(onear);
-  x->onear[2] = lane4<2>(onear);
-  x->ofar[0] = lane4<0>(ofar);
-  x->ofar[1] = lane4<1>(ofar);
-  x->ofar[2] = lane4<2>(ofar);
+  x->olo[0] = lane4<0>(olo);
+  x->olo[1] = lane4<1>(olo);
+  x->olo[2] = lane4<2>(olo);
+  x->ohi[0] = lane4<0>(ohi);
+  x->ohi[1] = lane4<1>(ohi);
+  x->ohi[2] = lane4<2>(ohi);
   x->s0 = all4(s0);
-  x->rows = kRayRows[mask4(neg) & 7u];
 }
 
 // Which of the node's four children the forward ray enters before limit
-// (bit i), and where it enters each (enter[i]).
+// (bit i), and where it enters each (enter[i]). Per axis the s of the
+// low plane and of the high one, the smaller where the ray enters the
+// slab, the larger where it leaves: no choosing of rows by the ray's
+// signs. An empty slot's NaN stays the second operand of every minimum
+// and maximum on the way to out (which then gives the NaN), so it
+// reaches the comparison, and a comparison with NaN is false.
 inline unsigned ray_boxes4(const Node4& n, const BoxRay4& r, F4 limit, float* enter) {
-  const float* b = &n.box[0][0];
-  const int* rows = r.rows;
-  F4 in0 = (load4(b + rows[0]) - r.onear[0]) * r.inv[0];
-  F4 in1 = (load4(b + rows[1]) - r.onear[1]) * r.inv[1];
-  F4 in2 = (load4(b + rows[2]) - r.onear[2]) * r.inv[2];
-  F4 out0 = (load4(b + rows[3]) - r.ofar[0]) * r.inv[0];
-  F4 out1 = (load4(b + rows[4]) - r.ofar[1]) * r.inv[1];
-  F4 out2 = (load4(b + rows[5]) - r.ofar[2]) * r.inv[2];
-  F4 in = max4(max4(in0, r.s0), max4(in1, in2));
-  F4 out = min4(min4(out0, limit), min4(out1, out2));
+  F4 lo0 = (load4(n.box[0]) - r.olo[0]) * r.inv[0];
+  F4 lo1 = (load4(n.box[1]) - r.olo[1]) * r.inv[1];
+  F4 lo2 = (load4(n.box[2]) - r.olo[2]) * r.inv[2];
+  F4 hi0 = (load4(n.box[3]) - r.ohi[0]) * r.inv[0];
+  F4 hi1 = (load4(n.box[4]) - r.ohi[1]) * r.inv[1];
+  F4 hi2 = (load4(n.box[5]) - r.ohi[2]) * r.inv[2];
+  F4 in = max4(max4(min4(lo0, hi0), r.s0), max4(min4(lo1, hi1), min4(lo2, hi2)));
+  F4 out = min4(min4(limit, max4(lo0, hi0)), min4(max4(lo1, hi1), max4(lo2, hi2)));
   store4(enter, in);
   return le4(in, out);
 }
@@ -1320,8 +1311,8 @@ int32_t Mesh::build(Prim* prims, const Range& r, std::vector<int>& groups) {
       nodes_[me].child[k] = ref;  // nodes_ may have moved: index again
     } else {
       for (int c = 0; c < 3; c++) {
-        nodes_[me].box[c][k] = INFINITY;
-        nodes_[me].box[3 + c][k] = -INFINITY;
+        nodes_[me].box[c][k] = NAN;
+        nodes_[me].box[3 + c][k] = NAN;
       }
       nodes_[me].child[k] = kEmpty;
     }

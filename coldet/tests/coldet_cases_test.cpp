@@ -222,6 +222,43 @@ TEST(ColdetRay, ClosestAmongManyAlongTheRay) {
   EXPECT_FLOAT_EQ(p[2], 120.0f);
 }
 
+// Endless segments through trees whose nodes have empty slots: a ray
+// running forward on every axis, with nothing to stop it, must still
+// pass the empty slots by. Rows of a few squares make nodes of two or
+// three children; every way along the axes is tried, from beside the
+// row (a miss) and from below one square (a hit).
+TEST(ColdetRay, EndlessSegmentsPassEmptySlots) {
+  const float inf = std::numeric_limits<float>::infinity();
+  for (int n : {2, 3, 5, 6, 9}) {
+    Tris t;
+    for (int i = 0; i < n; i++) {
+      Tris sq = unit_square(0);
+      for (size_t k = 0; k < sq.size(); k += 3) sq[k] += 3.0f * i;  // along x
+      t.insert(t.end(), sq.begin(), sq.end());
+    }
+    Model m(shells::make_model(t));
+    m->setTransform(kIdentity);
+    for (int signs = 0; signs < 8; signs++) {
+      SCOPED_TRACE(testing::Message() << n << " squares, signs " << signs);
+      float d[3];
+      for (int c = 0; c < 3; c++) d[c] = (signs >> c & 1 ? -1.0f : 1.0f) * (0.5f + 0.25f * c);
+      float away[3];
+      for (int c = 0; c < 3; c++) away[c] = 50.0f * (d[c] > 0 ? 1 : -1);
+      EXPECT_FALSE(m->rayCollision(away, d, true, 0, inf));
+      EXPECT_FALSE(m->rayCollision(away, d, false, 0, inf));
+      // Below (or above) the middle of the last square, running towards
+      // its plane z = 0 almost straight.
+      float o[3] = {3.0f * (n - 1) + 0.5f, 0.5f, d[2] > 0 ? -1.0f : 1.0f};
+      float s[3] = {d[0] * 0.01f, d[1] * 0.01f, d[2]};
+      float p[3];
+      ASSERT_TRUE(m->rayCollision(o, s, true, 0, inf));
+      ASSERT_TRUE(m->getCollisionPoint(p, true));
+      EXPECT_NEAR(p[2], 0.0f, 1e-6f);
+      EXPECT_TRUE(m->rayCollision(o, s, true, -inf, inf));
+    }
+  }
+}
+
 // ---- single triangle pairs --------------------------------------------------
 
 struct PairCase {
