@@ -71,7 +71,9 @@ const float kBoxSlack = 1e-5f;
 // out NaN, which no s where it enters lies below, so a ray misses the
 // slot without a test of its own; the pair walk skips it by its child
 // value.
-struct alignas(16) Node4 {
+// 128 bytes on a 64-byte boundary: a node is two whole cache lines, and
+// its place is its index shifted.
+struct alignas(64) Node4 {
   float box[6][4];
   int32_t child[4];
 };
