@@ -729,6 +729,30 @@ __attribute__((noinline)) void operator delete(void* p) noexcept {
 __attribute__((noinline)) void operator delete[](void* p) noexcept { operator delete(p); }
 __attribute__((noinline)) void operator delete(void* p, size_t) noexcept { operator delete(p); }
 __attribute__((noinline)) void operator delete[](void* p, size_t) noexcept { operator delete(p); }
+// The same for over-aligned types (the collision library's tree nodes):
+// these go through their own allocation functions.
+__attribute__((noinline)) void* operator new(size_t size, std::align_val_t al) {
+  size_t a = std::max((size_t)al, sizeof(void*));
+  void* p = nullptr;
+  if (posix_memalign(&p, a, size ? size : 1) != 0) throw std::bad_alloc();
+  g_new_bytes += (long)malloc_usable_size(p);
+  return p;
+}
+__attribute__((noinline)) void* operator new[](size_t size, std::align_val_t al) {
+  return operator new(size, al);
+}
+__attribute__((noinline)) void operator delete(void* p, std::align_val_t) noexcept {
+  operator delete(p);
+}
+__attribute__((noinline)) void operator delete[](void* p, std::align_val_t) noexcept {
+  operator delete(p);
+}
+__attribute__((noinline)) void operator delete(void* p, size_t, std::align_val_t) noexcept {
+  operator delete(p);
+}
+__attribute__((noinline)) void operator delete[](void* p, size_t, std::align_val_t) noexcept {
+  operator delete(p);
+}
 
 int main(int argc, char** argv) {
   // Before Bullet allocates anything, so every block it frees went through
