@@ -164,17 +164,12 @@ inline unsigned lt2(D2 a, D2 b) { return (unsigned)_mm_movemask_pd(_mm_cmplt_pd(
 inline unsigned mask2(D2 m) { return (unsigned)_mm_movemask_pd(m.v); }
 inline void store2(double* p, D2 a) { _mm_storeu_pd(p, a.v); }
 inline void store1(double* p, D2 a) { _mm_store_sd(p, a.v); }  // lane 0
-inline double first2(D2 a) { return _mm_cvtsd_f64(a.v); }
 // The two pairs' lanes narrowed to floats, side by side: a0, a1, b0, b1.
 inline F4 floats4(D2 a, D2 b) { return {_mm_movelh_ps(_mm_cvtpd_ps(a.v), _mm_cvtpd_ps(b.v))}; }
 template <int i>
 inline F4 lane4(F4 a) {
   return {_mm_shuffle_ps(a.v, a.v, i * 0x55)};
 }
-// Masks of four lanes: all ones where true.
-inline F4 ltmask4(F4 a, F4 b) { return {_mm_cmplt_ps(a.v, b.v)}; }
-inline unsigned mask4(F4 m) { return (unsigned)_mm_movemask_ps(m.v); }
-inline F4 select4(F4 m, F4 a, F4 b) { return {_mm_or_ps(_mm_and_ps(m.v, a.v), _mm_andnot_ps(m.v, b.v))}; }
 #else
 struct D2 {
   double v[2];
@@ -204,27 +199,10 @@ inline void store2(double* p, D2 a) {
   p[1] = a.v[1];
 }
 inline void store1(double* p, D2 a) { p[0] = a.v[0]; }
-inline double first2(D2 a) { return a.v[0]; }
 inline F4 floats4(D2 a, D2 b) { return {{(float)a.v[0], (float)a.v[1], (float)b.v[0], (float)b.v[1]}}; }
 template <int i>
 inline F4 lane4(F4 a) {
   return all4(a.v[i]);
-}
-// Masks hold 1 or 0 per lane here.
-inline F4 ltmask4(F4 a, F4 b) {
-  F4 m;
-  for (int i = 0; i < 4; i++) m.v[i] = (float)(a.v[i] < b.v[i]);
-  return m;
-}
-inline unsigned mask4(F4 m) {
-  unsigned r = 0;
-  for (int i = 0; i < 4; i++) r |= (unsigned)(m.v[i] != 0) << i;
-  return r;
-}
-inline F4 select4(F4 m, F4 a, F4 b) {
-  F4 r;
-  for (int i = 0; i < 4; i++) r.v[i] = m.v[i] != 0 ? a.v[i] : b.v[i];
-  return r;
 }
 #endif
 
@@ -609,10 +587,6 @@ template <typename T>
 struct BoxRay {
   T olo[3], ohi[3], inv[3];
   double s0, s1;  // the segment
-  // Per axis the plane the ray meets first (box row, and the origin
-  // folded with its growth) and the one it meets last.
-  int near[3], far[3];
-  T onear[3], ofar[3];
 };
 
 // The rounding of the ray's origin and inverse direction in T and of the
@@ -634,11 +608,6 @@ void make_box_ray(const double* om, const double* dm, double far, BoxRay<T>* r) 
     r->olo[i] = (T)(om[i] + grow);
     r->ohi[i] = (T)(om[i] - grow);
     r->inv[i] = (T)(dm[i] == 0.0 ? huge : 1.0 / dm[i]);
-    bool back = r->inv[i] < 0;
-    r->near[i] = back ? 3 + i : i;
-    r->far[i] = back ? i : 3 + i;
-    r->onear[i] = back ? r->ohi[i] : r->olo[i];
-    r->ofar[i] = back ? r->olo[i] : r->ohi[i];
   }
 }
 
@@ -652,8 +621,9 @@ inline T nearest_abs(T lo, T hi) {
 // A ray running forward (s from s0 >= 0 to s1), in float, for the box
 // tests of the common case: every number already in all four lanes, so
 // one step is six loads at fixed places, six subtractions, six products
-// and the minima and maxima, nothing else. Made the way
-// make_box_ray<float> makes its numbers, so the same rounding bound holds.
+// and the minima and maxima, nothing else. Its numbers are made as
+// make_box_ray makes them for T = float (the same growth, the inverse
+// 1e30 for a zero component), so the same rounding bound holds.
 struct BoxRay4 {
   F4 inv[3], olo[3], ohi[3], s0;
 };
