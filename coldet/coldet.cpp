@@ -155,6 +155,7 @@ inline D2 operator*(D2 a, D2 b) { return {_mm_mul_pd(a.v, b.v)}; }
 inline D2 operator/(D2 a, D2 b) { return {_mm_div_pd(a.v, b.v)}; }
 // And with a constant (not andnot): the constant can stay in memory.
 inline D2 abs2(D2 a) { return {_mm_and_pd(a.v, _mm_castsi128_pd(_mm_set1_epi64x(INT64_MAX)))}; }
+inline D2 max2(D2 a, D2 b) { return {_mm_max_pd(a.v, b.v)}; }
 // Lane by lane: where m's lane is set a's, else b's.
 inline D2 select2(D2 m, D2 a, D2 b) {
   return {_mm_or_pd(_mm_and_pd(m.v, a.v), _mm_andnot_pd(m.v, b.v))};
@@ -185,6 +186,9 @@ inline D2 operator-(D2 a, D2 b) { return {{a.v[0] - b.v[0], a.v[1] - b.v[1]}}; }
 inline D2 operator*(D2 a, D2 b) { return {{a.v[0] * b.v[0], a.v[1] * b.v[1]}}; }
 inline D2 operator/(D2 a, D2 b) { return {{a.v[0] / b.v[0], a.v[1] / b.v[1]}}; }
 inline D2 abs2(D2 a) { return {{std::fabs(a.v[0]), std::fabs(a.v[1])}}; }
+inline D2 max2(D2 a, D2 b) {
+  return {{a.v[0] > b.v[0] ? a.v[0] : b.v[0], a.v[1] > b.v[1] ? a.v[1] : b.v[1]}};
+}
 // Masks hold 1 or 0 per lane here.
 inline D2 select2(D2 m, D2 a, D2 b) {
   return {{m.v[0] != 0 ? a.v[0] : b.v[0], m.v[1] != 0 ? a.v[1] : b.v[1]}};
@@ -620,29 +624,47 @@ inline T nearest_abs(T lo, T hi) {
 
 // A ray running forward (s from s0 >= 0 to s1), in float, for the box
 // tests of the common case: every number already in all four lanes, so
-// one step is six loads at fixed places, six subtractions, six products
-// and the minima and maxima, nothing else. Its numbers are made as
-// make_box_ray makes them for T = float (the same growth, the inverse
-// 1e30 for a zero component), so the same rounding bound holds.
+// one step is six loads at fixed places, six products less the origin's
+// (one fused operation where the processor has them) and the minima and
+// maxima, nothing else. The slab of a box on axis k is [lo - grow,
+// hi + grow] as in make_box_ray; olo = (o + grow) inv and ohi = (o - grow)
+// inv are made in double and rounded once.
+//
+// Rounding: inv and the two products are each within 2^-24 (and a hair)
+// of exact, and the step rounds once or twice more, so a computed s lies
+// within 4 units in the last place of float of (|o| + the mesh's largest
+// coordinate), times |inv|, of the s where the ray meets the grown plane;
+// the growth is 16 such units, so a ray that touches a triangle never
+// misses the boxes around it. Where no product leaves float's range
+// (ray_query sends the other rays to the double walk): with reach =
+// max(|o| + far, 1), reach |inv| below 1e30 on the axes the ray moves
+// along, so any s at which the ray is within the mesh's reach lies below
+// 1e30. The growth is 16 units of reach (more than the bound
+// needs where |o| + far < 1). An axis the ray does not move along gets
+// the inverse H = 1e37 / reach: where the origin lies within a box's
+// extent on that axis, the box's stretch there then covers [-7e30,
+// 7e30], every s at which the ray can touch a triangle.
 struct BoxRay4 {
   F4 inv[3], olo[3], ohi[3], s0;
 };
 
 // A ray in model space as pairs of doubles: axes 0 and 1 in the first
-// pair, axis 2 in lane 0 of the second. inv is 1.0 / d where d is not
-// zero (1 where it is), z all ones where d is zero.
+// pair, axis 2 in lane 0 of the second. reach is max(|o| + far, 1);
+// inv is 1.0 / d where d is not zero, H where it is (see BoxRay4); z all
+// ones where d is zero.
 struct RayPairs {
-  D2 o01, o2, d01, d2, inv01, inv2, z01, z2;
+  D2 o01, o2, d01, d2, reach01, reach2, inv01, inv2, z01, z2;
 };
 
-// The box ray for a walk along d, or along -d when back is set. A zero
-// direction component gets the inverse 1e30 either way.
-inline void make_box_ray4(const RayPairs& p, double far, float s0, bool back, BoxRay4* x) {
-  const D2 k = all2(16 * 5.96e-8), tiny = all2(1e-30), fa = all2(far), huge = all2(1e30);
-  const D2 g01 = k * (abs2(p.o01) + fa) + tiny, g2 = k * (abs2(p.o2) + fa) + tiny;
-  const F4 olo = floats4(p.o01 + g01, p.o2 + g2), ohi = floats4(p.o01 - g01, p.o2 - g2);
+// The box ray for a walk along d, or along -d when back is set.
+inline void make_box_ray4(const RayPairs& p, float s0, bool back, BoxRay4* x) {
+  const D2 k = all2(16 * 5.96e-8);
+  const D2 g01 = k * p.reach01, g2 = k * p.reach2;
   const D2 sign = all2(back ? -1.0 : 1.0);  // turns the inverse exactly
-  const F4 inv = floats4(select2(p.z01, huge, p.inv01 * sign), select2(p.z2, huge, p.inv2 * sign));
+  const D2 i01 = p.inv01 * sign, i2 = p.inv2 * sign;
+  const F4 inv = floats4(i01, i2);
+  const F4 olo = floats4((p.o01 + g01) * i01, (p.o2 + g2) * i2);
+  const F4 ohi = floats4((p.o01 - g01) * i01, (p.o2 - g2) * i2);
   x->inv[0] = lane4<0>(inv);
   x->inv[1] = lane4<1>(inv);
   x->inv[2] = lane4<2>(inv);
@@ -663,12 +685,12 @@ inline void make_box_ray4(const RayPairs& p, double far, float s0, bool back, Bo
 // and maximum on the way to out (which then gives the NaN), so it
 // reaches the comparison, and a comparison with NaN is false.
 inline unsigned ray_boxes4(const Node4& n, const BoxRay4& r, F4 limit, float* enter) {
-  F4 lo0 = (load4(n.box[0]) - r.olo[0]) * r.inv[0];
-  F4 lo1 = (load4(n.box[1]) - r.olo[1]) * r.inv[1];
-  F4 lo2 = (load4(n.box[2]) - r.olo[2]) * r.inv[2];
-  F4 hi0 = (load4(n.box[3]) - r.ohi[0]) * r.inv[0];
-  F4 hi1 = (load4(n.box[4]) - r.ohi[1]) * r.inv[1];
-  F4 hi2 = (load4(n.box[5]) - r.ohi[2]) * r.inv[2];
+  F4 lo0 = load4(n.box[0]) * r.inv[0] - r.olo[0];
+  F4 lo1 = load4(n.box[1]) * r.inv[1] - r.olo[1];
+  F4 lo2 = load4(n.box[2]) * r.inv[2] - r.olo[2];
+  F4 hi0 = load4(n.box[3]) * r.inv[0] - r.ohi[0];
+  F4 hi1 = load4(n.box[4]) * r.inv[1] - r.ohi[1];
+  F4 hi2 = load4(n.box[5]) * r.inv[2] - r.ohi[2];
   F4 in = max4(max4(min4(lo0, hi0), r.s0), max4(min4(lo1, hi1), min4(lo2, hi2)));
   F4 out = min4(min4(limit, max4(lo0, hi0)), min4(max4(lo1, hi1), max4(lo2, hi2)));
   store4(enter, in);
@@ -1779,26 +1801,26 @@ __attribute__((always_inline)) inline bool Mesh::ray_float(const RayPairs& p, Le
                                                           double* best_s) const {
   BoxRay4 br;
   if (s0 >= 0) {
-    make_box_ray4(p, far_, (float)s0, false, &br);
+    make_box_ray4(p, (float)s0, false, &br);
     return walk_forward(lr, br, s0, s1, closest, best_s);
   }
   double s;
   if (s1 <= 0) {
     turn_around(&lr);
-    make_box_ray4(p, far_, (float)-s1, true, &br);
+    make_box_ray4(p, (float)-s1, true, &br);
     if (!walk_forward(lr, br, -s1, -s0, closest, &s)) return false;
     *best_s = -s;
     return true;
   }
   double ahead;
-  make_box_ray4(p, far_, 0.0f, false, &br);
+  make_box_ray4(p, 0.0f, false, &br);
   bool found = walk_forward(lr, br, 0.0, s1, closest, &ahead);
   if (found && (!closest || ahead == 0.0)) {
     *best_s = ahead;
     return true;
   }
   turn_around(&lr);
-  make_box_ray4(p, far_, 0.0f, true, &br);
+  make_box_ray4(p, 0.0f, true, &br);
   if (walk_forward(lr, br, 0.0, found ? std::min(-s0, ahead) : -s0, closest, &s) &&
       (!found || s < ahead)) {
     *best_s = -s;
@@ -1837,17 +1859,22 @@ bool Mesh::ray_query(const float* origin, const float* direction, bool closest, 
   p.d01 = load2a(ic[0]) * lo2(v01) + load2a(ic[1]) * hi2(v01) + load2a(ic[2]) * v2;
   p.d2 = load2a(ic[0] + 2) * lo2(v01) + load2a(ic[1] + 2) * hi2(v01) + load2a(ic[2] + 2) * v2;
   // The three divisions the walk needs, made here so that one sum per
-  // axis tells the common ray: the magnitudes of origin, direction and
-  // inverse all stay below 1e30 (so a nonzero direction component is
-  // above 1e-30) when their sums do, and a NaN or infinity fails it. Only
-  // the rare other rays look again. A zero component divides 1 instead.
-  const D2 zero = all2(0.0), one = all2(1.0), big = all2(1e30);
+  // axis tells the common ray, the one the float walk takes (see
+  // BoxRay4): |d| + reach |inv| below 1e30 on the axes it moves along,
+  // reach on the others; a NaN or infinity fails it. Only the rare other
+  // rays look again. A zero component divides reach 1e-37 instead, which
+  // gives its box ray's inverse H.
+  const D2 zero = all2(0.0), one = all2(1.0), big = all2(1e30), fa = all2(far_);
+  const D2 h = all2(1e-37);
   p.z01 = eq2(p.d01, zero);
   p.z2 = eq2(p.d2, zero);
-  p.inv01 = one / select2(p.z01, one, p.d01);
-  p.inv2 = one / select2(p.z2, one, p.d2);
-  const bool small = ((lt2(abs2(p.o01) + abs2(p.d01) + abs2(p.inv01), big) & 3u) == 3u) &
-                     (lt2(abs2(p.o2) + abs2(p.d2) + abs2(p.inv2), big) & 1u);
+  p.reach01 = max2(abs2(p.o01) + fa, one);
+  p.reach2 = max2(abs2(p.o2) + fa, one);
+  p.inv01 = one / select2(p.z01, p.reach01 * h, p.d01);
+  p.inv2 = one / select2(p.z2, p.reach2 * h, p.d2);
+  const D2 q01 = abs2(p.d01) + select2(p.z01, p.reach01, p.reach01 * abs2(p.inv01));
+  const D2 q2 = abs2(p.d2) + select2(p.z2, p.reach2, p.reach2 * abs2(p.inv2));
+  const bool small = ((lt2(q01, big) & 3u) == 3u) & (lt2(q2, big) & 1u);
   LeafRays lr;
   coldet::Ray& ray = lr.ray;
   store2(ray.o, p.o01);

@@ -259,6 +259,63 @@ TEST(ColdetRay, EndlessSegmentsPassEmptySlots) {
   }
 }
 
+// Rays that move along one axis only, through a stack of four walls
+// (x = 0.5, 0.625, 0.75, 0.875, each the unit square in y and z), with
+// the origin just inside the walls' edge on the axes the ray does not
+// move along. The boxes' tests must cover every s at which such a ray
+// can reach a wall, however small its direction (the hit lies at s =
+// 0.5 / 1e-28) or however far away it starts.
+struct AxisRayCase {
+  const char* what;
+  float origin[3];
+  float dir[3];
+  float segmax;
+  bool hit;
+  float wall;  // the x of the wall hit
+};
+
+const AxisRayCase kAxisRayCases[] = {
+    {"unit direction", {0, 0.999f, 0.5f}, {1, 0, 0}, kFar, true, 0.5f},
+    {"direction 1e-20", {0, 0.999f, 0.5f}, {1e-20f, 0, 0}, kFar, true, 0.5f},
+    {"direction 1e-28", {0, 0.999f, 0.5f}, {1e-28f, 0, 0}, kFar, true, 0.5f},
+    {"direction 1e-30", {0, 0.999f, 0.5f}, {1e-30f, 0, 0}, kFar, true, 0.5f},
+    {"direction 1e-33", {0, 0.999f, 0.5f}, {1e-33f, 0, 0}, kFar, true, 0.5f},
+    {"direction 1e-28, near the corner", {0, 0.999f, 0.001f}, {1e-28f, 0, 0}, kFar, true, 0.5f},
+    {"direction 1e-28, looking back", {0, 0.999f, 0.5f}, {-1e-28f, 0, 0}, -kFar, true, 0.5f},
+    {"direction 1e-28 from beyond the walls", {2, 0.999f, 0.999f}, {-1e-28f, 0, 0}, kFar, true, 0.875f},
+    {"direction 1e-28, just beside the walls", {0, 1.001f, 0.5f}, {1e-28f, 0, 0}, kFar, false, 0},
+    {"from 1e29 away", {-1e29f, 0.999f, 0.5f}, {1, 0, 0}, kFar, true, 0.5f},
+    {"from 1e25 away on the other side", {1e25f, 0.999f, 0.5f}, {-1, 0, 0}, kFar, true, 0.875f},
+    {"from 1e29 away, just beside the walls", {-1e29f, 1.001f, 0.5f}, {1, 0, 0}, kFar, false, 0},
+};
+
+TEST(ColdetRay, AlongOneAxisFromNearAndFar) {
+  Tris t;
+  for (float x : {0.5f, 0.625f, 0.75f, 0.875f}) {
+    float a[3] = {x, 0, 0}, b[3] = {x, 1, 0}, c[3] = {x, 1, 1}, d[3] = {x, 0, 1};
+    shells::add_tri(t, a, b, c);
+    shells::add_tri(t, a, c, d);
+  }
+  Model m(shells::make_model(t));
+  m->setTransform(kIdentity);
+  for (const AxisRayCase& c : kAxisRayCases) {
+    for (int closest = 0; closest < 2; closest++) {
+      SCOPED_TRACE(c.what);
+      bool hit = m->rayCollision(c.origin, c.dir, closest != 0, 0, c.segmax);
+      EXPECT_EQ(hit, c.hit);
+      if (!hit || !c.hit) continue;
+      float p[3];
+      ASSERT_TRUE(m->getCollisionPoint(p, true));
+      // From 1e29 away the point's x is lost to rounding; y and z are not.
+      if (std::fabs(c.origin[0]) < 1e6f && closest) {
+        EXPECT_EQ(p[0], c.wall);
+      }
+      EXPECT_EQ(p[1], c.origin[1]);
+      EXPECT_EQ(p[2], c.origin[2]);
+    }
+  }
+}
+
 // ---- single triangle pairs --------------------------------------------------
 
 struct PairCase {
