@@ -569,10 +569,10 @@ inline bool slab_apart(const SlabView& v, const Box& a) {
 // space, the other mesh's triangles into ours (carry_triangle), and the
 // exact evaluations made (coldet_tri.cpp) outside the walks, by the same
 // code for all, and every decision taken in double inside a walk is one
-// its error bound makes certain. Where along the ray a hit lies comes from the plane test inside
-// the ray walk, so its last bits may differ between them.
-// COLDET_BASELINE_ONLY builds the baseline copy alone, so that a test run
-// can exercise it.
+// its error bound makes certain. Where along the ray a hit lies comes
+// from the plane test inside the ray walk, so its last bits may differ
+// between them. COLDET_BASELINE_ONLY builds the baseline copy alone, so
+// that a test run can exercise it.
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__) && \
     !defined(COLDET_BASELINE_ONLY)
 #define COLDET_WALK_VERSIONS \
@@ -646,11 +646,11 @@ inline T nearest_abs(T lo, T hi) {
 // (ray_query sends the other rays to the double walk): with reach =
 // max(|o| + far, 1), reach |inv| below 1e30 on the axes the ray moves
 // along, so any s at which the ray is within the mesh's reach lies below
-// 1e30. The growth is 16 units of reach (more than the bound
-// needs where |o| + far < 1). An axis the ray does not move along gets
-// the inverse H = 1e37 / reach: where the origin lies within a box's
-// extent on that axis, the box's stretch there then covers [-7e30,
-// 7e30], every s at which the ray can touch a triangle.
+// 1e30. The growth is 16 units of reach (more than the bound needs where
+// |o| + far < 1). An axis the ray does not move along gets the inverse
+// H = 1e37 / reach: where the origin lies within a box's extent on that
+// axis, the box's stretch there then covers [-7e30, 7e30], every s at
+// which the ray can touch a triangle.
 struct BoxRay4 {
   F4 inv[3], olo[3], ohi[3], s0;
 };

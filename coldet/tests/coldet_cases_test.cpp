@@ -264,7 +264,8 @@ TEST(ColdetRay, EndlessSegmentsPassEmptySlots) {
 // the origin just inside the walls' edge on the axes the ray does not
 // move along. The boxes' tests must cover every s at which such a ray
 // can reach a wall, however small its direction (the hit lies at s =
-// 0.5 / 1e-28) or however far away it starts.
+// 0.5 / 1e-28) or however far away it starts. The whole scene is tried
+// again a thousand times smaller, where the mesh's reach stays below 1.
 struct AxisRayCase {
   const char* what;
   float origin[3];
@@ -290,28 +291,36 @@ const AxisRayCase kAxisRayCases[] = {
 };
 
 TEST(ColdetRay, AlongOneAxisFromNearAndFar) {
-  Tris t;
-  for (float x : {0.5f, 0.625f, 0.75f, 0.875f}) {
-    float a[3] = {x, 0, 0}, b[3] = {x, 1, 0}, c[3] = {x, 1, 1}, d[3] = {x, 0, 1};
-    shells::add_tri(t, a, b, c);
-    shells::add_tri(t, a, c, d);
-  }
-  Model m(shells::make_model(t));
-  m->setTransform(kIdentity);
-  for (const AxisRayCase& c : kAxisRayCases) {
-    for (int closest = 0; closest < 2; closest++) {
-      SCOPED_TRACE(c.what);
-      bool hit = m->rayCollision(c.origin, c.dir, closest != 0, 0, c.segmax);
-      EXPECT_EQ(hit, c.hit);
-      if (!hit || !c.hit) continue;
-      float p[3];
-      ASSERT_TRUE(m->getCollisionPoint(p, true));
-      // From 1e29 away the point's x is lost to rounding; y and z are not.
-      if (std::fabs(c.origin[0]) < 1e6f && closest) {
-        EXPECT_EQ(p[0], c.wall);
+  for (float scale : {1.0f, 1e-3f}) {
+    Tris t;
+    for (float x : {0.5f, 0.625f, 0.75f, 0.875f}) {
+      float a[3] = {x, 0, 0}, b[3] = {x, 1, 0}, c[3] = {x, 1, 1}, d[3] = {x, 0, 1};
+      shells::add_tri(t, a, b, c);
+      shells::add_tri(t, a, c, d);
+    }
+    for (float& v : t) v *= scale;
+    Model m(shells::make_model(t));
+    m->setTransform(kIdentity);
+    for (const AxisRayCase& c : kAxisRayCases) {
+      float o[3] = {c.origin[0] * scale, c.origin[1] * scale, c.origin[2] * scale};
+      for (int closest = 0; closest < 2; closest++) {
+        SCOPED_TRACE(testing::Message() << c.what << ", scale " << scale);
+        bool hit = m->rayCollision(o, c.dir, closest != 0, 0, c.segmax);
+        EXPECT_EQ(hit, c.hit);
+        if (!hit || !c.hit) continue;
+        float p[3];
+        ASSERT_TRUE(m->getCollisionPoint(p, true));
+        // From 1e29 away the point's x is lost to rounding; y and z are not.
+        if (std::fabs(c.origin[0]) < 1e6f && closest) {
+          if (scale == 1.0f) {
+            EXPECT_EQ(p[0], c.wall);
+          } else {
+            EXPECT_FLOAT_EQ(p[0], c.wall * scale);
+          }
+        }
+        EXPECT_EQ(p[1], o[1]);
+        EXPECT_EQ(p[2], o[2]);
       }
-      EXPECT_EQ(p[1], c.origin[1]);
-      EXPECT_EQ(p[2], c.origin[2]);
     }
   }
 }
