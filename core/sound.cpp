@@ -13,6 +13,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <allegro.h>
 
 #include "datafile.h"
@@ -55,20 +57,62 @@ static bool allegro_running(void)
   return system_driver != NULL;
 }
 
+// Said once when the game plays without sound.
+static void say_no_sound(void)
+{
+  printf("Error initializing sound card: no sound device, playing without sound\n");
+  fflush(stdout);
+}
+
+// While the sound library looks for a device, its own lines (ALSA's
+// "cannot find card '0'", "Unknown PCM default" and more) are kept off the
+// console: the game says what matters in one line of its own. A player who
+// wants them sets PARALLAX_SOUND_LOG. Returns the console's standard error
+// to give back, or -1 when nothing was changed.
+static int hide_library_lines(void)
+{
+  const char* log = getenv("PARALLAX_SOUND_LOG");
+  if (log && log[0])
+    return -1;
+  fflush(stderr);
+  int saved = fcntl(2, F_DUPFD_CLOEXEC, 3);
+  int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (saved >= 0 && null >= 0 && dup2(null, 2) == 2) {
+    close(null);
+    return saved;
+  }
+  if (null >= 0)
+    close(null);
+  if (saved >= 0)
+    close(saved);
+  return -1;
+}
+
+static void show_library_lines(int saved)
+{
+  if (saved < 0)
+    return;
+  fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+}
+
 void init_sound(void)
 {
   int i;
 
   if (!allegro_running()) {
-    printf("Error initializing sound card");
-    fflush(stdout);
+    say_no_sound();
     return;
   }
 
-  if (install_sound(DIGI_AUTODETECT, MIDI_NONE, NULL) < 0) {
-    printf("Error initializing sound card");
-    fflush(stdout);
-  }
+  int saved = hide_library_lines();
+  int installed = install_sound(DIGI_AUTODETECT, MIDI_NONE, NULL);
+  show_library_lines(saved);
+  // Autodetection that finds no device may also settle on the library's
+  // silent driver.
+  if (installed < 0 || !digi_driver || digi_driver->id == DIGI_NONE)
+    say_no_sound();
 
   for (i = 0; i < SOUND_COUNT; i++) {
     sound[i] = load_sound(sound_files[i]);
@@ -101,6 +145,40 @@ BITMAP* load_picture(const char* file)
   return b;
 }
 
+// The size each picture is drawn at: the panel and the emblems are drawn
+// whole; the noise is a window cut at a random place out of its first
+// 255 x 253 pixels, so it may be larger.
+struct PictureSize {
+  int w, h;
+  bool at_least;
+};
+static const PictureSize picture_sizes[PICTURE_COUNT] = {
+    {640, 113, false},  // PICTURE_COCKPIT
+    {30, 35, false},    // PICTURE_LOGO_PLAYER
+    {30, 35, false},    // PICTURE_LOGO_ENEMY
+    {30, 35, false},    // PICTURE_LOGO_NEUTRAL
+    {255, 253, true},   // PICTURE_RAUSCHEN
+};
+
+// One of the game's pictures, refused by name when it does not have the
+// size it is drawn at: a panel of another size would be drawn cut or in
+// part, an emblem stretched over its neighbours.
+static BITMAP* load_game_picture(int which)
+{
+  const char* file = picture_files[which];
+  const PictureSize& want = picture_sizes[which];
+  BITMAP* b = load_picture(file);
+  if (!b)
+    return NULL;
+  bool fits = want.at_least ? b->w >= want.w && b->h >= want.h : b->w == want.w && b->h == want.h;
+  if (fits)
+    return b;
+  printf("Konnte Bild %s nicht laden: %d x %d pixels, the game %s %d x %d\n", file, b->w, b->h,
+         want.at_least ? "needs at least" : "draws it at", want.w, want.h);
+  destroy_bitmap(b);
+  return NULL;
+}
+
 void load_bitmaps(void)
 {
   if (!allegro_running()) {
@@ -109,11 +187,11 @@ void load_bitmaps(void)
     return;
   }
 
-  bmp = load_picture(picture_files[PICTURE_COCKPIT]);
-  logo[PARTY_PLAYER] = load_picture(picture_files[PICTURE_LOGO_PLAYER]);
-  logo[PARTY_ENEMY] = load_picture(picture_files[PICTURE_LOGO_ENEMY]);
-  logo[PARTY_NEUTRAL] = load_picture(picture_files[PICTURE_LOGO_NEUTRAL]);
-  rauschen = load_picture(picture_files[PICTURE_RAUSCHEN]);
+  bmp = load_game_picture(PICTURE_COCKPIT);
+  logo[PARTY_PLAYER] = load_game_picture(PICTURE_LOGO_PLAYER);
+  logo[PARTY_ENEMY] = load_game_picture(PICTURE_LOGO_ENEMY);
+  logo[PARTY_NEUTRAL] = load_game_picture(PICTURE_LOGO_NEUTRAL);
+  rauschen = load_game_picture(PICTURE_RAUSCHEN);
   fflush(stdout);
 }
 

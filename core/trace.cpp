@@ -40,6 +40,14 @@ static void say(void)
   fflush(stdout);
 }
 
+void trace_loop(void)
+{
+  if (!trace_on)
+    return;
+  printf("trace loop t=%d\n", chrono);
+  say();
+}
+
 void trace_shot(int s)
 {
   if (!trace_on)

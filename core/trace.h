@@ -4,6 +4,7 @@
 // guessing from the time that passed or from pixels. Off (the default) it
 // costs one test of a flag where an event happens and prints nothing.
 //
+//   trace loop t=<ms>                                  start-up is over: the first pass begins
 //   trace frame t=<ms>                                 the first frame is drawn and flipped; the
 //                                                      lines just before it give the starting state
 //   trace shot slot=<i> unit=<u> side=left|right t=<ms> pass=<p>  a laser shot leaves unit u
@@ -28,6 +29,8 @@ extern bool trace_on;
 
 // Reads PARALLAX_TRACE once, at start-up.
 void init_trace(void);
+// Start-up is over, the main loop begins.
+void trace_loop(void);
 // A laser shot just filled slot s; a missile just filled unit slot u.
 void trace_shot(int s);
 void trace_missile(int u);

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "datafiles.h"
+#include "ownini.h"
 
 // Set by the build from the install layout; the build tree's own default
 // matches the Debian games layout.
@@ -72,58 +73,28 @@ bool player_ini_path(const char* xdg_config_home, const char* home, char* out, s
   return copy_path(std::filesystem::path(base + "parallax/init.ini").lexically_normal().string(), out, n);
 }
 
-// Whether the folder `dir` is a data directory: its 3do/ holds at least one
-// of the game's model files by name, of whatever kind (a damaged one is the
-// loader's to report). A stray init.ini or an empty 3do/ is not enough: a
-// player's folder is not the game's.
-static bool holds_game_models(const char* dir)
+// Whether the folder `dir` is a data directory: its 3do/ holds every one of
+// the game's model files by name, of whatever kind (a damaged one is the
+// loader's to report). A stray init.ini, an empty 3do/ or a few files that
+// happen to bear a model's name are not enough: a player's folder is not the
+// game's. When the folder holds some of the models but not all, *why says
+// so, for the console; when it holds none there is nothing to say.
+static bool holds_game_models(const char* dir, char* why, size_t n)
 {
   struct stat st;
-  for (const char* name : model_files)
+  int there = 0;
+  const char* missing = NULL;
+  for (const char* name : model_files) {
     if (lstat((std::string(dir) + "/" + name).c_str(), &st) == 0)
-      return true;
-  return false;
-}
-
-// What keeps the player's own init.ini, which is there, from being read;
-// "" when it can be read, and also when it is absent (nothing to say).
-static void player_ini_problem(const char* path, char* out, size_t n)
-{
-  struct stat st;
-  out[0] = 0;
-  if (lstat(path, &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
-    return;
-  const char* kind = NULL;
-  std::string reason;
-  if (stat(path, &st) != 0) {
-    reason = strerror(errno);
-  } else if (S_ISDIR(st.st_mode)) {
-    kind = "a directory";
-  } else if (S_ISFIFO(st.st_mode)) {
-    kind = "a FIFO";
-  } else if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
-    kind = "a device";
-  } else if (S_ISSOCK(st.st_mode)) {
-    kind = "a socket";
-  } else if (!S_ISREG(st.st_mode)) {
-    kind = "not a regular file";
-  } else {
-    // Opened the way the reader will open it, so that what it would refuse
-    // is said here, with the cause.
-    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0) {
-      close(fd);
-      return;
-    }
-    reason = strerror(errno);
+      there++;
+    else if (!missing)
+      missing = name;
   }
-  if (kind) {
-    snprintf(out, n, "it is %s", kind);
-    return;
-  }
-  if (!reason.empty())
-    reason[0] = (char)tolower((unsigned char)reason[0]);
-  snprintf(out, n, "it cannot be read (%s)", reason.c_str());
+  why[0] = 0;
+  if (there > 0 && missing)
+    snprintf(why, n, "its 3do/ holds %d of the game's %d models (%s is missing)", there, (int)MODEL_COUNT,
+             missing);
+  return !missing;
 }
 
 void find_data(const char* exe, const char* xdg_config_home, const char* home, DATA_PLACE* place)
@@ -131,7 +102,7 @@ void find_data(const char* exe, const char* xdg_config_home, const char* home, D
   memset(place, 0, sizeof(*place));
   player_ini_path(xdg_config_home, home, place->player_ini, sizeof(place->player_ini));
   std::string data_ini;
-  if (holds_game_models(".")) {
+  if (holds_game_models(".", place->workdir_problem, sizeof(place->workdir_problem))) {
     place->from = DATA_FROM_WORKDIR;
     if (!getcwd(place->data_dir, sizeof(place->data_dir)))
       copy_path(".", place->data_dir, sizeof(place->data_dir));
@@ -148,7 +119,7 @@ void find_data(const char* exe, const char* xdg_config_home, const char* home, D
     data_ini = installed_ini;
   }
   if (place->player_ini[0])
-    player_ini_problem(place->player_ini, place->player_ini_problem, sizeof(place->player_ini_problem));
+    own_ini_problem(place->player_ini, place->player_ini_problem, sizeof(place->player_ini_problem));
   place->player_ini_used =
       place->player_ini[0] && !place->player_ini_problem[0] && is_file(place->player_ini);
   copy_path(place->player_ini_used ? std::string(place->player_ini) : data_ini, place->ini_file,
@@ -193,6 +164,13 @@ bool enter_data_place(DATA_PLACE* place)
   if (!own_binary(exe, sizeof(exe)))
     exe[0] = 0;
   find_data(exe, getenv("XDG_CONFIG_HOME"), getenv("HOME"), place);
+  if (place->workdir_problem[0]) {
+    char here[DATA_PATH_MAX];
+    if (!getcwd(here, sizeof(here)))
+      strcpy(here, ".");
+    printf("Parallax data: the working directory %s is not the game's data: %s.\n", here, place->workdir_problem);
+    fflush(stdout);
+  }
   switch (place->from) {
   case DATA_FROM_WORKDIR:
     say_data_place(place);

@@ -25,6 +25,10 @@ typedef struct DATA_PLACE {
   // Why the player's own init.ini, which is there, is not read ("it is a
   // FIFO"); "" when it is read or absent.
   char player_ini_problem[128];
+  // Why the working directory, which holds some of the game's models, is
+  // not the data directory ("its 3do/ holds 1 of the game's 16 models
+  // (3do/kelpa1.3do is missing)"); "" otherwise.
+  char workdir_problem[256];
 } DATA_PLACE;
 
 // The installed data directory as seen from the binary at `exe`: the

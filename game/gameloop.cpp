@@ -11,6 +11,7 @@
 #include "variablen.h"
 #include "collision.h"
 #include "ending.h"
+#include "endsignal.h"
 #include "explode.h"
 #include "frame.h"
 #include "gfx.h"
@@ -30,13 +31,17 @@ void the_timer(void)
 }
 END_OF_FUNCTION(the_timer)
 
-// The one fatal start-up error: no OpenGL screen.
+// The one fatal start-up error: no OpenGL screen. Said on the console at
+// once: the library's message box (xmessage under X) waits for a click that
+// a start from a terminal, a script or a test never gives, and the text
+// would reach the console only after it.
 static void gfx_failed(void)
 {
   if (system_driver)
     set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
-  allegro_message("Error setting OpenGL graphics mode:\n%s\nAllegro GL error : %s\n", allegro_error,
-                  allegro_gl_error);
+  fprintf(stderr, "Error setting OpenGL graphics mode:\n%s\nAllegro GL error : %s\n", allegro_error,
+          allegro_gl_error);
+  fflush(stderr);
   exit(1);
 }
 
@@ -137,10 +142,14 @@ bool game_pass(void)
 
 void game_loop(void)
 {
+  trace_loop();
   for (;;) {
-    // Latched: an Escape tap between two looks still ends the game.
+    // Latched: an Escape tap between two looks still ends the game. A
+    // signal to end (SIGTERM, SIGINT, SIGHUP) ends it the same way.
     bool escape = key_take_press(KEY_ESC);
-    if (key[KEY_ESC] || escape) {
+    if (end_signal())
+      say_end_signal();
+    if (key[KEY_ESC] || escape || end_signal()) {
       quit_flight();
       break;
     }

@@ -7,6 +7,7 @@
 
 #include "variablen.h"
 #include "datadir.h"
+#include "endsignal.h"
 #include "explode.h"
 #include "frame.h"
 #include "gameloop.h"
@@ -109,6 +110,9 @@ static int answer_arguments(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+  // Start-up runs with the signals that end the game held back; it looks
+  // for one between its steps (endsignal.h).
+  hold_end_signals();
   int answered = answer_arguments(argc, argv);
   if (answered >= 0)
     return answered;
@@ -116,6 +120,8 @@ int main(int argc, char** argv)
   DATA_PLACE place;
   if (!enter_data_place(&place))
     return 1;
+  if (end_signal())
+    return end_by_signal();
 
   // Without a display the system driver does not start; the keyboard and
   // the OpenGL add-on must then be left alone, and opening the screen below
@@ -126,10 +132,14 @@ int main(int argc, char** argv)
     install_keyboard();
     install_key_latch();
   }
+  if (end_signal())
+    return end_by_signal();
 
   lese_ini(place.ini_file, &init);
   init_gfx();
   set_window_title("Parallax");
+  if (end_signal())
+    return end_by_signal();
 
   if (!init_3d_world()) {
     // Said on the console: a message box would wait for a click that an
@@ -139,6 +149,8 @@ int main(int argc, char** argv)
     allegro_exit();
     return 1;
   }
+  if (end_signal())
+    return end_by_signal();
 
   LOCK_VARIABLE(chrono);
   LOCK_FUNCTION(the_timer);
@@ -154,8 +166,12 @@ int main(int argc, char** argv)
   init_stick();
   stick.state = JOY_3;
   show_controls();
+  if (end_signal())
+    return end_by_signal();
 
   load_bitmaps();
+  if (end_signal())
+    return end_by_signal();
   init_explode();
   init_sinus10();
   init_lighting();
@@ -164,12 +180,17 @@ int main(int argc, char** argv)
   play_sound(sound[SOUND_HUM], 8, 128, 1000, TRUE);
 
   fcount = chrono;
+  catch_end_signals();
   game_loop();
+  int sig = end_signal();
 
   destroy_samples();
   destroy_bitmaps();
   pin_loaded_libraries();
   allegro_exit();
-  return 0;
+  // The library gives the signals back to their old handlers when it
+  // shuts down; what runs after main is not to be cut short.
+  hold_end_signals();
+  return sig ? END_SIGNAL_STATUS(sig) : 0;
 }
 END_OF_MAIN()

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "datadir.h"
+#include "datafiles.h"
 
 namespace {
 
@@ -77,6 +78,16 @@ TEST(OwnBinary, IsThisTestProgram)
   EXPECT_FALSE(own_binary(tiny, sizeof(tiny)));
 }
 
+// Every one of the game's model files, empty, in 3do/ of the folder the
+// shell command runs in.
+std::string all_models()
+{
+  std::string cmd = "mkdir -p 3do";
+  for (const char* name : model_files)
+    cmd += std::string(" && touch ") + name;
+  return cmd;
+}
+
 // A scratch tree: <root>/usr/games/parallax (the binary's path; the file
 // itself is not needed), the installed data, a player's config folder and
 // an empty folder to start in.
@@ -127,18 +138,22 @@ TEST_F(Place, ChoosesTheFilesByWhatIsThere)
     const char* ini;      // "work", "data", "player", "" (missing)
     const char* problem;  // what is said about the player's own file
   };
-  const char* models = "mkdir 3do && cp /dev/null 3do/kelpa1.3do";
+  const std::string all = all_models();
+  const char* models = all.c_str();
+  const std::string damaged = all + " && rm 3do/kelpa1.3do && mkdir 3do/kelpa1.3do";
+  const std::string with_fifo = all + " && mkfifo init.ini";
   const char* own = "echo 'resolution800x600 = 1 ;' > init.ini";
   const Case cases[] = {
       {"the game's models make the working directory the data directory", models, true, "", DATA_FROM_WORKDIR,
        "work", ""},
-      {"any one model of the list will do", "mkdir 3do && touch 3do/shot.3do", false, "", DATA_FROM_WORKDIR, "work",
-       ""},
-      {"a damaged model is the loader's to report", "mkdir -p 3do/kelpa1.3do", false, "", DATA_FROM_WORKDIR, "work",
-       ""},
+      {"one model of the list is not enough", "mkdir 3do && echo junk > 3do/shot.3do", true, "",
+       DATA_FROM_INSTALLED, "data", ""},
+      {"one model of the list is not enough, even without installed data", "mkdir 3do && touch 3do/shot.3do", false,
+       "", DATA_MISSING, "", ""},
+      {"a damaged model is the loader's to report", damaged.c_str(), false, "", DATA_FROM_WORKDIR, "work", ""},
       {"models without init.ini: the default set-up, from there", models, true, "", DATA_FROM_WORKDIR, "work", ""},
-      {"a damaged init.ini beside the models is the reader's to refuse", "mkdir 3do && touch 3do/font.3do && "
-       "mkfifo init.ini", true, "", DATA_FROM_WORKDIR, "work", ""},
+      {"a damaged init.ini beside the models is the reader's to refuse", with_fifo.c_str(), true, "",
+       DATA_FROM_WORKDIR, "work", ""},
       {"the player's own file wins in the working directory too", models, true, own, DATA_FROM_WORKDIR, "player", ""},
       {"a stray init.ini does not switch modes", "echo 'eyeseperation = 0.06 ;' > init.ini", true, "",
        DATA_FROM_INSTALLED, "data", ""},
@@ -160,6 +175,14 @@ TEST_F(Place, ChoosesTheFilesByWhatIsThere)
        "it is a device"},
       {"an own link to nothing is named, not read", models, false, "ln -s nowhere init.ini", DATA_FROM_WORKDIR,
        "work", "it cannot be read (no such file or directory)"},
+      {"an own pseudo-file is named, not read: the data directory's file instead", "", true,
+       "ln -s /proc/self/maps init.ini", DATA_FROM_INSTALLED, "data",
+       "it cannot be read (not as long as its size says: a pseudo-file, or changing)"},
+      {"an own pseudo-file beside the models: the working directory's file instead", models, true,
+       "ln -s /proc/self/maps init.ini", DATA_FROM_WORKDIR, "work",
+       "it cannot be read (not as long as its size says: a pseudo-file, or changing)"},
+      {"an own file too large is named, not read", "", true, "truncate -s 65K init.ini", DATA_FROM_INSTALLED, "data",
+       "it cannot be read (larger than 64 KiB)"},
       {"an own link loop is named, not read", "", true, "ln -s init.ini init.ini", DATA_FROM_INSTALLED, "data",
        "it cannot be read (too many levels of symbolic links)"},
       {"an own file without installed data does not start the game", "", false, own, DATA_MISSING, "", ""},
@@ -238,6 +261,35 @@ TEST_F(Place, AnUnreadableOwnFileIsNamedWithTheReason)
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
   EXPECT_EQ(said, std::to_string(DATA_FROM_INSTALLED) + "|" + data + "/init.ini|not used|" +
                       "it cannot be read (permission denied)");
+}
+
+// A folder holding some of the game's models but not all is passed over,
+// and why is kept for the console; one holding none is simply not the
+// game's, with nothing to say.
+TEST_F(Place, APartOfTheModelsIsPassedOverWithTheReason)
+{
+  put(data + "/init.ini");
+  struct Case {
+    std::string workdir;  // shell commands run in the empty working directory
+    DATA_FROM from;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"mkdir 3do && echo junk > 3do/shot.3do", DATA_FROM_INSTALLED,
+       "its 3do/ holds 1 of the game's 16 models (3do/kelpa1.3do is missing)"},
+      {all_models() + " && rm 3do/vantor_col.3do", DATA_FROM_INSTALLED,
+       "its 3do/ holds 15 of the game's 16 models (3do/vantor_col.3do is missing)"},
+      {"mkdir 3do && touch 3do/teapot.3do", DATA_FROM_INSTALLED, ""},
+      {all_models(), DATA_FROM_WORKDIR, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.workdir);
+    ASSERT_EQ(system(("cd '" + work + "' && rm -rf 3do && " + c.workdir).c_str()), 0);
+    DATA_PLACE place;
+    find_data(exe.c_str(), config.c_str(), nullptr, &place);
+    EXPECT_EQ(place.from, c.from);
+    EXPECT_EQ(std::string(place.workdir_problem), c.problem);
+  }
 }
 
 TEST_F(Place, UnknownBinaryPlaceMeansNoInstalledData)

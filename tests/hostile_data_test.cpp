@@ -7,6 +7,7 @@
 // never a signal, a hang or a finding of the sanitizers.
 #include <gtest/gtest.h>
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -99,6 +100,30 @@ TEST_P(HostileData, NamedAndEndsAsDesigned)
   EXPECT_EQ(sanitizer_findings(run), "");
 }
 
+// Little-endian bytes of n as printf escapes.
+std::string le(unsigned n, int bytes)
+{
+  std::string out;
+  char esc[8];
+  for (int k = 0; k < bytes; k++, n >>= 8) {
+    snprintf(esc, sizeof esc, "\\%03o", n & 255);
+    out += esc;
+  }
+  return out;
+}
+
+// Replaces `file` by a black 24-bit picture of w x h pixels: a well-formed BMP
+// of the wrong size.
+std::string picture_of_size(const char* file, int w, int h)
+{
+  unsigned stride = (unsigned)(w * 3 + 3) / 4 * 4, pixels = stride * (unsigned)h;
+  std::string header = "BM" + le(54 + pixels, 4) + le(0, 4) + le(54, 4) + le(40, 4) + le((unsigned)w, 4) +
+                       le((unsigned)h, 4) + le(1, 2) + le(24, 2) + le(0, 4) + le(pixels, 4) + le(2835, 4) +
+                       le(2835, 4) + le(0, 4) + le(0, 4);
+  return std::string("printf '") + header + "' > " + file + " && head -c " + std::to_string(pixels) +
+         " /dev/zero >> " + file;
+}
+
 const std::string kHeight2To27 = poke("cockpit.bmp", 22, "\\000\\000\\000\\010");
 const std::string kWidth2To27 = poke("logo1.bmp", 18, "\\000\\000\\000\\010");
 const std::string kHeightMinus2To31 = poke("logo2.bmp", 22, "\\000\\000\\000\\200");
@@ -107,6 +132,11 @@ const std::string kRle8 = poke("cockpit.bmp", 30, "\\001\\000\\000\\000");
 const std::string kFlippedHeight = poke("rauschen.bmp", 22, "\\000\\001\\000\\010");
 // logo1.bmp (24 bits, no palette) said to be 8 bits: a paletted picture without its palette.
 const std::string kEightBits = poke("logo1.bmp", 28, "\\010\\000");
+const std::string kCockpit64 = picture_of_size("cockpit.bmp", 64, 64);
+const std::string kCockpitOneRowShort = picture_of_size("cockpit.bmp", 640, 112);
+const std::string kLogoOneWider = picture_of_size("logo1.bmp", 31, 35);
+const std::string kLogoTwice = picture_of_size("logo3.bmp", 60, 70);
+const std::string kNoiseOneColumnShort = picture_of_size("rauschen.bmp", 254, 256);
 const std::string kEyes1e7 = ini_key("eyeseperation", "1e7");
 const std::string kEyesMinus1 = ini_key("eyeseperation", "-1");
 const std::string kMonitorTiny = ini_key("monitorwidth", "1e-45");
@@ -129,6 +159,16 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"BmpRle8On24Bits", kRle8.c_str(), true, "Konnte Bild cockpit.bmp nicht laden: compressed"},
         HostileCase{"BmpFlippedHeightBit", kFlippedHeight.c_str(), true,
                     "Konnte Bild rauschen.bmp nicht laden: height"},
+        HostileCase{"BmpCockpit64x64", kCockpit64.c_str(), true,
+                    "Konnte Bild cockpit.bmp nicht laden: 64 x 64 pixels, the game draws it at 640 x 113"},
+        HostileCase{"BmpCockpitOneRowShort", kCockpitOneRowShort.c_str(), true,
+                    "Konnte Bild cockpit.bmp nicht laden: 640 x 112 pixels, the game draws it at 640 x 113"},
+        HostileCase{"BmpLogoOneColumnWider", kLogoOneWider.c_str(), true,
+                    "Konnte Bild logo1.bmp nicht laden: 31 x 35 pixels, the game draws it at 30 x 35"},
+        HostileCase{"BmpLogoTwiceTheSize", kLogoTwice.c_str(), true,
+                    "Konnte Bild logo3.bmp nicht laden: 60 x 70 pixels, the game draws it at 30 x 35"},
+        HostileCase{"BmpNoiseOneColumnShort", kNoiseOneColumnShort.c_str(), true,
+                    "Konnte Bild rauschen.bmp nicht laden: 254 x 256 pixels, the game needs at least 255 x 253"},
         HostileCase{"FifoModel", "rm 3do/asteroid02.3do && mkfifo 3do/asteroid02.3do", false,
                     "3do/asteroid02.3do IS NOT A REGULAR FILE"},
         HostileCase{"DirectoryModel", "rm 3do/kelpa1.3do && mkdir 3do/kelpa1.3do", false,

@@ -212,14 +212,19 @@ TEST_F(Installed, OnlyTheGamesModelsMakeTheWorkingDirectoryTheDataDirectory)
     const char* what;
     const char* setup;  // shell commands run in an empty folder; "DATA" is the installed data directory
     bool workdir;       // the game takes this folder as its data directory
+    const char* why;    // why the console says it was passed over ("": nothing said)
   };
   const Case cases[] = {
-      {"a stray init.ini", "printf 'eyeseperation = 0.06 ;\\n' > init.ini", false},
-      {"a folder named init.ini", "mkdir init.ini", false},
-      {"an empty 3do/", "mkdir 3do", false},
-      {"a 3do/ of someone else's models", "mkdir 3do && touch 3do/teapot.3do && cp DATA/init.ini .", false},
-      {"a copy of the game's data", "cp -r DATA/. .", true},
-      {"the game's models without init.ini", "cp -r DATA/3do .", true},
+      {"a stray init.ini", "printf 'eyeseperation = 0.06 ;\\n' > init.ini", false, ""},
+      {"a folder named init.ini", "mkdir init.ini", false, ""},
+      {"an empty 3do/", "mkdir 3do", false, ""},
+      {"a 3do/ of someone else's models", "mkdir 3do && touch 3do/teapot.3do && cp DATA/init.ini .", false, ""},
+      {"one junk file named like a model", "mkdir 3do && echo junk > 3do/shot.3do", false,
+       "its 3do/ holds 1 of the game's 16 models (3do/kelpa1.3do is missing)"},
+      {"the game's data but one model", "cp -r DATA/. . && rm 3do/font.3do", false,
+       "its 3do/ holds 15 of the game's 16 models (3do/font.3do is missing)"},
+      {"a copy of the game's data", "cp -r DATA/. .", true, ""},
+      {"the game's models without init.ini", "cp -r DATA/3do .", true, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -232,6 +237,11 @@ TEST_F(Installed, OnlyTheGamesModelsMakeTheWorkingDirectoryTheDataDirectory)
                    q(binary));
     std::string from = c.workdir ? dir : data;
     EXPECT_TRUE(has_line(o.text, "Parallax data: " + from)) << o.text;
+    std::string passed_over = "Parallax data: the working directory " + dir + " is not the game's data: ";
+    if (c.why[0])
+      EXPECT_TRUE(has_line(o.text, passed_over + c.why + ".")) << o.text;
+    else
+      EXPECT_EQ(o.text.find(passed_over), std::string::npos) << o.text;
     EXPECT_TRUE(has_line(o.text, "Settings: " + from + "/init.ini (copy it to " + scratch +
                                      "/no-config/parallax/init.ini to make your own)"))
         << o.text;
@@ -254,6 +264,8 @@ TEST_F(Installed, AnOwnInitIniThatCannotBeReadIsNamed)
       {"mkdir init.ini", "it is a directory"},
       {"ln -s /dev/zero init.ini", "it is a device"},
       {"ln -s gone init.ini", "it cannot be read (no such file or directory)"},
+      {"ln -s /proc/self/maps init.ini", "it cannot be read (not as long as its size says: a pseudo-file, or changing)"},
+      {"truncate -s 65K init.ini", "it cannot be read (larger than 64 KiB)"},
   };
   std::string config = scratch + "/config";
   std::string own = config + "/parallax/init.ini";

@@ -289,8 +289,8 @@ TEST_F(SoundTest, NoSoundCardGameGoesOn)
   printf("|");
   fflush(stdout);
   std::string out = testing::internal::GetCapturedStdout();
-  // The message has no line end of its own.
-  EXPECT_EQ(out.rfind("Error initializing sound card|", 0), 0u) << out;
+  // One line, in the game's words.
+  EXPECT_EQ(out.rfind("Error initializing sound card: no sound device, playing without sound\n|", 0), 0u) << out;
 
   // The samples are still loaded and handed to the library.
   for (int i = 0; i < SOUND_COUNT; i++)
@@ -569,7 +569,7 @@ TEST(SoundWithoutAllegro, InitAndLoadAreSafe)
   init_sound();
   load_bitmaps();
   std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(out.rfind("Error initializing sound card", 0), 0u) << out;
+  EXPECT_EQ(out.rfind("Error initializing sound card: no sound device, playing without sound\n", 0), 0u) << out;
   for (int i = 0; i < SOUND_COUNT; i++)
     EXPECT_EQ(sound[i], nullptr);
   EXPECT_EQ(bmp, nullptr);

@@ -45,9 +45,39 @@ static const char INI_TEXT[] =
     "rem = mousestick: 1 flies the ship with the mouse as a stick instead (pointer off the view centre turns) ;\n"
     "mousestick = 0 ;\n";
 
+// The whole of a file, or false when it cannot be read.
+static bool read_whole(const std::string& path, std::vector<uint8_t>* out) {
+  FILE* f = fopen(path.c_str(), "rb");
+  if (!f) return false;
+  out->clear();
+  uint8_t buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out->insert(out->end(), buf, buf + n);
+  bool ok = !ferror(f);
+  fclose(f);
+  return ok;
+}
+
+// init.ini is the one generated file a player edits (the build tree is
+// where scripts/play starts the game). Beside it, init.ini.built keeps what
+// the build last wrote into it; an init.ini that differs from that and from
+// the new text is the player's, and stays: the new one goes beside it as
+// init.ini.new, and the build's output says so. An init.ini with no record
+// beside it was written by a build from before the record was kept, and is
+// rewritten as before.
 bool write_ini(const std::string& dir) {
-  std::vector<uint8_t> b(INI_TEXT, INI_TEXT + sizeof INI_TEXT - 1);
-  return write_file(dir + "/init.ini", b);
+  std::vector<uint8_t> text(INI_TEXT, INI_TEXT + sizeof INI_TEXT - 1);
+  std::string ini = dir + "/init.ini", built = ini + ".built", beside = ini + ".new";
+  std::vector<uint8_t> now, last;
+  if (read_whole(ini, &now) && read_whole(built, &last) && now != last && now != text) {
+    if (!write_file(beside, text)) return false;
+    printf("Kept %s: it differs from the init.ini this build last wrote (edited by you?).\n"
+           "The new init.ini is beside it, in %s.\n",
+           ini.c_str(), beside.c_str());
+    fflush(stdout);
+    return true;
+  }
+  return write_file(ini, text) && write_file(built, text);
 }
 
 int main(int argc, char** argv) {

@@ -59,8 +59,14 @@ bool start_display(GameRun* run)
     // Room for the largest screen mode, 1024 x 768. -noreset keeps the
     // server from starting over when its first client leaves, which would
     // turn the game away for a moment.
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-           "-noreset", (char*)NULL);
+    std::vector<std::string> args = {"Xvfb", "-displayfd", fd, "-screen", "0", run->screen, "-nolisten", "tcp",
+                                     "-noreset"};
+    args.insert(args.end(), run->xvfb_options.begin(), run->xvfb_options.end());
+    std::vector<char*> argv;
+    for (std::string& a : args)
+      argv.push_back(&a[0]);
+    argv.push_back(NULL);
+    execvp("Xvfb", argv.data());
     _exit(127);
   }
   close(fds[1]);
@@ -121,6 +127,8 @@ bool start_game(GameRun* run, const std::string& binary)
     setenv("ASAN_OPTIONS", asan.c_str(), 1);
     setenv("LSAN_OPTIONS", lsan.c_str(), 1);
     setenv("UBSAN_OPTIONS", ubsan.c_str(), 1);
+    for (const auto& e : run->env)
+      setenv(e.first.c_str(), e.second.c_str(), 1);
     execl(binary.c_str(), binary.c_str(), (char*)NULL);
     _exit(127);
   }

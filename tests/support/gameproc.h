@@ -33,6 +33,12 @@ struct GameRun {
   bool trace = true;
   // How far into the log wait_event has read: events before it are taken.
   size_t mark = 0;
+  // The X server's screen ("WxHxDepth") and any further options of its own
+  // (-extension GLX takes OpenGL away).
+  std::string screen = "1280x1024x24";
+  std::vector<std::string> xvfb_options;
+  // Further environment of the game (a sound device of its own, say).
+  std::map<std::string, std::string> env;
 };
 
 // A fresh copy of the generated data directory; returns its path.
