@@ -11,10 +11,31 @@
 #include <string.h>
 #include <allegro.h>
 
+size_t loop_safe_frames(int rate, int mixer_rate)
+{
+  if (mixer_rate <= 0 || rate <= 0)
+    return 1;
+  // The largest step, rounded up, and one frame to spare.
+  long long step = (long long)rate * MAX_SOUND_PITCH;
+  long long per = 1000LL * mixer_rate;
+  return (size_t)((step + per - 1) / per) + 1;
+}
+
+size_t sample_frames(const WavSound* s, int mixer_rate)
+{
+  size_t need = loop_safe_frames(s->rate, mixer_rate);
+  if (s->frames == 0 || s->frames >= need)
+    return s->frames;
+  return (need + s->frames - 1) / s->frames * s->frames;
+}
+
 SAMPLE* sample_of(const WavSound* s)
 {
+  // The mixer's rate is known once the sound system runs; without it
+  // nothing is ever mixed and the sound stays as it is.
+  size_t frames = sample_frames(s, digi_driver && digi_driver->id != DIGI_NONE ? get_mixer_frequency() : 0);
   // Stereo is the library's TRUE (-1), as its own reader marks it.
-  SAMPLE* spl = create_sample(s->bits, s->channels == 2 ? TRUE : FALSE, s->rate, (int)s->frames);
+  SAMPLE* spl = create_sample(s->bits, s->channels == 2 ? TRUE : FALSE, s->rate, (int)frames);
   if (!spl)
     return NULL;
   size_t values = s->frames * (size_t)s->channels;
@@ -28,6 +49,13 @@ SAMPLE* sample_of(const WavSound* s)
     for (size_t k = 0; k < values; k++)
       out[k] = (unsigned short)((s->samples[2 * k] | s->samples[2 * k + 1] << 8) ^ 0x8000);
   }
+  // A sound too short for the mixer to loop is repeated whole until it is
+  // long enough: looped it sounds the same, played once it lasts a few
+  // frames more of itself (well under a millisecond).
+  size_t value_bytes = (size_t)s->bits / 8;
+  unsigned char* data = (unsigned char*)spl->data;
+  for (size_t at = values; at < frames * (size_t)s->channels; at += values)
+    memcpy(data + at * value_bytes, data, values * value_bytes);
   return spl;
 }
 

@@ -12,6 +12,7 @@
 #include "aim.h"
 #include "joystick.h"
 #include "keylatch.h"
+#include "media.h"
 #include "sound.h"
 #include "weapons.h"
 
@@ -314,6 +315,15 @@ void user_input(void)
   steer();
 }
 
+int hum_pitch(float speed)
+{
+  // Kept within what the samples are made loop-safe for; never backwards.
+  float pitch = speed * 5 + 1000;
+  if (!(pitch <= MAX_SOUND_PITCH))
+    return MAX_SOUND_PITCH;
+  return pitch < 1 ? 1 : (int)pitch;
+}
+
 void proceed_player_ship(short u)
 {
   MATRIX_f m;
@@ -322,7 +332,7 @@ void proceed_player_ship(short u)
   turn_unit(u, true);
 
   if (sound[SOUND_HUM])
-    adjust_sample(sound[SOUND_HUM], 8, 128, (int)(unit[u].speed_ist.z * 5 + 1000), TRUE);
+    adjust_sample(sound[SOUND_HUM], 8, 128, hum_pitch(unit[u].speed_ist.z), TRUE);
 
   apply_matrix_f(&camera.m, init.an, 0, 0, &x, &y, &z);
   camera.stereo.x = x;

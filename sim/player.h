@@ -4,5 +4,8 @@
 
 void user_input(void);
 void proceed_player_ship(short u);
+// The engine hum's frequency at the ship's speed: 1000 (as recorded) + 5 per
+// unit of speed, within 1..MAX_SOUND_PITCH.
+int hum_pitch(float speed);
 
 #endif

@@ -19,6 +19,7 @@
 #include "filebytes.h"
 #include "headercheck.h"
 #include "media.h"
+#include "mixerplay.h"
 #include "variablen.h"
 #include "sound.h"
 #include "testwin.h"
@@ -576,4 +577,82 @@ TEST(SoundWithoutAllegro, InitAndLoadAreSafe)
   play_sound(sound[SOUND_HUM], 8, 128, 1000, TRUE);
   destroy_samples();
   destroy_bitmaps();
+}
+
+// Sounds too short for the mixer to loop: the mixer steps rate x pitch /
+// its own rate frames through a sample per frame it puts out and, at a
+// loop's end, goes back once by the loop's length, so a loop shorter than
+// one step ran off the sample's end (one frame at 96 kHz, stereo or mono:
+// SIGSEGV in the mixer's thread). Every such sound is now repeated whole
+// until it is loop-safe, and each one is played once and looped, at the
+// highest pitch the game uses, with its data right before an inaccessible
+// page: a read past its end stops the test on the spot.
+TEST_F(SoundTest, TinySoundsArePlayedOnceAndLoopedWithinTheirData)
+{
+  use_null_device();
+  init_sound();
+  ASSERT_TRUE(mixer_running()) << "ALSA null device not available";
+  const int mix = get_mixer_frequency();
+  // The 44 bytes of the one-frame, 96 kHz, stereo, 16-bit hum.wav that crashed.
+  const std::vector<unsigned char> hum44 = {
+      0x52, 0x49, 0x46, 0x46, 0x28, 0x00, 0x00, 0x00, 0x57, 0x41, 0x56, 0x45, 0x66, 0x6d, 0x74,
+      0x20, 0x10, 0x00, 0x00, 0x00, 0x01, 0x00, 0x02, 0x00, 0x00, 0x77, 0x01, 0x00, 0x00, 0xdc,
+      0x05, 0x00, 0x04, 0x00, 0x10, 0x00, 0x64, 0x61, 0x74, 0x61, 0x04, 0x00, 0x00, 0x00, 0x00,
+      0x00, 0x00, 0x00};
+  const int bound = (int)loop_safe_frames(96000, mix);
+  struct Tiny {
+    const char* what;
+    int channels, rate, bits, frames;
+  };
+  const Tiny cases[] = {
+      {"the 44-byte file's sound: one stereo frame at 96 kHz", 2, 96000, 16, 1},
+      {"one mono frame at 96 kHz", 1, 96000, 16, 1},
+      {"two frames at 96 kHz", 2, 96000, 16, 2},
+      {"one frame at 48 kHz", 1, 48000, 16, 1},
+      {"one 8-bit frame at 44.1 kHz", 2, 44100, 8, 1},
+      {"one frame at 4 kHz", 1, 4000, 8, 1},
+      {"one frame short of the bound at 96 kHz", 1, 96000, 16, bound - 1},
+      {"the bound at 96 kHz", 2, 96000, 16, bound},
+      {"three frames at 88.2 kHz", 2, 88200, 16, 3},
+  };
+  EXPECT_EQ(hum44, wav_file(2, 96000, 16, std::vector<unsigned char>(4, 0)));
+  char dir[] = "/tmp/parallax-tiny-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string path = std::string(dir) + "/tiny.wav";
+  for (const Tiny& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<unsigned char> samples;
+    for (int k = 0; k < c.frames * c.channels * c.bits / 8; k++)
+      samples.push_back((unsigned char)(k * 37 + 11));
+    write_bytes(path, wav_file(c.channels, c.rate, c.bits, samples));
+    SAMPLE* s = load_sound(path.c_str());
+    ASSERT_NE(s, nullptr);
+    // Long enough for the mixer to loop at the game's highest pitch, made
+    // of whole repeats of the sound.
+    size_t need = loop_safe_frames(c.rate, mix);
+    EXPECT_GT((double)need * mix, (double)c.rate * MAX_SOUND_PITCH / 1000.0);
+    size_t repeats = ((size_t)c.frames >= need) ? 1 : (need + c.frames - 1) / c.frames;
+    EXPECT_EQ((size_t)s->len, repeats * (size_t)c.frames);
+    EXPECT_EQ(s->freq, c.rate);
+    size_t frame_bytes = (size_t)c.channels * c.bits / 8;
+    for (size_t f = 0; f < s->len; f++) {
+      const unsigned char* want = samples.data() + (f % (size_t)c.frames) * frame_bytes;
+      const unsigned char* got = (const unsigned char*)s->data + f * frame_bytes;
+      for (size_t b = 0; b < frame_bytes; b += c.bits / 8) {
+        unsigned w = c.bits == 8 ? want[b] : (unsigned)((want[b] | want[b + 1] << 8) ^ 0x8000);
+        unsigned g = c.bits == 8 ? got[b] : *(const unsigned short*)(got + b);
+        EXPECT_EQ(g, w) << "frame " << f;
+      }
+    }
+    EXPECT_TRUE(play_guarded(s, 1000, false, 2)) << "the mixer did not run";
+    EXPECT_TRUE(play_guarded(s, MAX_SOUND_PITCH, true, 4)) << "the mixer did not run";
+    destroy_sample(s);
+  }
+  // And the very file.
+  write_bytes(path, hum44);
+  SAMPLE* s = load_sound(path.c_str());
+  ASSERT_NE(s, nullptr);
+  EXPECT_TRUE(play_guarded(s, MAX_SOUND_PITCH, true, 4));
+  destroy_sample(s);
+  EXPECT_EQ(system((std::string("rm -rf '") + dir + "'").c_str()), 0);
 }
