@@ -3,7 +3,8 @@
 // Sounds never reach the library's WAV reader: it reads on past the first
 // "data" chunk to the end of the file, where a second format or data chunk
 // would change the rate or the length of what was checked.  The sample is
-// made here, from the fields and bytes our check read.  Pictures go to the
+// made here, from the fields and bytes our check read, and made long enough
+// for the mixer to loop it (loop_safe_frames).  Pictures go to the
 // library's BMP reader, from memory, over exactly the checked bytes.
 #include "media.h"
 
