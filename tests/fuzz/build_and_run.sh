@@ -12,7 +12,9 @@
 # <seconds>  total fuzzing time, 60 if not given
 # <target>   input3do (the model loader, the default), ini (the init.ini
 #            reader), bmp or wav (our picture and sound readers, differential:
-#            what they accept is loaded through the game's own path)
+#            what they accept is loaded through the game's own path; wav
+#            plays it through the library's mixer on ALSA's null device,
+#            which needs an X display in DISPLAY)
 # Exits non-zero when the build fails or the fuzzer finds a crash, a leak,
 # undefined behaviour or an input whose result breaks the fuzzer's checks.
 set -eu
@@ -29,7 +31,7 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 ROOT=$(cd "$HERE/../.." && pwd)
 CXX=${FUZZ_CXX:-clang++}
 
-FLAGS="-std=c++17 -g -O1 -Wall -Wextra -fno-sanitize-recover=undefined -I$ROOT/assets -I$ROOT/tools -I$HERE"
+FLAGS="-std=c++17 -g -O1 -Wall -Wextra -fno-sanitize-recover=undefined -I$ROOT/assets -I$ROOT/tools -I$ROOT/tests/support -I$HERE"
 FUZZ="-fsanitize=fuzzer,address,undefined"
 case "$TARGET" in
   input3do)

@@ -36,8 +36,9 @@ inline bool play_guarded(SAMPLE* s, int pitch, bool loop, int buffers, double pa
   s->data = at;
 
   // A silent sample at the mixer's own rate counts the frames mixed.
-  SAMPLE* clock = create_sample(8, FALSE, mix, mix * 3600);
-  memset(clock->data, 0x80, (size_t)mix * 3600);
+  int clock_len = mix * 2 > (buffers + 3) * buffer * 2 ? mix * 2 : (buffers + 3) * buffer * 2;
+  SAMPLE* clock = create_sample(8, FALSE, mix, clock_len);
+  memset(clock->data, 0x80, (size_t)clock_len);
   play_sample(s, 255, 128, pitch, loop ? TRUE : FALSE);
   play_sample(clock, 0, 128, 1000, FALSE);
   int voice = -1;
@@ -51,7 +52,9 @@ inline bool play_guarded(SAMPLE* s, int pitch, bool loop, int buffers, double pa
     int from = voice >= 0 ? voice_get_position(voice) : 0;
     struct timespec t;
     while (voice >= 0) {
-      if (voice_get_position(voice) - from >= frames)
+      // A clock played to its end has counted them all.
+      int now = voice_check(voice) == clock ? voice_get_position(voice) : -1;
+      if (now < 0 || now - from >= frames)
         return true;
       clock_gettime(CLOCK_MONOTONIC, &t);
       if ((double)(t.tv_sec - t0.tv_sec) + (t.tv_nsec - t0.tv_nsec) / 1e9 > patience)
