@@ -168,7 +168,8 @@ bool enter_data_place(DATA_PLACE* place)
     char here[DATA_PATH_MAX];
     if (!getcwd(here, sizeof(here)))
       strcpy(here, ".");
-    printf("Parallax data: the working directory %s is not the game's data: %s.\n", here, place->workdir_problem);
+    printf("Parallax data: the working directory %s is not the game's data: %s.\n", here,
+           place->workdir_problem);
     fflush(stdout);
   }
   switch (place->from) {

@@ -6,11 +6,6 @@
 #include <signal.h>
 #include <stdio.h>
 #include <string.h>
-#include <allegro.h>
-
-#include "ending.h"
-#include "gameloop.h"
-#include "sound.h"
 
 static const int end_signals[] = {SIGTERM, SIGINT, SIGHUP};
 
@@ -68,18 +63,4 @@ void say_end_signal(void)
   int sig = end_signal();
   printf("Parallax ends on %s.\n", sig == SIGTERM ? "SIGTERM" : sig == SIGINT ? "SIGINT" : "SIGHUP");
   fflush(stdout);
-}
-
-int end_by_signal(void)
-{
-  int sig = end_signal();
-  say_end_signal();
-  quit_flight();
-  destroy_samples();
-  destroy_bitmaps();
-  pin_loaded_libraries();
-  allegro_exit();
-  // What runs after main (the exit handlers) is not to be cut short either.
-  hold_end_signals();
-  return END_SIGNAL_STATUS(sig);
 }

@@ -22,9 +22,5 @@ void catch_end_signals(void);
 int end_signal(void);
 // Says on the console which signal ends the game.
 void say_end_signal(void);
-// The end at a start-up step: says why, tells the flight (not begun: no
-// time, no kills), releases what start-up has made and shuts the library
-// down. Returns the exit status.
-int end_by_signal(void);
 
 #endif

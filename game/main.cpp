@@ -7,6 +7,7 @@
 
 #include "variablen.h"
 #include "datadir.h"
+#include "ending.h"
 #include "endsignal.h"
 #include "explode.h"
 #include "frame.h"
@@ -57,6 +58,22 @@ static void show_controls(void)
       "  X  single or linked guns   J  stick response curve\n"
       "  E / Shift+E  eye separation   Esc  quit\n");
   fflush(stdout);
+}
+
+// A signal to end at a step of start-up: said, the flight told (not begun:
+// no time, no kills), what start-up has made released and the library shut
+// down, as after the main loop. Returns the exit status.
+static int end_at_start_up(void)
+{
+  int sig = end_signal();
+  say_end_signal();
+  quit_flight();
+  destroy_samples();
+  destroy_bitmaps();
+  pin_loaded_libraries();
+  allegro_exit();
+  hold_end_signals();
+  return END_SIGNAL_STATUS(sig);
 }
 
 // --help and --version answer and end the program (0); the game takes no
@@ -121,7 +138,7 @@ int main(int argc, char** argv)
   if (!enter_data_place(&place))
     return 1;
   if (end_signal())
-    return end_by_signal();
+    return end_at_start_up();
 
   // Without a display the system driver does not start; the keyboard and
   // the OpenGL add-on must then be left alone, and opening the screen below
@@ -133,13 +150,13 @@ int main(int argc, char** argv)
     install_key_latch();
   }
   if (end_signal())
-    return end_by_signal();
+    return end_at_start_up();
 
   lese_ini(place.ini_file, &init);
   init_gfx();
   set_window_title("Parallax");
   if (end_signal())
-    return end_by_signal();
+    return end_at_start_up();
 
   if (!init_3d_world()) {
     // Said on the console: a message box would wait for a click that an
@@ -150,7 +167,7 @@ int main(int argc, char** argv)
     return 1;
   }
   if (end_signal())
-    return end_by_signal();
+    return end_at_start_up();
 
   LOCK_VARIABLE(chrono);
   LOCK_FUNCTION(the_timer);
@@ -167,11 +184,11 @@ int main(int argc, char** argv)
   stick.state = JOY_3;
   show_controls();
   if (end_signal())
-    return end_by_signal();
+    return end_at_start_up();
 
   load_bitmaps();
   if (end_signal())
-    return end_by_signal();
+    return end_at_start_up();
   init_explode();
   init_sinus10();
   init_lighting();

@@ -44,8 +44,8 @@ void own_ini_problem(const char* path, char* out, size_t n)
     free(bytes);
     if (read)
       return;
-    reason = fault == DATA_DENIED    ? "permission denied"
-             : fault == DATA_MISSING  ? "no such file or directory"
+    reason = fault == DATA_DENIED      ? "permission denied"
+             : fault == DATA_MISSING   ? "no such file or directory"
              : fault == DATA_TOO_LARGE ? "larger than 64 KiB"
              : fault == DATA_CHANGING  ? "not as long as its size says: a pseudo-file, or changing"
                                        : data_fault_text(fault);
