@@ -178,17 +178,18 @@ bool enter_data_place(DATA_PLACE* place)
     return true;
   case DATA_MISSING:
     if (place->data_dir[0])
-      fprintf(stderr,
-              "Parallax cannot start: there are no game models in 3do/ of the working directory and no game "
-              "data in\n"
-              "%s (the installed data directory beside the game's binary).\n"
-              "Start the game in its data directory, or install it again.\n",
-              place->data_dir);
-    else
       fprintf(
           stderr,
-          "Parallax cannot start: there are no game models in 3do/ of the working directory, and the game's\n"
-          "installed data cannot be found (the place of its binary is unknown).\n");
+          "Parallax cannot start: the working directory's 3do/ does not hold the game's models, and there is "
+          "no game data in\n"
+          "%s (the installed data directory beside the game's binary).\n"
+          "Start the game in its data directory, or install it again.\n",
+          place->data_dir);
+    else
+      fprintf(stderr,
+              "Parallax cannot start: the working directory's 3do/ does not hold the game's models, and the "
+              "game's\n"
+              "installed data cannot be found (the place of its binary is unknown).\n");
     return false;
   case DATA_FROM_INSTALLED:
     break;
