@@ -62,8 +62,20 @@ void init_gfx(void)
 
   // Only the return value tells failure: a windowed GFX_OPENGL that works can
   // still leave allegro_error set.
-  if (set_gfx_mode(GFX_OPENGL, init.aufl_w, init.aufl_h, 0, 0) != 0)
-    gfx_failed();
+  if (set_gfx_mode(init.fullscreen ? GFX_OPENGL_FULLSCREEN : GFX_OPENGL, init.aufl_w, init.aufl_h, 0, 0) !=
+      0) {
+    // A size or a full screen the display refuses gives the default mode in
+    // a window, never a black or stretched picture; only that failing is fatal.
+    if (!init.fullscreen && init.aufl_w == default_setup.aufl_w && init.aufl_h == default_setup.aufl_h)
+      gfx_failed();
+    printf("Screen: the display refused %dx%d%s (%s); using %dx%d in a window\n", init.aufl_w, init.aufl_h,
+           init.fullscreen ? " full screen" : "", allegro_error, default_setup.aufl_w, default_setup.aufl_h);
+    init.fullscreen = false;
+    init.aufl_w = default_setup.aufl_w;
+    init.aufl_h = default_setup.aufl_h;
+    if (set_gfx_mode(GFX_OPENGL_WINDOWED, init.aufl_w, init.aufl_h, 0, 0) != 0)
+      gfx_failed();
+  }
   init_gl_state();
 }
 

@@ -18,6 +18,7 @@
 #include "trace.h"
 #include "world.h"
 #include "loadworld.h"
+#include "window.h"
 
 // The controls, as the stick found at start-up makes them.
 static void show_controls(void)
@@ -128,7 +129,7 @@ int main(int argc, char** argv)
   }
 
   lese_ini(place.ini_file, &init);
-  init_gfx();
+  open_screen();
   set_window_title("Parallax");
 
   if (!init_3d_world()) {

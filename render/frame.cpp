@@ -1,5 +1,6 @@
-// One stereo frame: the two eye passes combined as a red/blue anaglyph,
-// then the cockpit panel, scanner, monitor and HUD text in normal colour.
+// One stereo frame: the two eye passes combined as a red/blue (or red/cyan)
+// anaglyph, then the cockpit panel, scanner, monitor and HUD text in normal
+// colour.
 #include "frame.h"
 
 #include <math.h>
@@ -69,14 +70,42 @@ static void set_eye(const GLfloat* ambient, const GLfloat* diffuse, double left,
   glLoadIdentity();
 }
 
+// The window on the monitor plane of the left or the right eye: the monitor
+// width centred on the point between the eyes, shifted by the eye's offset.
+static void eye_window(bool right_eye, double* left, double* right)
+{
+  if (right_eye) {
+    *left = -init.mb / 2.0 - init.an;
+    *right = init.mb / 2.0 - init.an;
+  } else {
+    *left = init.an - init.mb / 2.0;
+    *right = init.an + init.mb / 2.0;
+  }
+}
+
+// The red pass's light, with the projection of the eye it is drawn for.
+static void set_red_pass(bool right_eye)
+{
+  double left, right;
+  eye_window(right_eye, &left, &right);
+  set_eye(light_ambient_l, light_diffuse_l, left, right);
+}
+
+static void set_blue_pass(bool right_eye)
+{
+  double left, right;
+  eye_window(right_eye, &left, &right);
+  set_eye(light_ambient_r, light_diffuse_r, left, right);
+}
+
 void set_camera_l(void)
 {
-  set_eye(light_ambient_l, light_diffuse_l, init.an - init.mb / 2.0, init.an + init.mb / 2.0);
+  set_red_pass(false);
 }
 
 void set_camera_r(void)
 {
-  set_eye(light_ambient_r, light_diffuse_r, -init.mb / 2.0 - init.an, init.mb / 2.0 - init.an);
+  set_blue_pass(true);
 }
 
 void move_camera_l(void)
@@ -91,6 +120,14 @@ void move_camera_r(void)
   glMultMatrix_allegro(&camera.m);
   glTranslatef(-camera.pos.x - camera.stereo.x, -camera.pos.y - camera.stereo.y,
                -camera.pos.z - camera.stereo.z);
+}
+
+static void move_eye(bool right_eye)
+{
+  if (right_eye)
+    move_camera_r();
+  else
+    move_camera_l();
 }
 
 void init_lighting(void)
@@ -386,23 +423,31 @@ static void draw_hud(void)
 
 void render_frame(void)
 {
+  // Glasses worn the other way round: the red pass shows the right eye.
+  bool red_eye = init.swap_eyes;
+  bool cyan = init.glasses == GLASSES_REDCYAN;
+
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-  // Left eye, all channels.
-  set_camera_l();
+  // The red pass: every channel for red/blue glasses, whose blue filter
+  // blocks the red and green it leaves; red only for red/cyan glasses,
+  // whose cyan filter lets green through.
+  if (cyan)
+    glColorMask(GL_TRUE, GL_FALSE, GL_FALSE, GL_FALSE);
+  set_red_pass(red_eye);
   draw_sky(0);
   glEnable(GL_DEPTH_TEST);
-  move_camera_l();
+  move_eye(red_eye);
   render_pipeline(0);
   draw_aim_marker(0);
 
-  // Right eye, blue only, over the left image.
+  // The blue pass over the red image: blue only, or green and blue.
   glClear(GL_DEPTH_BUFFER_BIT);
-  glColorMask(GL_FALSE, GL_FALSE, GL_TRUE, GL_FALSE);
-  set_camera_r();
+  glColorMask(GL_FALSE, cyan ? GL_TRUE : GL_FALSE, GL_TRUE, GL_FALSE);
+  set_blue_pass(!red_eye);
   draw_sky(1);
   glEnable(GL_DEPTH_TEST);
-  move_camera_r();
+  move_eye(!red_eye);
   render_pipeline(1);
   draw_aim_marker(1);
 
