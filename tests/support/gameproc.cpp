@@ -32,7 +32,11 @@ std::string copy_data_dir(const std::string& name)
   if (!base)
     return "";
   std::string dir = std::string(base) + "/" + name;
-  std::string cmd = "cp -r '" PARALLAX_DATA_DIR "' '" + dir + "'";
+  // The design's 0.32 m picture instead of the shipped auto, so the pictures
+  // do not hang on the server's idea of its millimetres; the cases of auto
+  // set it again, with a screen size of their own.
+  std::string cmd = "cp -r '" PARALLAX_DATA_DIR "' '" + dir + "' && sed -i 's/^monitorwidth = auto ;/monitorwidth = 0.32 ;/' '" +
+                    dir + "/init.ini'";
   if (system(cmd.c_str()) != 0)
     return "";
   return dir;
@@ -56,11 +60,17 @@ bool start_display(GameRun* run)
     dup2(devnull, 2);
     int out = dup(fds[1]);  // the copy stays open across exec
     std::string fd = std::to_string(out);
-    // Room for the largest screen mode, 1024 x 768. -noreset keeps the
+    // Room for the largest of the three screen modes, 1024 x 768, unless the
+    // case asks for another screen. -noreset keeps the
     // server from starting over when its first client leaves, which would
     // turn the game away for a moment.
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-           "-noreset", (char*)NULL);
+    std::string dpi = std::to_string(run->dpi);
+    if (run->dpi > 0)
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", run->screen.c_str(), "-dpi", dpi.c_str(),
+             "-nolisten", "tcp", "-noreset", (char*)NULL);
+    else
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", run->screen.c_str(), "-nolisten", "tcp",
+             "-noreset", (char*)NULL);
     _exit(127);
   }
   close(fds[1]);

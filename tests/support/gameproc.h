@@ -33,9 +33,14 @@ struct GameRun {
   bool trace = true;
   // How far into the log wait_event has read: events before it are taken.
   size_t mark = 0;
+  // The X server's screen (Xvfb -screen) and, when above 0, its dots per
+  // inch, which give the millimetres it reports.
+  std::string screen = "1280x1024x24";
+  int dpi = 0;
 };
 
-// A fresh copy of the generated data directory; returns its path.
+// A fresh copy of the generated data directory, its init.ini with the
+// design's monitorwidth = 0.32 for the shipped auto; returns its path.
 std::string copy_data_dir(const std::string& name);
 // Starts a private X server on a display number the server chooses itself
 // (fills display and xvfb_pid); true once it answers.
