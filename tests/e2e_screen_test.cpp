@@ -123,17 +123,7 @@ TEST_P(PanelOnScreen, SectionsInPlaceAndTheHudTextGrown)
                                     << " of " << all;
   }
   // No patch of the panel keeps the clear colour: the fillers close the gaps.
-  int bare = 0;
-  for (int y = top; y + 8 <= H; y += 4)
-    for (int x = 0; x + 8 <= W; x += 4) {
-      int n = 0;
-      for (int j = 0; j < 8; j++)
-        for (int i = 0; i < 8; i++) {
-          const unsigned char* q = p.at(x + i, y + j);
-          n += q[0] == 40 && q[1] == 40 && q[2] == 40;
-        }
-      bare += n == 64;
-    }
+  int bare = bare_patches(p, top);
   EXPECT_EQ(bare, 0) << size;
 
   // The first HUD line of the own ship's room: 5 rows of glyph at 640 x 480,

@@ -404,3 +404,19 @@ double stars_kept(const std::vector<int>& a, const std::vector<int>& b)
   }
   return (double)same / a.size();
 }
+
+int bare_patches(const Picture& p, int top)
+{
+  int bare = 0;
+  for (int y = top; y + 8 <= p.h; y += 4)
+    for (int x = 0; x + 8 <= p.w; x += 4) {
+      int n = 0;
+      for (int j = 0; j < 8; j++)
+        for (int i = 0; i < 8; i++) {
+          const unsigned char* c = p.at(x + i, y + j);
+          n += c[0] == 40 && c[1] == 40 && c[2] == 40;
+        }
+      bare += n == 64;
+    }
+  return bare;
+}

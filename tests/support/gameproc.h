@@ -87,6 +87,10 @@ struct Picture {
 bool picture_until(GameRun* run, const std::string& png, int w, int h, Picture* out,
                    const std::function<bool(const Picture&)>& holds = nullptr, double seconds = kPatience);
 
+// 8 x 8 patches (at steps of 4) of the rows from `top` down to the bottom
+// that keep the clear colour (40, 40, 40) whole: a panel left grey.
+int bare_patches(const Picture& p, int top);
+
 // Star pixels of the 3D view (the rows above the 113-row panel), as the left
 // eye draws them: palette entry 12, (128, 24, 33), whose green and blue the
 // left light leaves as they are. Polygons of that entry are lit the same
