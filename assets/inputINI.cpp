@@ -30,6 +30,10 @@ const INIT default_setup = {
     true,     // keyboard_stick
     false,    // mouse_stick
     true,     // aim
+    false,    // fullscreen
+    true,     // mb_auto: without a file the display's own size gives the width
+    GLASSES_REDBLUE,
+    false,  // swap_eyes
 };
 
 #define INI_LINE 256       // 255 characters and the terminating zero
@@ -77,6 +81,10 @@ enum {
   KEY_MODE_640,
   KEY_MODE_800,
   KEY_MODE_1024,
+  KEY_WINDOW_SIZE,
+  KEY_FULLSCREEN,
+  KEY_GLASSES,
+  KEY_SWAP_EYES,
   KEY_KEYBOARD_STICK,
   KEY_MOUSE_STICK,
   KEY_AIM,
@@ -94,6 +102,10 @@ static const char* const keyword[KEY_UNKNOWN] = {"eyeseperation",
                                                  "resolution640x480",
                                                  "resolution800x600",
                                                  "resolution1024x768",
+                                                 "resolution",
+                                                 "fullscreen",
+                                                 "glasses",
+                                                 "swapeyes",
                                                  "keyboardstick",
                                                  "mousestick",
                                                  "aim",
@@ -196,12 +208,45 @@ static bool* stick_switch(INIT* init, int k)
     return &init->mouse_stick;
   if (k == KEY_AIM)
     return &init->aim;
+  if (k == KEY_FULLSCREEN)
+    return &init->fullscreen;
+  if (k == KEY_SWAP_EYES)
+    return &init->swap_eyes;
   return NULL;
 }
 
 static bool mode_key(int k)
 {
-  return k == KEY_MODE_640 || k == KEY_MODE_800 || k == KEY_MODE_1024;
+  return k == KEY_MODE_640 || k == KEY_MODE_800 || k == KEY_MODE_1024 || k == KEY_WINDOW_SIZE;
+}
+
+// "1920x1080": two whole numbers of at most five digits around an x.
+static bool window_size(const char* text, int* w, int* h)
+{
+  int n[2] = {0, 0};
+  int part = 0, digits = 0;
+
+  for (const char* p = text;; p++) {
+    if (*p >= '0' && *p <= '9') {
+      if (++digits > 5)
+        return false;
+      n[part] = n[part] * 10 + (*p - '0');
+    } else if ((*p == 'x' && part == 0) || *p == 0) {
+      if (digits == 0)
+        return false;
+      if (*p == 0)
+        break;
+      part = 1;
+      digits = 0;
+    } else {
+      return false;
+    }
+  }
+  if (part != 1)
+    return false;
+  *w = n[0];
+  *h = n[1];
+  return true;
 }
 
 // A key whose line cannot be trusted gets the default set-up's value, as if
@@ -223,6 +268,9 @@ static void use_default(int k, INIT* init)
   } else if (s) {
     *s = *stick_switch(&d, k);
     printf("; '%s' uses %d\n", keyword[k], *s ? 1 : 0);
+  } else if (k == KEY_GLASSES) {
+    init->glasses = d.glasses;
+    printf("; 'glasses' uses redblue\n");
   } else if (mode_key(k)) {
     printf("; it selects no screen mode\n");
   } else {
@@ -251,6 +299,36 @@ static void apply_key(const char* key, const char* value, int line_no, INIT* ini
     return;
   if (k == KEY_UNKNOWN) {
     printf("!!! '%s' unbekannt !!!\n", shown(key));
+    return;
+  }
+  if (k == KEY_MONITOR_WIDTH && strcmp(value, "auto") == 0) {
+    init->mb_auto = true;
+    init->mb = default_setup.mb;  // until the display is asked, once the window is open
+    return;
+  }
+  if (k == KEY_MONITOR_WIDTH)
+    init->mb_auto = false;  // a number still wins, also over an earlier auto
+  if (k == KEY_GLASSES) {
+    if (strcmp(value, "redblue") == 0 || strcmp(value, "redcyan") == 0) {
+      init->glasses = value[3] == 'b' ? GLASSES_REDBLUE : GLASSES_REDCYAN;
+    } else {
+      printf("init.ini: line %d: 'glasses' = '%s' is not redblue or redcyan", line_no, shown(value));
+      use_default(k, init);
+    }
+    return;
+  }
+  if (k == KEY_WINDOW_SIZE) {
+    int w, h;
+    if (!window_size(value, &w, &h) || w > WINDOW_MAX || h > WINDOW_MAX) {
+      printf("init.ini: line %d: 'resolution' = '%s' is not a size like 1920x1080", line_no, shown(value));
+      use_default(k, init);
+    } else if (w < WINDOW_MIN_W || h < WINDOW_MIN_H) {
+      printf("init.ini: line %d: 'resolution' = '%s' is smaller than 640x480", line_no, shown(value));
+      use_default(k, init);
+    } else {
+      init->aufl_w = (short)w;
+      init->aufl_h = (short)h;
+    }
     return;
   }
   // Switches and screen modes take 0 or 1, the others any decimal number;
@@ -386,6 +464,10 @@ void read_ini(FILE* in, INIT* init)
   init->keyboard_stick = default_setup.keyboard_stick;
   init->mouse_stick = default_setup.mouse_stick;
   init->aim = default_setup.aim;
+  init->fullscreen = default_setup.fullscreen;
+  init->mb_auto = false;  // a file measures the screen only when it says auto
+  init->glasses = default_setup.glasses;
+  init->swap_eyes = default_setup.swap_eyes;
 
   while (read_line(in, line, &line_no, &fault)) {
     int eq;
@@ -411,6 +493,12 @@ void read_ini(FILE* in, INIT* init)
   }
 
   sane_values(init);
+  derive(init);
+}
+
+void set_viewing_width(INIT* init, float mb)
+{
+  init->mb = mb;
   derive(init);
 }
 

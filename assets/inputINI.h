@@ -22,7 +22,20 @@ typedef struct INIT {
   bool keyboard_stick;  // arrow keys fly the ship when no joystick is found
   bool mouse_stick;     // the mouse flies it instead
   bool aim;             // the mouse and the arrow keys move an aim the ship turns onto
+  bool fullscreen;      // the whole screen at the desktop's own size
+  bool mb_auto;         // monitorwidth = auto: mb is measured from the display once the window is open
+  char glasses;         // GLASSES_REDBLUE or GLASSES_REDCYAN
+  bool swap_eyes;       // glasses worn with the red filter over the right eye
 } INIT;
+
+// The glasses the anaglyph is made for: red/blue keeps the left eye's picture
+// in red and green; red/cyan gives the right eye green and blue.
+enum { GLASSES_REDBLUE, GLASSES_REDCYAN };
+
+// Window sizes a resolution = WxH line may ask for.
+#define WINDOW_MIN_W 640
+#define WINDOW_MIN_H 480
+#define WINDOW_MAX 16384
 
 // The cockpit panel takes the bottom PANEL_ROWS rows of the screen; the 3D
 // view, with the nose at its centre, is the rest above it.
@@ -33,6 +46,11 @@ typedef struct INIT {
 // init.ini says.  The derived values (an, zoom, ppm, aap, aspect) are 0
 // here; the reader works them out.
 extern const INIT default_setup;
+
+// Sets the monitor width (metres) and works out again what follows from it
+// and the screen size: the width measured from the display, or a window of
+// another size than init.ini asked for.
+void set_viewing_width(INIT* init, float mb);
 
 void lese_ini(const char* datei, INIT* init);
 void read_ini(FILE* in, INIT* init);

@@ -20,6 +20,7 @@
 #include "explode.h"
 #include "font.h"
 #include "frame.h"
+#include "gfx.h"
 #include "gameloop.h"
 #include "inputINI.h"
 #include "lists.h"
@@ -116,23 +117,56 @@ void time_frames(benchmark::State& state, void (*frame)(void))
   state.counters["polys_per_eye"] = frame == render ? polygons_per_eye() : 0;
 }
 
+// The screen at w x h, opened again (a new OpenGL context with the game's
+// base state and lights) when the last benchmark left another size; the
+// benchmarks run interleaved, so each says the size it measures.
+void at_size(int w, int h)
+{
+  if (screen_width() == w && screen_height() == h)
+    return;
+  init.aufl_w = (short)w;
+  init.aufl_h = (short)h;
+  set_viewing_width(&init, init.mb);
+  init_gfx();
+  init_lighting();
+}
+
 void BM_ClearAndFlip(benchmark::State& state)
 {
+  at_size(640, 480);
   time_frames(state, empty_frame);
 }
 BENCHMARK(BM_ClearAndFlip)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 void BM_StereoFrameWithoutModels(benchmark::State& state)
 {
+  at_size(640, 480);
   time_frames(state, frame_without_models);
 }
 BENCHMARK(BM_StereoFrameWithoutModels)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 void BM_StereoFrame(benchmark::State& state)
 {
+  at_size(640, 480);
   time_frames(state, render);
 }
 BENCHMARK(BM_StereoFrame)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
+// The same frame in larger windows: more pixels to fill, and the panel
+// grown twice (1920 x 1080) and three times (2560 x 1440), blown up in
+// memory before it goes to the screen.
+void BM_StereoFrameAtSize(benchmark::State& state)
+{
+  at_size((int)state.range(0), (int)state.range(1));
+  time_frames(state, render);
+}
+BENCHMARK(BM_StereoFrameAtSize)
+    ->ArgNames({"w", "h"})
+    ->Args({640, 480})
+    ->Args({1920, 1080})
+    ->Args({2560, 1440})
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 
 // --- the worst model the loader accepts ------------------------------------
 
@@ -262,6 +296,7 @@ void frame_with(benchmark::State& state, int slot, const std::vector<WPart>& par
 
 void BM_StereoFrameWorstModel(benchmark::State& state)
 {
+  at_size(640, 480);
   frame_with(state, (int)state.range(0), worst_model((WorstShape)state.range(1)));
 }
 BENCHMARK(BM_StereoFrameWorstModel)
@@ -272,6 +307,7 @@ BENCHMARK(BM_StereoFrameWorstModel)
 
 void BM_StereoFrameWorstFont(benchmark::State& state)
 {
+  at_size(640, 480);
   frame_with(state, MODEL_FONT, worst_font());
 }
 BENCHMARK(BM_StereoFrameWorstFont)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);

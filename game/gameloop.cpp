@@ -67,8 +67,26 @@ void init_gfx(void)
 
   // Only the return value tells failure: a windowed GFX_OPENGL that works can
   // still leave allegro_error set.
-  if (set_gfx_mode(GFX_OPENGL, init.aufl_w, init.aufl_h, 0, 0) != 0)
-    gfx_failed();
+  if (set_gfx_mode(init.fullscreen ? GFX_OPENGL_FULLSCREEN : GFX_OPENGL, init.aufl_w, init.aufl_h, 0, 0) !=
+      0) {
+    // A full screen the display refuses gives a window of the same size; a
+    // size it refuses, the default mode in a window: never a black or
+    // stretched picture. Only the default mode failing is fatal.
+    bool full = init.fullscreen;
+    init.fullscreen = false;
+    if (full && set_gfx_mode(GFX_OPENGL_WINDOWED, init.aufl_w, init.aufl_h, 0, 0) == 0) {
+      printf("Screen: the display refused a full screen; using a window of the desktop's size\n");
+    } else {
+      if (init.aufl_w == default_setup.aufl_w && init.aufl_h == default_setup.aufl_h)
+        gfx_failed();
+      printf("Screen: the display refused %dx%d (%s); using %dx%d in a window\n", init.aufl_w, init.aufl_h,
+             allegro_error, default_setup.aufl_w, default_setup.aufl_h);
+      init.aufl_w = default_setup.aufl_w;
+      init.aufl_h = default_setup.aufl_h;
+      if (set_gfx_mode(GFX_OPENGL_WINDOWED, init.aufl_w, init.aufl_h, 0, 0) != 0)
+        gfx_failed();
+    }
+  }
   init_gl_state();
 }
 

@@ -20,6 +20,7 @@
 #include "trace.h"
 #include "world.h"
 #include "loadworld.h"
+#include "window.h"
 
 // The controls, as the stick found at start-up makes them.
 static void show_controls(void)
@@ -153,7 +154,7 @@ int main(int argc, char** argv)
     return end_at_start_up();
 
   lese_ini(place.ini_file, &init);
-  init_gfx();
+  open_screen();
   set_window_title("Parallax");
   if (end_signal())
     return end_at_start_up();

@@ -76,10 +76,11 @@ wait_for_line() {
 # Starts a private X server; sets DISPLAY and XVFB_PID. The server picks a
 # free display number itself (-displayfd) and writes it once it listens: a
 # number guessed from lock files may belong to a server that left none.
+# Its screen is 1280x1024x24 unless the first argument names another.
 start_xvfb() {
   local numfile
   numfile="$(mktemp)"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$numfile" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${1:-1280x1024x24}" -nolisten tcp -noreset 3>"$numfile" >/dev/null 2>&1 &
   XVFB_PID=$!
   # Waited for as long as a busy machine needs; only a server that ends gives up.
   while [ ! -s "$numfile" ]; do

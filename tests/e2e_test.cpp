@@ -687,17 +687,7 @@ TEST_P(Screens, PanelSpansTheWidthWithScopesAtTheEdgesAndTheMonitorCentred)
   EXPECT_GT(status(), 100) << size;
 
   // No patch of the panel keeps the clear colour.
-  int bare = 0;
-  for (int y = top; y + 8 <= H; y += 4)
-    for (int x = 0; x + 8 <= W; x += 4) {
-      int n = 0;
-      for (int j = 0; j < 8; j++)
-        for (int i = 0; i < 8; i++) {
-          const unsigned char* c = at(x + i, y + j);
-          n += c[0] == 40 && c[1] == 40 && c[2] == 40;
-        }
-      bare += n == 64;
-    }
+  int bare = bare_patches(p, top);
   EXPECT_EQ(bare, 0) << size;
 
   // The scopes' green rims at the panel's two ends.

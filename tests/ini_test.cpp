@@ -442,7 +442,97 @@ TEST(IniFile, ShippedFileIsTheDefaultSetUp)
   EXPECT_EQ(shipped.z_puffer, fallback.z_puffer);
   EXPECT_EQ(shipped.keyboard_stick, fallback.keyboard_stick);
   EXPECT_EQ(shipped.mouse_stick, fallback.mouse_stick);
+  // Both measure the screen, in a window, for red/blue glasses worn red left.
+  EXPECT_TRUE(shipped.mb_auto);
+  EXPECT_EQ(shipped.mb_auto, fallback.mb_auto);
+  EXPECT_EQ(shipped.fullscreen, fallback.fullscreen);
+  EXPECT_EQ(shipped.glasses, fallback.glasses);
+  EXPECT_EQ(shipped.swap_eyes, fallback.swap_eyes);
 }
+
+// The keys of a player's own screen and glasses: any window size, the whole
+// screen, the monitor width measured from the display, the kind of glasses
+// and which eye the red filter is on. What is not one of their values is
+// said with its line, and the key keeps (or gets) the default.
+struct ScreenKeyCase {
+  const char* name;
+  const char* lines;  // after kBase's seven lines: the first is line 8
+  short w, h;
+  bool fullscreen, mb_auto;
+  float mb;
+  int glasses;
+  bool swap_eyes;
+  const char* message;  // part of what the player is told, "" for nothing
+};
+
+class IniScreenKeys : public testing::TestWithParam<ScreenKeyCase> {};
+
+TEST_P(IniScreenKeys, SetTheScreenAndTheGlasses)
+{
+  const ScreenKeyCase& c = GetParam();
+  std::string out;
+  INIT ini = parse_ini(std::string(kBase) + c.lines, &out);
+  EXPECT_EQ(ini.aufl_w, c.w);
+  EXPECT_EQ(ini.aufl_h, c.h);
+  EXPECT_EQ(ini.fullscreen, c.fullscreen);
+  EXPECT_EQ(ini.mb_auto, c.mb_auto);
+  EXPECT_FLOAT_EQ(ini.mb, c.mb);
+  EXPECT_EQ(ini.glasses, c.glasses);
+  EXPECT_EQ(ini.swap_eyes, c.swap_eyes);
+  expect_printed(out, c.message, c.name);
+  // The derived values follow the size asked for.
+  EXPECT_FLOAT_EQ(ini.ppm, c.w / c.mb);
+}
+
+const int RB = GLASSES_REDBLUE, RC = GLASSES_REDCYAN;
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, IniScreenKeys,
+    testing::Values(
+        ScreenKeyCase{"NoneOfThem", "", 640, 480, false, false, 0.32f, RB, false, ""},
+        ScreenKeyCase{"AnySize", "resolution = 1920x1080 ;\n", 1920, 1080, false, false, 0.32f, RB, false, ""},
+        ScreenKeyCase{"CapitalX", "Resolution=2560X1440;\n", 2560, 1440, false, false, 0.32f, RB, false, ""},
+        ScreenKeyCase{"Smallest", "resolution = 640x480 ;\n", 640, 480, false, false, 0.32f, RB, false, ""},
+        ScreenKeyCase{"Largest", "resolution = 16384x16384 ;\n", 16384, 16384, false, false, 0.32f, RB, false, ""},
+        ScreenKeyCase{"TooSmall", "resolution = 320x200 ;\n", 640, 480, false, false, 0.32f, RB, false,
+                      "line 8: 'resolution' = '320x200' is smaller than 640x480; it selects no screen mode"},
+        ScreenKeyCase{"NarrowerThan640", "resolution = 639x1000 ;\n", 640, 480, false, false, 0.32f, RB, false,
+                      "is smaller than 640x480"},
+        ScreenKeyCase{"OneNumber", "resolution = 1920 ;\n", 640, 480, false, false, 0.32f, RB, false,
+                      "line 8: 'resolution' = '1920' is not a size like 1920x1080"},
+        ScreenKeyCase{"ThreeNumbers", "resolution = 1920x1080x32 ;\n", 640, 480, false, false, 0.32f, RB, false,
+                      "'1920x1080x32' is not a size"},
+        ScreenKeyCase{"NoHeight", "resolution = 1920x ;\n", 640, 480, false, false, 0.32f, RB, false,
+                      "'1920x' is not a size"},
+        ScreenKeyCase{"BeyondAnyScreen", "resolution = 16385x1080 ;\n", 640, 480, false, false, 0.32f, RB, false,
+                      "'16385x1080' is not a size"},
+        ScreenKeyCase{"HugeDigits", "resolution = 99999999999x1080 ;\n", 640, 480, false, false, 0.32f, RB,
+                      false, "is not a size"},
+        ScreenKeyCase{"ModeKeyAfterWins", "resolution = 1920x1080 ;\nresolution800x600 = 1 ;\n", 800, 600, false,
+                      false, 0.32f, RB, false, ""},
+        ScreenKeyCase{"BrokenSizeKeepsTheEarlierMode", "resolution800x600 = 1 ;\nresolution = big ;\n", 800, 600,
+                      false, false, 0.32f, RB, false, "line 9: 'resolution' = 'big' is not a size"},
+        ScreenKeyCase{"FullScreen", "fullscreen = 1 ;\n", 640, 480, true, false, 0.32f, RB, false, ""},
+        ScreenKeyCase{"FullScreenTwo", "fullscreen = 2 ;\n", 640, 480, false, false, 0.32f, RB, false,
+                      "line 8: 'fullscreen' = '2' is not 0 or 1; 'fullscreen' uses 0"},
+        ScreenKeyCase{"Auto", "monitorwidth = auto ;\n", 640, 480, false, true, 0.32f, RB, false, ""},
+        ScreenKeyCase{"AutoInCapitals", "monitorwidth = AUTO ;\n", 640, 480, false, true, 0.32f, RB, false, ""},
+        ScreenKeyCase{"NumberAfterAutoWins", "monitorwidth = auto ;\nmonitorwidth = 0.5 ;\n", 640, 480, false,
+                      false, 0.5f, RB, false, ""},
+        ScreenKeyCase{"AutoAfterNumberWins", "monitorwidth = 0.5 ;\nmonitorwidth = auto ;\n", 640, 480, false,
+                      true, 0.32f, RB, false, ""},
+        ScreenKeyCase{"Automatic", "monitorwidth = automatic ;\n", 640, 480, false, false, 0.32f, RB, false,
+                      "line 8: 'monitorwidth' = 'automatic' is not a number; 'monitorwidth' uses 0.32"},
+        ScreenKeyCase{"RedCyan", "glasses = RedCyan ;\n", 640, 480, false, false, 0.32f, RC, false, ""},
+        ScreenKeyCase{"RedBlueAfterRedCyan", "glasses = redcyan ;\nglasses = redblue ;\n", 640, 480, false,
+                      false, 0.32f, RB, false, ""},
+        ScreenKeyCase{"OtherGlasses", "glasses = redcyan ;\nglasses = green/magenta ;\n", 640, 480, false, false,
+                      0.32f, RB, false,
+                      "line 9: 'glasses' = 'green/magenta' is not redblue or redcyan; 'glasses' uses redblue"},
+        ScreenKeyCase{"SwapEyes", "swapeyes = 1 ;\n", 640, 480, false, false, 0.32f, RB, true, ""},
+        ScreenKeyCase{"SwapEyesYes", "swapeyes = yes ;\n", 640, 480, false, false, 0.32f, RB, false,
+                      "line 8: 'swapeyes' = 'yes' is not 0 or 1; 'swapeyes' uses 0"}),
+    case_name<ScreenKeyCase>);
 
 TEST(IniKeyboardStick, CanBeSwitchedOff)
 {

@@ -14,15 +14,16 @@
 
 // Remarks first, so a player opening the file knows what each key does.
 // Lines have the form key = value ; and keys beginning with "rem" are
-// remarks. monitorwidth / 0.1835 gives the 3D view's aspect at 640 x 480
-// (640 / 367), so the picture is not stretched on a standard set-up.
+// remarks. monitorwidth = auto measures the picture's width from the
+// display; a number in metres still wins.
 static const char INI_TEXT[] =
     "rem = Parallax viewer set-up. Each line reads key = value and ends with a semicolon ;\n"
     "rem = Lines whose key begins with rem are remarks ;\n"
     "rem = eyeseperation: distance between your eyes in metres ;\n"
     "eyeseperation = 0.065 ;\n"
-    "rem = monitorwidth: width of the visible picture on your screen in metres ;\n"
-    "monitorwidth = 0.32 ;\n"
+    "rem = monitorwidth: width of the visible picture on your screen in metres, or auto to take it ;\n"
+    "rem = from the size your display reports (the console says what it used) ;\n"
+    "monitorwidth = auto ;\n"
     "rem = monitordistance: distance from your eyes to the screen in metres ;\n"
     "monitordistance = 0.55 ;\n"
     "rem = colordepth: bits per pixel of the screen mode ;\n"
@@ -37,6 +38,12 @@ static const char INI_TEXT[] =
     "resolution640x480 = 1 ;\n"
     "resolution800x600 = 0 ;\n"
     "resolution1024x768 = 0 ;\n"
+    "rem = or any window size up to your desktop's, the last line wins: resolution = 1920x1080 ;\n"
+    "rem = fullscreen: 1 takes the whole screen at the desktop's own size ;\n"
+    "fullscreen = 0 ;\n"
+    "rem = glasses: redblue (the classic) or redcyan; swapeyes = 1 when the red filter is over your right eye ;\n"
+    "glasses = redblue ;\n"
+    "swapeyes = 0 ;\n"
     "rem = aim: 1 lets the mouse and the arrow keys move an aim marker that the ship turns its nose onto ;\n"
     "rem = by itself (when no joystick is found); 0 makes the arrow keys a stick instead ;\n"
     "aim = 1 ;\n"

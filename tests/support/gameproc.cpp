@@ -32,7 +32,11 @@ std::string copy_data_dir(const std::string& name)
   if (!base)
     return "";
   std::string dir = std::string(base) + "/" + name;
-  std::string cmd = "cp -r '" PARALLAX_DATA_DIR "' '" + dir + "'";
+  // The design's 0.32 m picture instead of the shipped auto, so the pictures
+  // do not hang on the server's idea of its millimetres; the cases of auto
+  // set it again, with a screen size of their own.
+  std::string cmd = "cp -r '" PARALLAX_DATA_DIR "' '" + dir + "' && sed -i 's/^monitorwidth = auto ;/monitorwidth = 0.32 ;/' '" +
+                    dir + "/init.ini'";
   if (system(cmd.c_str()) != 0)
     return "";
   return dir;
@@ -56,11 +60,16 @@ bool start_display(GameRun* run)
     dup2(devnull, 2);
     int out = dup(fds[1]);  // the copy stays open across exec
     std::string fd = std::to_string(out);
-    // Room for the largest screen mode, 1024 x 768. -noreset keeps the
+    // Room for the largest of the three screen modes, 1024 x 768, unless the
+    // case asks for another screen. -noreset keeps the
     // server from starting over when its first client leaves, which would
     // turn the game away for a moment.
     std::vector<std::string> args = {"Xvfb", "-displayfd", fd, "-screen", "0", run->screen, "-nolisten", "tcp",
                                      "-noreset"};
+    if (run->dpi > 0) {
+      args.push_back("-dpi");
+      args.push_back(std::to_string(run->dpi));
+    }
     args.insert(args.end(), run->xvfb_options.begin(), run->xvfb_options.end());
     std::vector<char*> argv;
     for (std::string& a : args)
@@ -401,4 +410,20 @@ double stars_kept(const std::vector<int>& a, const std::vector<int>& b)
       same++;
   }
   return (double)same / a.size();
+}
+
+int bare_patches(const Picture& p, int top)
+{
+  int bare = 0;
+  for (int y = top; y + 8 <= p.h; y += 4)
+    for (int x = 0; x + 8 <= p.w; x += 4) {
+      int n = 0;
+      for (int j = 0; j < 8; j++)
+        for (int i = 0; i < 8; i++) {
+          const unsigned char* c = p.at(x + i, y + j);
+          n += c[0] == 40 && c[1] == 40 && c[2] == 40;
+        }
+      bare += n == 64;
+    }
+  return bare;
 }

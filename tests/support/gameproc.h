@@ -33,15 +33,18 @@ struct GameRun {
   bool trace = true;
   // How far into the log wait_event has read: events before it are taken.
   size_t mark = 0;
-  // The X server's screen ("WxHxDepth") and any further options of its own
-  // (-extension GLX takes OpenGL away).
+  // The X server's screen ("WxHxDepth"), when above 0 its dots per inch
+  // (which give the millimetres it reports), and any further options of its
+  // own (-extension GLX takes OpenGL away).
   std::string screen = "1280x1024x24";
+  int dpi = 0;
   std::vector<std::string> xvfb_options;
   // Further environment of the game (a sound device of its own, say).
   std::map<std::string, std::string> env;
 };
 
-// A fresh copy of the generated data directory; returns its path.
+// A fresh copy of the generated data directory, its init.ini with the
+// design's monitorwidth = 0.32 for the shipped auto; returns its path.
 std::string copy_data_dir(const std::string& name);
 // Starts a private X server on a display number the server chooses itself
 // (fills display and xvfb_pid); true once it answers.
@@ -87,6 +90,10 @@ struct Picture {
 // held.
 bool picture_until(GameRun* run, const std::string& png, int w, int h, Picture* out,
                    const std::function<bool(const Picture&)>& holds = nullptr, double seconds = kPatience);
+
+// 8 x 8 patches (at steps of 4) of the rows from `top` down to the bottom
+// that keep the clear colour (40, 40, 40) whole: a panel left grey.
+int bare_patches(const Picture& p, int top);
 
 // Star pixels of the 3D view (the rows above the 113-row panel), as the left
 // eye draws them: palette entry 12, (128, 24, 33), whose green and blue the
