@@ -17,6 +17,7 @@
 #include "variablen.h"
 #include "aim.h"
 #include "keylatch.h"
+#include "layout.h"
 #include "pointer.h"
 
 // ---------------------------------------------------------------------------
@@ -381,7 +382,9 @@ static JOYSTICK_DRIVER mouse_stick = {
 static void view_centre(int* x, int* y, int* half_height)
 {
   int w = SCREEN_W > 0 ? SCREEN_W : 640;
-  int h = (SCREEN_H > 0 ? SCREEN_H : 480) - PANEL_ROWS;
+  int h = SCREEN_H > 0 ? SCREEN_H : 480;
+
+  h -= panel_rows(w, h);
 
   if (h < 2)
     h = 2;
