@@ -458,11 +458,27 @@ static void draw_hud(void)
     hud_block_end();
   }
 
+  // The last kill, on the target's plate, which it leaves empty, until the
+  // next target takes the plate: a friend shot down is told apart.
+  if (t == NO_TARGET && last_kill.told && chrono_since(last_kill.at) <= KILL_NOTICE_MS) {
+    hud_block_begin(ROOM_TARGET, 126, 91);
+    if (last_kill.friendly)
+      draw_string("friendly fire\n");
+    else
+      hud_line("kill %.0f\n", player_kills);
+    draw_string(last_kill.name);
+    hud_block_end();
+  }
+
   hud_block_begin(ROOM_STATUS, 127, 35);
   snprintf(buf, sizeof(buf), "joy: %d\n", (int)stick.state);
   draw_string(buf);
   hud_line("fps: %.0f\n", fps_rate);
   hud_line("eye seperation %.1fmm\n", init.aa * 1000.0);
+  hud_block_end();
+  // The enemies shot down so far, beside the stick's curve.
+  hud_block_begin(ROOM_STATUS, 175, 35);
+  hud_line("kills: %.0f\n", player_kills);
   hud_block_end();
 
   if (docked)
