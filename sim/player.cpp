@@ -250,10 +250,17 @@ static void fire_missile(void)
   p->shotdelay = chrono;
 }
 
+// A press of button 4 that a double click took over: it picks nothing.
+static bool button4_taken;
+
 // Button 4: a short click picks the unit nearest the reticle; holding it
 // shows the front view (and rolls instead of yawing).
 static void track_button4(void)
 {
+  if (button4_taken) {
+    button4_taken = stick.b[3];
+    return;
+  }
   if (stick.b[3] && !button_pressed) {
     button_pressed = true;
     button_delay = chrono;
@@ -267,12 +274,19 @@ static void track_button4(void)
   }
 }
 
-// Button 3 (the mouse's middle double click): the nearest enemy, as R.
+// Button 3 (the mouse's middle double click): the nearest enemy, as R.  At
+// a low frame rate the double click's first click may still be held, or
+// not yet let go, in this pass: its pick by the reticle would come after
+// this one, so it is dropped.
 static void track_button3(void)
 {
   static bool held;
 
   if (stick.b[2] && !held) {
+    if (stick.b[3] || button_pressed) {
+      button_pressed = false;
+      button4_taken = true;
+    }
     unit[SLOT_PLAYER].target = get_nearest_enemy_target(SLOT_PLAYER);
     click();
     noise();

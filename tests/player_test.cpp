@@ -660,6 +660,19 @@ TEST_F(PlayerTest, Button3PicksTheNearestEnemyOncePerPress)
   test_button[2] = 1;
   pass_at(1300);
   EXPECT_EQ(unit[0].target, 5) << "a new press picks again";
+
+  // At a low frame rate the double click's first click (button 4) is
+  // still held in the pass that sees button 3: it then picks nothing.
+  test_button[2] = 0;
+  pass_at(1400);
+  test_button[3] = 1;
+  test_button[2] = 1;
+  pass_at(1500);
+  test_button[3] = 0;
+  test_button[2] = 0;
+  pass_at(1600);
+  EXPECT_EQ(unit[0].target, 5);
+  EXPECT_EQ(mrauschen, 1630) << "the first click's pick by the reticle came after the double click";
 }
 
 // The wheel: 5 a notch, 0 to 90, and a notch that would pass the target's
