@@ -10,6 +10,7 @@
 bool flight_begun = false;
 int flight_start = 0;
 int player_kills = 0;
+struct kill_notice last_kill;
 bool docked = false;
 int docked_at = 0;
 int docked_frames = 0;
@@ -57,6 +58,10 @@ void count_kill(short by, short mod, short party)
     return;
   model_name(mod, name, sizeof(name));
   clock_text(flight_ms(chrono), at, sizeof(at));
+  last_kill.told = true;
+  last_kill.friendly = party != PARTY_ENEMY;
+  last_kill.at = chrono;
+  snprintf(last_kill.name, sizeof(last_kill.name), "%s", name);
   // Only enemies count; a friend lost to the player's fire is told too.
   if (party == PARTY_ENEMY) {
     player_kills++;

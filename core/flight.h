@@ -10,6 +10,17 @@ extern bool flight_begun;
 extern int flight_start;
 // Enemy fighters the player has shot down in this flight.
 extern int player_kills;
+// The player's last kill, for the notice on the panel: when (chrono), a
+// friend or not, and the fighter's model name ("kelpa1").
+struct kill_notice {
+  bool told;
+  bool friendly;
+  int at;
+  char name[32];
+};
+extern struct kill_notice last_kill;
+// How long the notice of a kill stands, ms.
+#define KILL_NOTICE_MS 3000
 // chrono when the ship docked, once it has (the flag says whether there is
 // one, as for the start). The frame shows the docked message from then on.
 extern bool docked;

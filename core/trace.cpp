@@ -8,6 +8,7 @@
 #include "variablen.h"
 
 bool trace_on = false;
+int trace_pass_ms = 0;
 
 // What the last pass said, to say only what changed.
 static bool said_frame;
@@ -17,7 +18,10 @@ static bool said_linked;
 static char said_curve;
 static float said_eyes;
 static bool said_button4;
+static bool said_button3;
 static bool said_lockout;
+static bool said_pointer;
+static bool said_settled;
 // Passes told so far: the events of one pass carry its number.
 static int passes;
 
@@ -25,6 +29,11 @@ void init_trace(void)
 {
   const char* v = getenv("PARALLAX_TRACE");
   trace_on = v && strcmp(v, "1") == 0;
+  // A whole number of milliseconds, 1 to 10000; anything else: no floor.
+  const char* ms = getenv("PARALLAX_PASS_MS");
+  char* end = NULL;
+  long n = ms ? strtol(ms, &end, 10) : 0;
+  trace_pass_ms = (ms && *ms && end && *end == 0 && n >= 1 && n <= 10000) ? (int)n : 0;
   reset_trace();
 }
 
@@ -72,6 +81,12 @@ void trace_missile(int m)
   say();
 }
 
+// The target and its party (-1: none).
+static void say_target(short t)
+{
+  printf("trace target unit=%d party=%d\n", t, t != NO_TARGET ? unit[t].party : -1);
+}
+
 void trace_pass(void)
 {
   if (!trace_on)
@@ -83,18 +98,21 @@ void trace_pass(void)
   if (!said_frame) {
     // The first call tells the whole state, so a test knows where it
     // starts, and then that the first frame is on the screen.
-    printf("trace target unit=%d\n", p->target);
+    say_target(p->target);
     printf("trace thrust soll=%g\n", p->speed_soll.z);
     printf("trace guns mode=%s\n", linked ? "linked" : "single");
     printf("trace curve state=%d\n", stick.state);
     printf("trace eyes sep=%g\n", init.aa);
     printf("trace button4 held=%d\n", button_pressed);
+    printf("trace button3 held=%d\n", stick.b[2]);
     printf("trace lockout on=%d\n", lockout);
+    printf("trace pointer held=%d\n", aim.held);
+    printf("trace aim settled=%d\n", aim.settled);
     printf("trace frame t=%d\n", chrono);
     said_frame = true;
   } else {
     if (p->target != said_target)
-      printf("trace target unit=%d\n", p->target);
+      say_target(p->target);
     if (p->speed_soll.z != said_thrust)
       printf("trace thrust soll=%g\n", p->speed_soll.z);
     if (linked != said_linked)
@@ -105,8 +123,14 @@ void trace_pass(void)
       printf("trace eyes sep=%g\n", init.aa);
     if (button_pressed != said_button4)
       printf("trace button4 held=%d\n", button_pressed);
+    if (stick.b[2] != said_button3)
+      printf("trace button3 held=%d\n", stick.b[2]);
     if (lockout != said_lockout)
       printf("trace lockout on=%d\n", lockout);
+    if (aim.held != said_pointer)
+      printf("trace pointer held=%d\n", aim.held);
+    if (aim.settled != said_settled)
+      printf("trace aim settled=%d\n", aim.settled);
   }
   said_target = p->target;
   said_thrust = p->speed_soll.z;
@@ -114,7 +138,10 @@ void trace_pass(void)
   said_curve = stick.state;
   said_eyes = init.aa;
   said_button4 = button_pressed;
+  said_button3 = stick.b[2];
   said_lockout = lockout;
+  said_pointer = aim.held;
+  said_settled = aim.settled;
   passes++;
   say();
 }

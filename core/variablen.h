@@ -179,6 +179,7 @@ struct stick {
   bool b[4];
   char state;
   signed char cx, cy, cz;
+  int wheel;  // notches the mouse wheel turned since the last reading, away from the player positive
 };
 
 // The aim: where the player wants the nose to point.  While `on` (the aim
@@ -186,8 +187,10 @@ struct stick {
 // ship's own controller turns the nose onto it.
 struct aim {
   bool on;
-  VECTOR dir;  // unit direction in the world
-  float roll;  // roll still to turn, binary degrees (button 4 with left/right)
+  bool held;     // the hidden pointer is held in the window, its moves counted
+  bool settled;  // the nose is on the aim and the ship has stopped turning
+  VECTOR dir;    // unit direction in the world
+  float roll;    // roll still to turn, binary degrees (button 4 with left/right)
 };
 
 typedef struct JOYSTICK {

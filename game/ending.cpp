@@ -51,6 +51,7 @@ void reset_ending(void)
 {
   flight_begun = false;
   player_kills = 0;
+  last_kill = {};
   docked = false;
   docked_frames = 0;
 }

@@ -32,7 +32,8 @@ static void show_controls(void)
         "               (Shift + arrow keys: fine steps; roll with left/right while Left Alt or the\n"
         "               middle button is held)\n"
         "  Space or left button  lasers     Left Ctrl or right button  missile\n"
-        "  Left Alt or middle button  tap: pick the unit nearest the reticle; hold: front view\n");
+        "  Left Alt or middle button  tap: pick the unit nearest the reticle; hold: front view\n"
+        "  middle double click  nearest enemy   wheel  thrust (stops on the target's speed)\n");
   else if (stick.present && joystick_driver && joystick_driver->id == JOY_TYPE_KEYBOARD_STICK)
     printf(
         "  arrow keys   pitch and yaw (keyboard stick: a tap nudges, a hold turns ever faster;\n"
@@ -45,7 +46,8 @@ static void show_controls(void)
         "               faster the further it is from the view's centre; roll while the middle button is "
         "held)\n"
         "  left button  lasers            right button  missile\n"
-        "  middle button  tap: pick the unit nearest the reticle; hold: front view\n");
+        "  middle button  tap: pick the unit nearest the reticle; hold: front view\n"
+        "  middle double click  nearest enemy   wheel  thrust (stops on the target's speed)\n");
   else if (stick.present)
     printf(
         "  joystick     pitch and yaw; button 1 lasers, button 2 missile,\n"
@@ -56,7 +58,7 @@ static void show_controls(void)
       "  + / - (pad)  thrust            0 / Backspace  stop / full thrust\n"
       "  Enter        match the target's speed\n"
       "  R  nearest enemy   T / Y  next / previous target   O  clear target\n"
-      "  X  single or linked guns   J  stick response curve\n"
+      "  X  single or linked guns   J  stick response curve (0 to 4)\n"
       "  E / Shift+E  eye separation   Esc  quit\n");
   fflush(stdout);
 }

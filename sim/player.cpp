@@ -22,6 +22,9 @@
 // STEP_LOCKOUT.
 #define SWITCH_LOCKOUT 100
 #define STEP_LOCKOUT 30
+// Thrust a notch of the mouse wheel; notches taken in one pass at most.
+#define WHEEL_THRUST 5.0f
+#define WHEEL_NOTCHES_MAX 100
 
 static void click(void)
 {
@@ -248,10 +251,17 @@ static void fire_missile(void)
   p->shotdelay = chrono;
 }
 
+// A press of button 4 that a double click took over: it picks nothing.
+static bool button4_taken;
+
 // Button 4: a short click picks the unit nearest the reticle; holding it
 // shows the front view (and rolls instead of yawing).
 static void track_button4(void)
 {
+  if (button4_taken) {
+    button4_taken = stick.b[3];
+    return;
+  }
   if (stick.b[3] && !button_pressed) {
     button_pressed = true;
     button_delay = chrono;
@@ -262,6 +272,53 @@ static void track_button4(void)
       mrauschen = chrono_plus(chrono, 120);
       play_sound(sound[SOUND_CLICK], 16, 128, 1000, 0);
     }
+  }
+}
+
+// Button 3 (the mouse's middle double click): the nearest enemy, as R.  At
+// a low frame rate the double click's first click may still be held, or
+// not yet let go, in this pass: its pick by the reticle would come after
+// this one, so it is dropped.
+static void track_button3(void)
+{
+  static bool held;
+
+  if (stick.b[2] && !held) {
+    if (stick.b[3] || button_pressed) {
+      button_pressed = false;
+      button4_taken = true;
+    }
+    unit[SLOT_PLAYER].target = get_nearest_enemy_target(SLOT_PLAYER);
+    click();
+    noise();
+  }
+  held = stick.b[2];
+}
+
+// The mouse wheel sets the thrust, WHEEL_THRUST a notch (away from the
+// player: more), from 0 to full.  A notch that would pass the target's
+// speed stops on it, so the wheel matches the target's speed on its way.
+void wheel_thrust(int notches)
+{
+  struct unit* p = &unit[SLOT_PLAYER];
+  int step = notches > 0 ? 1 : -1;
+
+  if (notches > WHEEL_NOTCHES_MAX)
+    notches = WHEEL_NOTCHES_MAX;
+  if (notches < -WHEEL_NOTCHES_MAX)
+    notches = -WHEEL_NOTCHES_MAX;
+  for (; notches != 0; notches -= step) {
+    float from = p->speed_soll.z, to = from + step * WHEEL_THRUST;
+    if (p->target != NO_TARGET) {
+      float match = unit[p->target].speed_ist.z;
+      if ((from < match && match < to) || (to < match && match < from))
+        to = match;
+    }
+    if (to > MAX_PLAYER_SPEED)
+      to = MAX_PLAYER_SPEED;
+    if (to < 0)
+      to = 0;
+    p->speed_soll.z = to;
   }
 }
 
@@ -309,8 +366,10 @@ void user_input(void)
     return;
 
   refresh_stick();
+  wheel_thrust(stick.wheel);
   fire_lasers();
   fire_missile();
+  track_button3();
   track_button4();
   steer();
 }

@@ -3,6 +3,9 @@
 #define PLAYER_H
 
 void user_input(void);
+// Turns of the mouse wheel (notches, away from the player positive) on the
+// commanded speed.
+void wheel_thrust(int notches);
 void proceed_player_ship(short u);
 // The engine hum's frequency at the ship's speed: 1000 (as recorded) + 5 per
 // unit of speed, within 1..MAX_SOUND_PITCH.

@@ -8,6 +8,7 @@
 #include "scenetest.h"
 #include "cockpit.h"
 #include "explode.h"
+#include "flight.h"
 #include "gameloop.h"
 #include "motion.h"
 #include "sound.h"
@@ -501,6 +502,7 @@ class HudRoomTest : public AtScreenSize<SceneTest> {
     q = 9999;
     stick.state = JOY_5;
     fps_rate = 1234;
+    player_kills = 999;
     derive_view(0.1f);
     place_fx_unit(2, NOLINES, 0, 0, -9999);
     model[NOLINES].size = 228;
@@ -518,16 +520,17 @@ TEST_P(HudRoomTest, EveryLineWholeInItsRoomAndApartFromTheOthers)
     std::vector<std::vector<std::string>> rooms;  // lines by room
   } cases[] = {
       {2,
-       {{"joy: 4", "fps: 1234", "eye seperation 100.0mm"},
+       {{"joy: 4      kills: 999", "fps: 1234", "eye seperation 100.0mm"},
         {"spd : 90", "hull: 100", "dist: 9999", "shld: 100", "size: 228.0"},
         {"target view"},
         {"spd : 90", "trst: 90", "shld: 100", "hull: 100", "9999"}}},
-      {0, {{"joy: 4", "fps: 1234", "eye seperation 100.0mm"}, {}, {"front view"}, {"spd : 90", "trst: 90", "shld: 100", "hull: 100", "9999"}}},
+      {0, {{"joy: 4      kills: 999", "fps: 1234", "eye seperation 100.0mm"}, {}, {"front view"}, {"spd : 90", "trst: 90", "shld: 100", "hull: 100", "9999"}}},
   };
   for (int a = 0; a < HUD_ROOMS; a++)
     for (int b = a + 1; b < HUD_ROOMS; b++)
       EXPECT_FALSE(overlap(room_on_screen(a), room_on_screen(b))) << "rooms " << a << " and " << b;
 
+  // The stick's curve and the kill count share the status room's first row.
   for (auto& tc : cases) {
     unit[0].target = tc.target;
     render_frame();

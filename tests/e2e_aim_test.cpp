@@ -117,6 +117,72 @@ bool comes_to_rest(Aim* t, Picture* out)
   return false;
 }
 
+// The shipped set-up's view (init.ini): the monitor's width and distance and
+// half the eye separation, in metres, and the view's half-height on the
+// monitor at 640 x 480.
+const double kMonitorWidth = 0.32, kMonitorDistance = 0.55, kHalfEyes = 0.0325;
+const double kHalfHeight = kMonitorWidth / 2 * kViewRows / 640;
+const double kDegree = M_PI / 180;
+
+// The direction (in the eye's frame, looking along -z) that the left eye
+// draws at the middle of view pixel (x, y): its window on the monitor is
+// shifted by half the eye separation.
+void pixel_direction(double x, double y, double d[3])
+{
+  d[0] = kHalfEyes - kMonitorWidth / 2 + (x + 0.5) / 640 * kMonitorWidth;
+  d[1] = kHalfHeight - (y + 0.5) / kViewRows * 2 * kHalfHeight;
+  d[2] = -kMonitorDistance;
+}
+
+// The pixel the left eye draws a direction at; false behind the eye.
+bool direction_pixel(const double d[3], double* x, double* y)
+{
+  if (!(d[2] < 0))
+    return false;
+  double u = kMonitorDistance * d[0] / -d[2], v = kMonitorDistance * d[1] / -d[2];
+  *x = (u - kHalfEyes + kMonitorWidth / 2) / kMonitorWidth * 640 - 0.5;
+  *y = (kHalfHeight - v) / (2 * kHalfHeight) * kViewRows - 0.5;
+  return true;
+}
+
+// How far the ship turned right (degrees) between two pictures of a still
+// sky: the yaw that carries the most star pixels of `a` onto star pixels of
+// `b` (within a pixel).  *matched: how many it carried there.
+double sky_yaw(const Picture& a, const Picture& b, int* matched)
+{
+  std::vector<char> in_b((size_t)b.w * kViewRows, 0);
+  for (int i : stars(b))
+    in_b[i] = 1;
+  double best = 0;
+  *matched = -1;
+  for (double yaw = -10; yaw <= 60; yaw += 0.05) {
+    double c = cos(yaw * kDegree), s = sin(yaw * kDegree);
+    int n = 0;
+    for (int i : stars(a)) {
+      double d[3], t[3], x, y;
+      pixel_direction(i % a.w, i / a.w, d);
+      // Turned right by yaw, the sky turns left about the ship's up axis.
+      t[0] = c * d[0] + s * d[2];
+      t[1] = d[1];
+      t[2] = -s * d[0] + c * d[2];
+      if (!direction_pixel(t, &x, &y))
+        continue;
+      int px = (int)lround(x), py = (int)lround(y);
+      bool hit = false;
+      for (int v = -1; v <= 1 && !hit; v++)
+        for (int u = -1; u <= 1 && !hit; u++)
+          hit = px + u >= 0 && px + u < b.w && py + v >= 0 && py + v < kViewRows &&
+                in_b[(size_t)(py + v) * b.w + px + u];
+      n += hit;
+    }
+    if (n > *matched) {
+      *matched = n;
+      best = yaw;
+    }
+  }
+  return best;
+}
+
 // The aim is the default: the game says so, the marker stands on the
 // view's centre, a move of the mouse puts it elsewhere and the ship turns
 // its nose onto it and comes to rest there, with the marker back on the
@@ -181,6 +247,103 @@ TEST_F(Aim, MouseStickRestsOnTheViewsCentre)
   }
   EXPECT_TRUE(turning) << "the pointer below the view's centre does not turn the ship";
   send_keys(&run, "mousemove", std::to_string(320) + " " + std::to_string(kViewRows / 2));
+  quit_with_escape();
+}
+
+// Every mickey counts: a quick stroke of 400 pixels to the right, twenty
+// reports of the mouse 5 ms apart, turns the ship by what 400 pixels of
+// aim are (one pixel of the view per pixel at the centre: 20.8 degrees),
+// with the game as fast as the machine lets it and held at five frames a
+// second, where the whole stroke falls between two frames and crosses more
+// than the half of the window it starts in.
+TEST_F(Aim, AStrokeTurnsTheShipAsFarAtFiveFramesASecond)
+{
+  const double expected = 400 * kMonitorWidth / (640 * kMonitorDistance) / kDegree;
+  std::string stroke;
+  for (int i = 0; i < 20; i++)
+    stroke += " mousemove_relative -- 20 0 sleep 0.005";
+  const struct {
+    const char* name;
+    int pass_ms;
+  } cases[] = {{"as fast as it goes", 0}, {"at five frames a second", 200}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    stop_all(&run);
+    run = GameRun();
+    run.pass_ms = c.pass_ms;
+    start(std::string("aim-stroke-") + std::to_string(c.pass_ms));
+    ASSERT_TRUE(wait_event(&run, "pointer", nullptr, [](const TraceEvent& e) { return e.num("held") == 1; }))
+        << read_log(run);
+    send_keys(&run, "key", "o");
+    // Pictures of the sky at rest, by the game's own word: the nose on the
+    // aim and no turn left.
+    auto settled = [](const TraceEvent& e) { return e.num("settled") == 1; };
+    auto turning = [](const TraceEvent& e) { return e.num("settled") == 0; };
+    ASSERT_TRUE(wait_event(&run, "aim", nullptr, settled)) << read_log(run);
+    Picture before = look();
+    xdotool(stroke);
+    ASSERT_TRUE(wait_event(&run, "aim", nullptr, turning)) << "the stroke did not move the aim";
+    ASSERT_TRUE(wait_event(&run, "aim", nullptr, settled)) << "the ship never comes to rest on the aim";
+    Picture after = look();
+    int matched = 0;
+    double yaw = sky_yaw(before, after, &matched);
+    EXPECT_GT(matched, 12) << "too few stars to tell the turn";
+    EXPECT_NEAR(yaw, expected, 1.0) << "the stroke turned the ship by " << yaw << " degrees";
+    quit_with_escape();
+  }
+}
+
+// A fight started with the mouse alone, not a key pressed: the wheel gives
+// thrust (5 a notch), a double click of the middle button picks the
+// nearest enemy (and its second click picks nothing by the reticle after
+// it), the left button fires, and the wheel turned back stops the ship.
+TEST_F(Aim, TheMouseAloneStartsAFight)
+{
+  start("aim-mouse-only");
+  // The first pass tells the starting state, in this order.
+  TraceEvent target, thrust;
+  ASSERT_TRUE(wait_event(&run, "target", &target)) << read_log(run);
+  ASSERT_TRUE(wait_event(&run, "thrust", &thrust));
+  ASSERT_TRUE(wait_event(&run, "pointer", nullptr, [](const TraceEvent& e) { return e.num("held") == 1; }))
+      << read_log(run);
+  double from = atof(thrust.get("soll").c_str());
+
+  // Four notches: 20 more, or 15 to 20 when the target's speed lay on the
+  // way (a notch stops on it).
+  xdotool("click --repeat 4 --delay 60 4");
+  ASSERT_TRUE(wait_event(&run, "thrust", &thrust, [&](const TraceEvent& e) {
+    return atof(e.get("soll").c_str()) >= from + 15 - 0.001;
+  })) << "the wheel did not give thrust";
+  EXPECT_LE(atof(thrust.get("soll").c_str()), from + 20 + 0.001);
+
+  // The target after the double click is the one the last target line
+  // before its button 3 names (the pick may leave it as it was).
+  size_t before = run.mark;
+  xdotool("click --repeat 2 --delay 120 2");
+  TraceEvent button3;
+  ASSERT_TRUE(wait_event(&run, "button3", &button3, [](const TraceEvent& e) { return e.num("held") == 1; }))
+      << "the double click was not taken";
+  for (const TraceEvent& e : trace_events(run, before)) {
+    if (e.what == "target" && e.end <= button3.end)
+      target = e;
+  }
+  EXPECT_EQ(target.num("party"), 1) << "the double click picked no enemy: " << target.line;
+  size_t picked = run.mark;
+
+  xdotool("click 1");
+  TraceEvent shot;
+  ASSERT_TRUE(wait_event(&run, "shot", &shot, [](const TraceEvent& e) { return e.num("unit") == 0; }))
+      << "the left button did not fire";
+  for (const TraceEvent& e : trace_events(run, picked)) {
+    if (e.end <= shot.end) {
+      EXPECT_NE(e.what, "target") << "the double click's second click picked again: " << e.line;
+    }
+  }
+
+  // The wheel the other way stops the ship.
+  xdotool("click --repeat 8 --delay 60 5");
+  EXPECT_TRUE(wait_event(&run, "thrust", nullptr, [](const TraceEvent& e) { return e.num("soll") == 0; }))
+      << "the wheel did not stop the ship";
   quit_with_escape();
 }
 

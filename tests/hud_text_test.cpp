@@ -13,6 +13,8 @@
 #include "render_fixtures.h"
 #include "scenetest.h"
 #include "font.h"
+#include "flight.h"
+#include "ending.h"
 
 namespace {
 
@@ -129,7 +131,9 @@ TEST_F(HudText, OwnShipAndStatusBlocksSpellTheirLines)
     SCOPED_TRACE(c.lines[0]);
     for (int k = 0; k < 4; k++)
       EXPECT_EQ(line(p, 510, 50 - 6 * k), c.lines[k]) << "own ship, line " << k;
-    for (int k = 0; k < 3; k++)
+    // The first line shares its row with the kill count (from x = 175).
+    EXPECT_EQ(line(p, 127, 35, 12), c.lines[4]) << "status, line 0";
+    for (int k = 1; k < 3; k++)
       EXPECT_EQ(line(p, 127, 35 - 6 * k), c.lines[4 + k]) << "status, line " << k;
     // The missile counter in digits, 8 apart, on the line after "hull".
     EXPECT_EQ(read_text(p, 510, 23, 6, 8), c.lines[7]);
@@ -161,6 +165,48 @@ TEST_F(HudText, MonitorLabelAndTargetBlock)
   const char* block[5] = {"SPD : 20", "HULL: 5", "DIST: 130", "SHLD: 12", "SIZE: 1000.0"};
   for (int k = 0; k < 5; k++)
     EXPECT_EQ(line(p, 126, 91 - 6 * k), block[k]) << "target, line " << k;
+}
+
+// After a kill the HUD counts it beside the stick's curve, and the target's
+// plate, which the kill left empty, tells it (a friend apart) until its
+// notice has stood 3 s or a new target takes the plate.
+TEST_F(HudText, KillCountAndNoticeOfTheLastKill)
+{
+  const short kelpa1 = MODEL_ENEMY_FIGHTER, kelpa2 = MODEL_FRIEND_FIGHTER;
+  place_fx_unit(2, TARGET, 0, 0, -100);
+  list_units({2});
+  reset_ending();
+  unit[0].target = 0;
+  Pixels p = frame();
+  EXPECT_EQ(line(p, 175, 35, 12), "KILLS: 0");
+  EXPECT_EQ(line(p, 126, 91, 14), "") << "a notice before any kill";
+
+  const struct {
+    const char* what;
+    short by, mod, party;
+    int at;    // chrono of the frame, the kill at 1000
+    short target;
+    const char* count;
+    const char* notice[2];
+  } cases[] = {
+      {"an enemy shot down", SLOT_PLAYER, kelpa1, PARTY_ENEMY, 1000, 0, "KILLS: 1", {"KILL 1", "KELPA1"}},
+      {"its notice stands 3 s", SLOT_PLAYER, kelpa1, PARTY_ENEMY, 4000, 0, "KILLS: 2", {"KILL 2", "KELPA1"}},
+      {"and then goes", SLOT_PLAYER, kelpa1, PARTY_ENEMY, 4001, 0, "KILLS: 3", {"", ""}},
+      {"a new target takes the plate", SLOT_PLAYER, kelpa1, PARTY_ENEMY, 1000, 2, "KILLS: 4", {"SPD : 0", "HULL: 0"}},
+      {"a friend shot down", SLOT_PLAYER, kelpa2, PARTY_PLAYER, 1000, 0, "KILLS: 4", {"FRIENDLY FIRE", "KELPA2"}},
+      {"a kill by another unit", 5, kelpa1, PARTY_ENEMY, 1000, 0, "KILLS: 4", {"FRIENDLY FIRE", "KELPA2"}},
+  };
+  for (const auto& c : cases) {
+    chrono = 1000;
+    count_kill(c.by, c.mod, c.party);
+    chrono = c.at;
+    unit[0].target = c.target;
+    p = frame();
+    EXPECT_EQ(line(p, 175, 35, 12), c.count) << c.what;
+    EXPECT_EQ(line(p, 126, 91, 14), c.notice[0]) << c.what;
+    EXPECT_EQ(line(p, 126, 85, 14), c.notice[1]) << c.what;
+  }
+  reset_ending();
 }
 
 // draw_integer straight onto the HUD plane: every digit its own glyph.
