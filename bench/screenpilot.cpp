@@ -1,0 +1,991 @@
+// A pilot that plays the real game as a person at the screen does: it starts
+// the game binary in its own X server, sees only the window's pixels (read
+// back from the server) and acts only through XTest -- the pointer moved
+// relatively, the buttons and the keys pressed and let go.
+//
+// Five times a second it looks at the left eye's picture (the red channel
+// of the anaglyph) and finds:
+//   the aim ring      a ring of 9 pixels' radius in the markers' colour;
+//   the brackets      squares of four corners in the markers' colour, the
+//                     target's (around the ship's picture) and the lead
+//                     point's (the one without the ship, when both show);
+//   the scopes        the target's white point in the front or rear scope;
+//   the frame rate    the HUD's "fps:" line, read glyph by glyph.
+// What it decides acts after a reaction time of 150-250 ms:
+//   mouse     one stroke that puts the ring on the lead point (where it will
+//             be when the hand arrives), off by 0.3 degrees plus 4 % of the
+//             stroke in a random way; button 1 fires;
+//   keyboard  the arrow keys held for the time their rate needs (up to a
+//             fifth of a second), Shift for the last 1.5 degrees; Space fires.
+// Both press R when no target shows in the scopes, Backspace (full thrust)
+// while the lead bracket says the target is far, and Enter (match speed)
+// once it is near. Without brackets in view it steers by the scope's point
+// and fires when that point sits on the scope's centre.
+//
+// The kills, their flight times and friendly fire come from the game's
+// console lines, only for the report; the pilot never steers by them.
+//
+//   screenpilot [mouse|keyboard|both] [fights] [minutes] [seed]
+//                 defaults: both, 5 fights of 5 minutes, seed 1
+#include <math.h>
+#include <signal.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "gameproc.h"
+
+namespace {
+
+const int kLookMs = 200;
+const int kPanel = 113;  // the cockpit panel's rows at the window's bottom
+const double kPi = 3.14159265358979;
+
+double now_ms(void)
+{
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
+}
+
+// ---- The picture -----------------------------------------------------------
+
+struct Pixels {
+  int w = 0, h = 0;
+  std::vector<uint8_t> rgb;
+  const uint8_t* at(int x, int y) const { return &rgb[((size_t)y * w + x) * 3]; }
+};
+
+int channel(unsigned long pixel, unsigned long mask)
+{
+  if (!mask)
+    return 0;
+  int shift = 0;
+  while (!(mask & 1)) {
+    mask >>= 1;
+    shift++;
+  }
+  return (int)(((pixel >> shift) & mask) * 255 / mask);
+}
+
+bool grab(Display* d, Window win, Pixels* s)
+{
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(d, win, &a) || a.width < 64 || a.height <= kPanel + 64)
+    return false;
+  XImage* img = XGetImage(d, win, 0, 0, (unsigned)a.width, (unsigned)a.height, AllPlanes, ZPixmap);
+  if (!img)
+    return false;
+  s->w = a.width;
+  s->h = a.height;
+  s->rgb.resize((size_t)s->w * s->h * 3);
+  bool fast = img->bits_per_pixel == 32 && img->red_mask == 0xff0000 && img->green_mask == 0xff00 &&
+              img->blue_mask == 0xff;
+  for (int y = 0; y < s->h; y++)
+    for (int x = 0; x < s->w; x++) {
+      uint8_t* o = &s->rgb[((size_t)y * s->w + x) * 3];
+      if (fast) {
+        uint32_t p = *(const uint32_t*)(img->data + (size_t)y * img->bytes_per_line + (size_t)x * 4);
+        o[0] = (uint8_t)(p >> 16);
+        o[1] = (uint8_t)(p >> 8);
+        o[2] = (uint8_t)p;
+      } else {
+        unsigned long p = XGetPixel(img, x, y);
+        o[0] = (uint8_t)channel(p, img->red_mask);
+        o[1] = (uint8_t)channel(p, img->green_mask);
+        o[2] = (uint8_t)channel(p, img->blue_mask);
+      }
+    }
+  XDestroyImage(img);
+  return true;
+}
+
+// The markers' colour as the left eye draws it: palette entry 13 (139, 17)
+// as the light leaves it on the brackets' lines, (131, 17), and at full red
+// on the aim ring. Ships' polygons of that entry are lit to other reds.
+bool marker_pixel(const uint8_t* c)
+{
+  return c[0] == 131 && c[1] == 17;
+}
+
+bool ring_pixel(const uint8_t* c)
+{
+  return c[0] == 255 && c[1] == 17;
+}
+
+// ---- What the pilot sees ----------------------------------------------------
+
+struct Square {
+  float x, y, half;  // centre and half the side, pixels
+  int fill;          // lit pixels of an object inside
+  int corners;       // corners seen (the rest lie outside the view)
+  int id[4];         // their clusters
+};
+
+struct Sight {
+  bool ring = false;
+  float rx = 0, ry = 0;  // the aim ring's centre
+  std::vector<Square> squares;
+  bool lead = false;
+  float lx = 0, ly = 0, lhalf = 0;  // the lead bracket
+  bool lead_open = false;           // its corners seen apart (else a speck far away)
+  float thalf = 0;                  // the target's bracket (0: not told apart)
+  int scope = 0;                    // 1 front, -1 rear, 0 no target point
+  float sx = 0, sy = 0;             // its offset from the scope's centre, right and up
+  int fps = -1;
+};
+
+// The ring by votes: every marker pixel votes for the centres 9 pixels away.
+bool find_ring(const Pixels& s, const std::vector<uint8_t>& mask, int view_h, float radius, float* cx,
+               float* cy)
+{
+  std::vector<uint16_t> votes((size_t)s.w * view_h, 0);
+  int best = 0, bx = 0, by = 0;
+  for (int y = 0; y < view_h; y++)
+    for (int x = 0; x < s.w; x++) {
+      if (!mask[(size_t)y * s.w + x])
+        continue;
+      for (int k = 0; k < 36; k++) {
+        double a = k * 10.0 * kPi / 180.0;
+        int ux = x - (int)lround(radius * cos(a)), uy = y - (int)lround(radius * sin(a));
+        if (ux < 0 || uy < 0 || ux >= s.w || uy >= view_h)
+          continue;
+        uint16_t& v = votes[(size_t)uy * s.w + ux];
+        v++;
+        if (v > best) {
+          best = v;
+          bx = ux;
+          by = uy;
+        }
+      }
+    }
+  if (best < 16)
+    return false;
+  // The centre as the mean of the strong votes around the best one.
+  double sx = 0, sy = 0, n = 0;
+  for (int y = std::max(0, by - 2); y <= std::min(view_h - 1, by + 2); y++)
+    for (int x = std::max(0, bx - 2); x <= std::min(s.w - 1, bx + 2); x++) {
+      int v = votes[(size_t)y * s.w + x];
+      if (v * 2 >= best) {
+        sx += x * v;
+        sy += y * v;
+        n += v;
+      }
+    }
+  *cx = (float)(sx / n);
+  *cy = (float)(sy / n);
+  return true;
+}
+
+// The brackets' corners as clusters: marker pixels within two pixels of
+// each other are one corner (a bracket far away is a single cluster).
+struct Cluster {
+  float x, y;
+  int n;
+};
+
+std::vector<Cluster> find_clusters(const std::vector<uint8_t>& mask, int w, int view_h)
+{
+  std::vector<int> label((size_t)w * view_h, -1);
+  std::vector<Cluster> out;
+  std::vector<int> stack;
+  for (int y = 0; y < view_h; y++)
+    for (int x = 0; x < w; x++) {
+      size_t i = (size_t)y * w + x;
+      if (!mask[i] || label[i] >= 0)
+        continue;
+      int id = (int)out.size();
+      double sx = 0, sy = 0;
+      int n = 0;
+      label[i] = id;
+      stack.assign(1, (int)i);
+      while (!stack.empty()) {
+        int k = stack.back();
+        stack.pop_back();
+        int kx = k % w, ky = k / w;
+        sx += kx;
+        sy += ky;
+        n++;
+        for (int dy = -2; dy <= 2; dy++)
+          for (int dx = -2; dx <= 2; dx++) {
+            int ux = kx + dx, uy = ky + dy;
+            if (ux < 0 || uy < 0 || ux >= w || uy >= view_h)
+              continue;
+            size_t j = (size_t)uy * w + ux;
+            if (mask[j] && label[j] < 0) {
+              label[j] = id;
+              stack.push_back((int)j);
+            }
+          }
+      }
+      out.push_back({(float)(sx / n), (float)(sy / n), n});
+    }
+  return out;
+}
+
+// Squares of four corner clusters, turned any way (the ship rolls). Two
+// clusters are a diagonal or a side; the square's other corners must be
+// clusters too, or lie outside the view, so a bracket larger than the view
+// still shows where it stands. A lone cluster with no square is a bracket
+// too far away to open up.
+std::vector<Square> find_squares(const std::vector<Cluster>& c, int w, int view_h)
+{
+  std::vector<Square> out;
+  auto outside = [&](float x, float y) { return x < 0 || y < 0 || x >= w || y >= view_h; };
+  // Whether a corner is there: a cluster near it (its number into *seen,
+  // else -1) or a place outside the view.
+  auto present = [&](float x, float y, float tol, int* seen) {
+    *seen = -1;
+    if (outside(x, y))
+      return true;
+    for (size_t k = 0; k < c.size(); k++)
+      if (hypotf(c[k].x - x, c[k].y - y) <= tol) {
+        *seen = (int)k;
+        return true;
+      }
+    return false;
+  };
+  auto add = [&](float x, float y, float half, int a, int b, int e, int f) {
+    for (const Square& o : out)
+      if (hypotf(o.x - x, o.y - y) < std::max(3.0f, half * 0.2f) && fabsf(o.half - half) < std::max(3.0f, half * 0.2f))
+        return;
+    out.push_back({x, y, half, 0, (a >= 0) + (b >= 0) + (e >= 0) + (f >= 0), {a, b, e, f}});
+  };
+  std::vector<bool> used(c.size(), false);
+  for (size_t i = 0; i < c.size(); i++)
+    for (size_t j = i + 1; j < c.size(); j++) {
+      float dx = c[j].x - c[i].x, dy = c[j].y - c[i].y;
+      float len = hypotf(dx, dy);
+      if (len < 4)
+        continue;
+      float tol = std::max(3.0f, 0.12f * len);
+      // As a diagonal.
+      float mx = (c[i].x + c[j].x) / 2, my = (c[i].y + c[j].y) / 2;
+      int s1, s2;
+      if (present(mx - dy / 2, my + dx / 2, tol, &s1) && present(mx + dy / 2, my - dx / 2, tol, &s2)) {
+        add(mx, my, len / 2 / sqrtf(2.0f), (int)i, (int)j, s1, s2);
+        used[i] = used[j] = true;
+        continue;
+      }
+      // As a side: the square on either side, its far corners outside.
+      for (int side = -1; side <= 1; side += 2) {
+        float nx = -dy * side, ny = dx * side;
+        float ax = c[i].x + nx, ay = c[i].y + ny, bx = c[j].x + nx, by = c[j].y + ny;
+        if (!outside(ax, ay) && !outside(bx, by))
+          continue;  // all four inside: the diagonals find it
+        int sa, sb;
+        if (present(ax, ay, tol, &sa) && present(bx, by, tol, &sb)) {
+          add((c[i].x + c[j].x + ax + bx) / 4, (c[i].y + c[j].y + ay + by) / 4, len / 2, (int)i, (int)j, sa, sb);
+          used[i] = used[j] = true;
+        }
+      }
+    }
+  if (out.empty())
+    for (size_t i = 0; i < c.size(); i++)
+      if (!used[i] && c[i].n <= 30)
+        add(c[i].x, c[i].y, std::max(1.0f, sqrtf((float)c[i].n)), (int)i, -1, -1, -1);
+  // At most two brackets show: the one square, or the two squares without a
+  // corner in common, that take in the most corners; of equal ones, the two
+  // of the most equal size. Two brackets' corners also make squares of
+  // corners of each.
+  auto shared = [](const Square& a, const Square& b) {
+    for (int p : a.id)
+      for (int q : b.id)
+        if (p >= 0 && p == q)
+          return true;
+    return false;
+  };
+  int bi = -1, bj = -1;
+  float best = -1;
+  for (size_t i = 0; i < out.size(); i++) {
+    if (out[i].corners > best) {
+      best = (float)out[i].corners;
+      bi = (int)i;
+      bj = -1;
+    }
+    for (size_t j = i + 1; j < out.size(); j++) {
+      if (shared(out[i], out[j]))
+        continue;
+      float score = out[i].corners + out[j].corners - 0.01f * fabsf(out[i].half - out[j].half) / (out[i].half + out[j].half);
+      if (score > best) {
+        best = score;
+        bi = (int)i;
+        bj = (int)j;
+      }
+    }
+  }
+  std::vector<Square> chosen;
+  if (bi >= 0)
+    chosen.push_back(out[(size_t)bi]);
+  if (bj >= 0)
+    chosen.push_back(out[(size_t)bj]);
+  return chosen;
+}
+
+// Lit pixels of an object (not the clear colour, not a marker) in the middle
+// of a square: the target's bracket holds the ship's picture.
+int square_fill(const Pixels& s, const Square& q, int view_h)
+{
+  int n = 0;
+  int r = std::max(1, (int)(q.half * 0.6f));
+  for (int y = (int)q.y - r; y <= (int)q.y + r; y++)
+    for (int x = (int)q.x - r; x <= (int)q.x + r; x++) {
+      if (x < 0 || y < 0 || x >= s.w || y >= view_h)
+        continue;
+      const uint8_t* c = s.at(x, y);
+      if (c[0] > 70 && !marker_pixel(c) && !(c[0] == 128 && c[1] == 24))
+        n++;
+    }
+  return n;
+}
+
+// The HUD's digits: the 3 x 5 glyphs, rows top to bottom, three bits a row.
+const uint16_t kDigit[10] = {
+    075557, 026227, 071747, 071317, 055711, 074717, 074757, 071122, 075757, 075717,
+};
+
+// The HUD text's colour, (100, 128, 0).
+bool hud_pixel(const uint8_t* p)
+{
+  return p[1] >= 100 && p[0] >= 70 && p[2] < 40;
+}
+
+uint16_t glyph_at(const Pixels& s, int x0, int y0)
+{
+  uint16_t g = 0;
+  for (int r = 0; r < 5; r++)
+    for (int c = 0; c < 3; c++) {
+      const uint8_t* p = s.at(x0 + c, y0 + r);
+      bool lit = hud_pixel(p);
+      g = (uint16_t)(g << 1 | lit);
+    }
+  return g;
+}
+
+// Reads the number after "fps:" on the status plate (the plate's second
+// line), or -1.
+int read_fps(const Pixels& s)
+{
+  // The plate: columns 122..226, rows 18..44 from the window's bottom.
+  int x_lo = 122, x_hi = 226, y_lo = s.h - 45, y_hi = s.h - 19;
+  int line = 0, top = -1;
+  bool before = false;
+  for (int y = y_lo; y <= y_hi; y++) {
+    bool lit = false;
+    for (int x = x_lo; x <= x_hi && !lit; x++)
+      lit = hud_pixel(s.at(x, y));
+    if (lit && !before && ++line == 2) {
+      top = y;
+      break;
+    }
+    before = lit;
+  }
+  if (top < 0 || top + 5 > s.h)
+    return -1;
+  int left = -1;
+  for (int x = x_lo; x <= x_hi && left < 0; x++)
+    for (int r = 0; r < 5; r++)
+      if (hud_pixel(s.at(x, top + r)))
+        left = x;
+  if (left < 0)
+    return -1;
+  // "fps: " is five cells; the digits follow.
+  int value = -1;
+  for (int cell = 5; cell < 10; cell++) {
+    uint16_t g = glyph_at(s, left + 4 * cell, top);
+    int d = -1;
+    for (int k = 0; k < 10; k++)
+      if (kDigit[k] == g)
+        d = k;
+    if (d < 0)
+      break;
+    value = (value < 0 ? 0 : value * 10) + d;
+  }
+  return value;
+}
+
+// The target's point in a scope (white, three pixels), as an offset from
+// the scope's centre, in scope pixels right and up. The scope's glass
+// leaves its blue at 239 or so.
+bool scope_point(const Pixels& s, int x0, float* ox, float* oy)
+{
+  // A scope is 43 pixels square, rows 37..79 from the window's bottom.
+  double sx = 0, sy = 0;
+  int n = 0;
+  for (int y = s.h - 80; y < s.h - 37; y++)
+    for (int x = x0; x < x0 + 43; x++) {
+      const uint8_t* c = s.at(x, y);
+      if (c[0] > 240 && c[1] > 240 && c[2] > 180) {
+        sx += x;
+        sy += y;
+        n++;
+      }
+    }
+  if (n == 0)
+    return false;
+  *ox = (float)(sx / n - (x0 + 21.0));
+  *oy = (float)((s.h - 59.0) - sy / n);
+  return true;
+}
+
+Sight look_at(const Pixels& s)
+{
+  Sight v;
+  int view_h = s.h - kPanel;
+  std::vector<uint8_t> mask((size_t)s.w * view_h);
+  for (int y = 0; y < view_h; y++)
+    for (int x = 0; x < s.w; x++)
+      mask[(size_t)y * s.w + x] = ring_pixel(s.at(x, y));
+  float radius = 9.0f * s.w / 640.0f;
+  v.ring = find_ring(s, mask, view_h, radius, &v.rx, &v.ry);
+  // The brackets: the markers' colour less the ring's.
+  for (int y = 0; y < view_h; y++)
+    for (int x = 0; x < s.w; x++)
+      mask[(size_t)y * s.w + x] = marker_pixel(s.at(x, y));
+  v.squares = find_squares(find_clusters(mask, s.w, view_h), s.w, view_h);
+  for (Square& q : v.squares)
+    q.fill = square_fill(s, q, view_h);
+  // Two brackets or more: the pair nearest each other, the emptier is the
+  // lead's. One: it stands for both.
+  if (v.squares.size() == 1) {
+    v.lead = true;
+    v.lead_open = v.squares[0].corners >= 2;
+    v.lx = v.squares[0].x;
+    v.ly = v.squares[0].y;
+    v.lhalf = v.squares[0].half;
+  } else if (v.squares.size() >= 2) {
+    size_t bi = 0, bj = 1;
+    float best = 1e30f;
+    for (size_t i = 0; i < v.squares.size(); i++)
+      for (size_t j = i + 1; j < v.squares.size(); j++) {
+        const Square &a = v.squares[i], &b = v.squares[j];
+        float d = hypotf(a.x - b.x, a.y - b.y) + 4 * fabsf(a.half - b.half);
+        if (d < best) {
+          best = d;
+          bi = i;
+          bj = j;
+        }
+      }
+    const Square& a = v.squares[bi];
+    const Square& b = v.squares[bj];
+    const Square& lead = a.fill <= b.fill ? a : b;
+    const Square& tgt = a.fill <= b.fill ? b : a;
+    v.lead = true;
+    v.lead_open = lead.corners >= 2;
+    v.lx = lead.x;
+    v.ly = lead.y;
+    v.lhalf = lead.half;
+    v.thalf = tgt.half;
+  }
+  float ox, oy;
+  if (scope_point(s, 17, &ox, &oy)) {
+    v.scope = 1;
+    v.sx = ox;
+    v.sy = oy;
+  } else if (scope_point(s, s.w - 640 + 582, &ox, &oy)) {
+    v.scope = -1;
+    v.sx = ox;
+    v.sy = oy;
+  }
+  v.fps = read_fps(s);
+  return v;
+}
+
+// ---- The hand ---------------------------------------------------------------
+
+enum ActKind { KEY_DOWN, KEY_UP, BUTTON_DOWN, BUTTON_UP, MOTION };
+
+struct Act {
+  double at;  // ms, monotonic clock
+  ActKind kind;
+  int a, b;  // keycode or button; or the motion's dx, dy
+};
+
+struct Hand {
+  Display* d = nullptr;
+  std::vector<Act> queue;
+
+  void plan(double at, ActKind k, int a, int b = 0) { queue.push_back({at, k, a, b}); }
+  void key_down(double at, KeySym s) { plan(at, KEY_DOWN, XKeysymToKeycode(d, s)); }
+  void key_up(double at, KeySym s) { plan(at, KEY_UP, XKeysymToKeycode(d, s)); }
+  void tap(double at, KeySym s)
+  {
+    key_down(at, s);
+    key_up(at + 40, s);
+  }
+  // A stroke of the hand: the motion spread over 60 ms in 10 ms steps.
+  void stroke(double at, int dx, int dy)
+  {
+    const int steps = 6;
+    int done_x = 0, done_y = 0;
+    for (int k = 1; k <= steps; k++) {
+      int x = dx * k / steps, y = dy * k / steps;
+      if (x != done_x || y != done_y)
+        plan(at + 10 * (k - 1), MOTION, x - done_x, y - done_y);
+      done_x = x;
+      done_y = y;
+    }
+  }
+  double next_due(void) const
+  {
+    double t = 1e300;
+    for (const Act& a : queue)
+      t = std::min(t, a.at);
+    return t;
+  }
+  void run_due(double now)
+  {
+    std::stable_sort(queue.begin(), queue.end(), [](const Act& x, const Act& y) { return x.at < y.at; });
+    size_t k = 0;
+    for (; k < queue.size() && queue[k].at <= now; k++) {
+      const Act& a = queue[k];
+      switch (a.kind) {
+      case KEY_DOWN:
+      case KEY_UP:
+        XTestFakeKeyEvent(d, (unsigned)a.a, a.kind == KEY_DOWN, CurrentTime);
+        break;
+      case BUTTON_DOWN:
+      case BUTTON_UP:
+        XTestFakeButtonEvent(d, (unsigned)a.a, a.kind == BUTTON_DOWN, CurrentTime);
+        break;
+      case MOTION:
+        XTestFakeRelativeMotionEvent(d, a.a, a.b, CurrentTime);
+        break;
+      }
+    }
+    queue.erase(queue.begin(), queue.begin() + (long)k);
+    XFlush(d);
+  }
+};
+
+enum Device { MOUSE, KEYBOARD };
+
+// Per fight, how the looks went: what the pilot had to go by.
+struct LookCount {
+  int looks = 0, lead = 0, scope_front = 0, scope_rear = 0, none = 0, fired = 0, no_ring = 0;
+};
+
+struct Pilot {
+  Device device;
+  std::mt19937 rng;
+  Hand* hand;
+  float f;  // pixels per unit tangent: the view's focal length
+  float nose_x = -1, nose_y = -1;
+  bool firing = false;
+  int thrust = 0;  // 1 full, 2 matched
+  int specks = 0;  // looks in a row the lead was a speck
+  double last_r = -1e9;
+  // The last look's lead and ring, and the stroke made since.
+  bool seen = false;
+  float last_lx = 0, last_ly = 0, last_rx = 0, last_ry = 0, moved_x = 0, moved_y = 0;
+  LookCount count;
+
+  float uniform(float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); }
+  float normal(void) { return std::normal_distribution<float>(0, 1)(rng); }
+  float deg_px(void) const { return f * (float)kPi / 180.0f; }
+
+  void fire(double at, bool on)
+  {
+    if (on == firing)
+      return;
+    firing = on;
+    if (device == MOUSE)
+      hand->plan(at, on ? BUTTON_DOWN : BUTTON_UP, 1);
+    else if (on)
+      hand->key_down(at, XK_space);
+    else
+      hand->key_up(at, XK_space);
+  }
+
+  void look(const Pixels& s, const Sight& v, double now)
+  {
+    count.looks++;
+    double at = now + uniform(150, 250);
+    int view_h = s.h - kPanel;
+    if (nose_x < 0) {
+      // The guns' line: where the ring stands before the first move.
+      if (!v.ring)
+        return;
+      nose_x = v.rx;
+      nose_y = v.ry;
+    }
+    if (!v.ring)
+      count.no_ring++;
+    float rx = v.ring ? v.rx : nose_x, ry = v.ring ? v.ry : nose_y;
+    if (v.scope == 0) {
+      // No target: R, at most once a second.
+      count.none++;
+      fire(at, false);
+      seen = false;
+      if (now - last_r > 1000) {
+        hand->tap(at, XK_r);
+        last_r = now;
+      }
+      return;
+    }
+    float want_x, want_y;
+    bool shoot = false;
+    if (v.lead) {
+      count.lead++;
+      // The lead's drift across the sky since the last look: its move on the
+      // screen less the turn the ring's move shows (less the stroke).
+      float ahead = (float)(at - now + kLookMs / 2) / kLookMs;
+      float dx = 0, dy = 0;
+      if (seen) {
+        dx = (v.lx - last_lx) - (rx - last_rx - moved_x);
+        dy = (v.ly - last_ly) - (ry - last_ry - moved_y);
+        if (hypotf(dx, dy) > 60)
+          dx = dy = 0;
+      }
+      want_x = v.lx + dx * ahead;
+      want_y = v.ly + dy * ahead;
+      float cone = std::max(v.thalf > 0 ? v.thalf : v.lhalf, deg_px());
+      shoot = hypotf(v.lx - nose_x, v.ly - nose_y) < cone;
+      // Thrust by the lead bracket's size: 5 units across half its side.
+      // A speck (no corners apart) is far, once it stays one for a second.
+      specks = v.lead_open ? 0 : specks + 1;
+      float dist = v.lead_open ? 5.0f * f / std::max(v.lhalf, 0.5f) : specks >= 5 ? 1e9f : 300;
+      if (dist > 400 && thrust != 1) {
+        hand->tap(at, XK_BackSpace);
+        thrust = 1;
+      } else if (dist < 200 && thrust != 2) {
+        hand->tap(at, XK_Return);
+        thrust = 2;
+      }
+      seen = true;
+      last_lx = v.lx;
+      last_ly = v.ly;
+    } else {
+      // By the scope: its offset is the target's direction, 21 pixels for
+      // a right angle off the flight axis.
+      seen = false;
+      float sx = std::max(-1.0f, std::min(1.0f, v.sx / 21.0f));
+      float sy = std::max(-1.0f, std::min(1.0f, v.sy / 21.0f));
+      if (v.scope > 0) {
+        count.scope_front++;
+        float ax = asinf(sx), ay = asinf(sy);
+        want_x = nose_x + f * tanf(std::min(ax, 1.2f));
+        want_y = nose_y - f * tanf(std::min(ay, 1.2f));
+        shoot = fabsf(v.sx) <= 1.0f && fabsf(v.sy) <= 1.0f;
+      } else {
+        count.scope_rear++;
+        // Behind: a long way round, towards the side it shows on.
+        float len = hypotf(sx, sy);
+        float ux = len > 0.05f ? sx / len : 1.0f, uy = len > 0.05f ? sy / len : 0.0f;
+        want_x = nose_x + ux * s.w;
+        want_y = nose_y - uy * s.w;
+      }
+    }
+    if (shoot)
+      count.fired++;
+    fire(at, shoot);
+    last_rx = rx;
+    last_ry = ry;
+    float mx = want_x - rx, my = want_y - ry;
+    float move = hypotf(mx, my);
+    moved_x = moved_y = 0;
+    if (device == MOUSE) {
+      float err = (0.3f * deg_px() + 0.04f * move) * fabsf(normal());
+      float way = uniform(0, 2 * (float)kPi);
+      mx += err * cosf(way);
+      my += err * sinf(way);
+      if (hypotf(mx, my) >= 1) {
+        hand->stroke(at, (int)lroundf(mx), (int)lroundf(my));
+        moved_x = mx;
+        moved_y = my;
+      }
+    } else {
+      keys(at, mx / deg_px(), -my / deg_px());
+    }
+    (void)view_h;
+  }
+
+  // The arrow keys for a move of (right, up) degrees: each held for the
+  // time its rate needs, at most most of a look; Shift for small ones.
+  void keys(double at, float right, float up)
+  {
+    bool fine = fabsf(right) < 1.5f && fabsf(up) < 1.5f;
+    float rate = 30.0f * (fine ? 0.25f : 1.0f);  // degrees a second, the first 0.3 s
+    if (fine)
+      hand->key_down(at - 5, XK_Shift_L);
+    double end = at;
+    auto axis = [&](float deg, KeySym plus, KeySym minus) {
+      int ms = (int)(fabsf(deg) / rate * 1000.0f);
+      if (ms < 8)
+        return;
+      ms = std::min(ms, kLookMs - 20);
+      KeySym k = deg > 0 ? plus : minus;
+      hand->key_down(at, k);
+      hand->key_up(at + ms, k);
+      end = std::max(end, at + ms);
+    };
+    axis(right, XK_Right, XK_Left);
+    // Down lifts the aim.
+    axis(up, XK_Down, XK_Up);
+    if (fine)
+      hand->key_up(end + 5, XK_Shift_L);
+  }
+};
+
+// ---- One fight ----------------------------------------------------------------
+
+struct Fight {
+  double first_kill = -1;  // seconds of flight time
+  int kills = 0, friendly = 0;
+  std::vector<int> fps;
+  LookCount count;
+  bool ok = false;
+};
+
+double clock_seconds(const char* text)
+{
+  int m = 0, s = 0, t = 0;
+  if (sscanf(text, "%d:%d.%d", &m, &s, &t) != 3)
+    return -1;
+  return m * 60.0 + s + t / 10.0;
+}
+
+Fight fly(Device device, unsigned seed, double minutes)
+{
+  Fight out;
+  GameRun run;
+  run.check_leaks = false;
+  run.dir = copy_data_dir("data");
+  if (run.dir.empty() || !start_display(&run)) {
+    fprintf(stderr, "screenpilot: no X server\n");
+    return out;
+  }
+  if (!start_game(&run, PARALLAX_BIN) || !find_window(&run, kPatience) ||
+      !wait_event(&run, "frame", nullptr, nullptr, kPatience)) {
+    fprintf(stderr, "screenpilot: the game did not start\n%s\n", read_log(run).c_str());
+    stop_all(&run);
+    return out;
+  }
+  Display* d = XOpenDisplay(run.display.c_str());
+  int ev, er, maj, mnr;
+  if (!d || !XTestQueryExtension(d, &ev, &er, &maj, &mnr)) {
+    fprintf(stderr, "screenpilot: no XTest on %s\n", run.display.c_str());
+    stop_all(&run);
+    return out;
+  }
+  Window win = (Window)strtoul(run.window.c_str(), nullptr, 10);
+  XSetInputFocus(d, win, RevertToParent, CurrentTime);
+  XFlush(d);
+
+  Hand hand;
+  hand.d = d;
+  Pilot pilot;
+  pilot.device = device;
+  pilot.rng.seed(seed);
+  pilot.hand = &hand;
+  pilot.f = 0;
+  bool debug = getenv("SCREENPILOT_DEBUG") != nullptr;
+  const char* save = getenv("SCREENPILOT_SAVE");  // a folder for every look's picture
+  int look_no = 0;
+  Pixels s;
+  double start = now_ms();
+  double end = start + minutes * 60000.0;
+  double next_look = start + std::uniform_real_distribution<double>(0, kLookMs)(pilot.rng);
+  while (now_ms() < end) {
+    double t = std::min(next_look, hand.next_due());
+    double wait = t - now_ms();
+    if (wait > 0)
+      usleep((useconds_t)(wait * 1000));
+    double now = now_ms();
+    hand.run_due(now);
+    if (now >= next_look) {
+      next_look += kLookMs;
+      if (next_look < now)
+        next_look = now + kLookMs;  // a look that took too long is not made up
+      if (!grab(d, win, &s))
+        continue;
+      pilot.f = s.w * 0.55f / 0.32f;
+      Sight v = look_at(s);
+      if (save) {
+        std::string name = std::string(save) + "/look" + std::to_string(look_no++) + ".ppm";
+        if (FILE* o = fopen(name.c_str(), "wb")) {
+          fprintf(o, "P6 %d %d 255\n", s.w, s.h);
+          fwrite(s.rgb.data(), 1, s.rgb.size(), o);
+          fclose(o);
+        }
+      }
+      if (v.fps >= 0)
+        out.fps.push_back(v.fps);
+      pilot.look(s, v, now);
+      if (debug)
+        fprintf(stderr, "%.1f ring %d %.0f,%.0f squares %zu lead %d %.0f,%.0f/%.0f target/%.0f scope %d %.1f,%.1f fps %d\n",
+                (now - start) / 1000, v.ring, v.rx, v.ry, v.squares.size(), v.lead, v.lx, v.ly, v.lhalf, v.thalf,
+                v.scope, v.sx, v.sy, v.fps);
+    }
+  }
+  // Let go of everything, then Escape.
+  hand.queue.clear();
+  pilot.fire(now_ms(), false);
+  hand.run_due(now_ms() + 1);
+  XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Escape), True, CurrentTime);
+  XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Escape), False, CurrentTime);
+  XFlush(d);
+  wait_game(&run, 60);
+  XCloseDisplay(d);
+  stop_all(&run);
+
+  std::string log = read_log(run);
+  if (debug)
+    fprintf(stderr, "%s", log.c_str());
+  size_t at = 0;
+  while ((at = log.find('\n', at)) != std::string::npos) {
+    at++;
+    const char* line = log.c_str() + at;
+    if (!strncmp(line, "Kill: enemy fighter", 19)) {
+      out.kills++;
+      const char* when = strstr(line, " at ");
+      if (when && out.first_kill < 0)
+        out.first_kill = clock_seconds(when + 4);
+    } else if (!strncmp(line, "Friendly fire:", 14)) {
+      out.friendly++;
+    }
+  }
+  out.count = pilot.count;
+  out.ok = true;
+  // The copy of the data is the fight's own.
+  std::string base = run.dir.substr(0, run.dir.rfind('/'));
+  if (base.compare(0, 19, "/tmp/parallax-e2e-") == 0 || base.find("/parallax-e2e-") != std::string::npos) {
+    std::string cmd = "rm -rf '" + base + "'";
+    if (system(cmd.c_str()) != 0)
+      fprintf(stderr, "screenpilot: could not remove %s\n", base.c_str());
+  }
+  return out;
+}
+
+std::string seconds_text(double s)
+{
+  if (s < 0)
+    return "none";
+  char b[32];
+  snprintf(b, sizeof(b), "%.0f s", s);
+  return b;
+}
+
+int percentile(std::vector<int> v, int p)
+{
+  if (v.empty())
+    return -1;
+  std::sort(v.begin(), v.end());
+  return v[(size_t)((v.size() - 1) * p / 100)];
+}
+
+void row(const char* name, const std::vector<Fight>& fights, double minutes)
+{
+  std::string firsts, kills;
+  std::vector<double> times;
+  std::vector<int> fps;
+  LookCount c;
+  int friendly = 0;
+  for (const Fight& f : fights) {
+    firsts += (firsts.empty() ? "" : ", ") + seconds_text(f.first_kill);
+    kills += (kills.empty() ? "" : ", ") + std::to_string(f.kills);
+    // A fight without a kill counts as longer than any.
+    times.push_back(f.first_kill < 0 ? 1e9 : f.first_kill);
+    fps.insert(fps.end(), f.fps.begin(), f.fps.end());
+    friendly += f.friendly;
+    c.looks += f.count.looks;
+    c.lead += f.count.lead;
+    c.scope_front += f.count.scope_front;
+    c.scope_rear += f.count.scope_rear;
+    c.none += f.count.none;
+  }
+  std::sort(times.begin(), times.end());
+  std::string median = "-";
+  if (!times.empty()) {
+    double m = times.size() % 2 ? times[times.size() / 2]
+                                : (times[times.size() / 2 - 1] + times[times.size() / 2]) / 2;
+    median = m >= 1e9 ? "> " + seconds_text(minutes * 60) : seconds_text(m);
+    if (m < 1e9 && m > minutes * 60)
+      median = "> " + seconds_text(times[times.size() / 2 - 1]);
+  }
+  int looks = std::max(1, c.looks);
+  printf("| %s | %s | %s | %s | %d/%d/%d | %d %% | %d %% | %d %% | %d |\n", name, firsts.c_str(), median.c_str(),
+         kills.c_str(), percentile(fps, 10), percentile(fps, 50), percentile(fps, 90), c.lead * 100 / looks,
+         (c.scope_front + c.scope_rear) * 100 / looks, c.none * 100 / looks, friendly);
+  fflush(stdout);
+}
+
+}  // namespace
+
+// What the pilot sees in a saved picture (a binary PPM, as
+// SCREENPILOT_SAVE writes them).
+int see_file(const char* name)
+{
+  FILE* in = fopen(name, "rb");
+  Pixels s;
+  int maxval = 0;
+  if (!in || fscanf(in, "P6 %d %d %d", &s.w, &s.h, &maxval) != 3 || s.w < 64 || s.h <= kPanel + 64) {
+    fprintf(stderr, "screenpilot: cannot read %s\n", name);
+    return 1;
+  }
+  fgetc(in);
+  s.rgb.resize((size_t)s.w * s.h * 3);
+  size_t got = fread(s.rgb.data(), 1, s.rgb.size(), in);
+  fclose(in);
+  if (got != s.rgb.size())
+    return 1;
+  Sight v = look_at(s);
+  printf("ring %d %.1f,%.1f lead %d %.1f,%.1f half %.1f target half %.1f scope %d %.1f,%.1f fps %d\n", v.ring, v.rx,
+         v.ry, v.lead, v.lx, v.ly, v.lhalf, v.thalf, v.scope, v.sx, v.sy, v.fps);
+  for (const Square& q : v.squares)
+    printf("square %.1f,%.1f half %.1f fill %d corners %d\n", q.x, q.y, q.half, q.fill, q.corners);
+  return 0;
+}
+
+int main(int argc, char** argv)
+{
+  if (argc == 3 && !strcmp(argv[1], "--see"))
+    return see_file(argv[2]);
+  std::string which = argc > 1 ? argv[1] : "both";
+  int fights = argc > 2 ? atoi(argv[2]) : 5;
+  double minutes = argc > 3 ? atof(argv[3]) : 5.0;
+  unsigned seed = argc > 4 ? (unsigned)atoi(argv[4]) : 1;
+  if ((which != "mouse" && which != "keyboard" && which != "both") || fights < 1 || minutes <= 0) {
+    fprintf(stderr, "usage: screenpilot [mouse|keyboard|both] [fights] [minutes] [seed]\n");
+    return 2;
+  }
+  signal(SIGPIPE, SIG_IGN);
+  const char* names[2] = {"mouse aim", "keyboard aim"};
+  std::vector<Fight> results[2];
+  for (int dev = 0; dev < 2; dev++) {
+    if (which != "both" && which != (dev == MOUSE ? "mouse" : "keyboard"))
+      continue;
+    for (int k = 0; k < fights; k++) {
+      Fight f = fly((Device)dev, seed + 1000u * dev + (unsigned)k, minutes);
+      if (!f.ok)
+        return 1;
+      fprintf(stderr,
+              "%s fight %d: first kill %s, kills %d, friendly fire %d, fps %d/%d/%d; looks %d: lead seen %d, "
+              "by the front scope %d, by the rear scope %d, no target %d, no ring %d, firing %d\n",
+              names[dev], k + 1, seconds_text(f.first_kill).c_str(), f.kills, f.friendly, percentile(f.fps, 10),
+              percentile(f.fps, 50), percentile(f.fps, 90), f.count.looks, f.count.lead, f.count.scope_front,
+              f.count.scope_rear, f.count.none, f.count.no_ring, f.count.fired);
+      results[dev].push_back(f);
+    }
+  }
+  printf("| device | first kill per fight | median | kills per fight | fps 10/50/90 %% | lead seen | by scope "
+         "only | no target | friendly fire |\n");
+  printf("|---|---|---|---|---|---|---|---|---|\n");
+  for (int dev = 0; dev < 2; dev++)
+    if (!results[dev].empty())
+      row(names[dev], results[dev], minutes);
+  return 0;
+}
