@@ -8,6 +8,7 @@
 #include "variablen.h"
 
 bool trace_on = false;
+int trace_pass_ms = 0;
 
 // What the last pass said, to say only what changed.
 static bool said_frame;
@@ -18,6 +19,8 @@ static char said_curve;
 static float said_eyes;
 static bool said_button4;
 static bool said_lockout;
+static bool said_pointer;
+static bool said_settled;
 // Passes told so far: the events of one pass carry its number.
 static int passes;
 
@@ -25,6 +28,11 @@ void init_trace(void)
 {
   const char* v = getenv("PARALLAX_TRACE");
   trace_on = v && strcmp(v, "1") == 0;
+  // A whole number of milliseconds, 1 to 10000; anything else: no floor.
+  const char* ms = getenv("PARALLAX_PASS_MS");
+  char* end = NULL;
+  long n = ms ? strtol(ms, &end, 10) : 0;
+  trace_pass_ms = (ms && *ms && end && *end == 0 && n >= 1 && n <= 10000) ? (int)n : 0;
   reset_trace();
 }
 
@@ -82,6 +90,8 @@ void trace_pass(void)
     printf("trace eyes sep=%g\n", init.aa);
     printf("trace button4 held=%d\n", button_pressed);
     printf("trace lockout on=%d\n", lockout);
+    printf("trace pointer held=%d\n", aim.held);
+    printf("trace aim settled=%d\n", aim.settled);
     printf("trace frame t=%d\n", chrono);
     said_frame = true;
   } else {
@@ -99,6 +109,10 @@ void trace_pass(void)
       printf("trace button4 held=%d\n", button_pressed);
     if (lockout != said_lockout)
       printf("trace lockout on=%d\n", lockout);
+    if (aim.held != said_pointer)
+      printf("trace pointer held=%d\n", aim.held);
+    if (aim.settled != said_settled)
+      printf("trace aim settled=%d\n", aim.settled);
   }
   said_target = p->target;
   said_thrust = p->speed_soll.z;
@@ -107,6 +121,8 @@ void trace_pass(void)
   said_eyes = init.aa;
   said_button4 = button_pressed;
   said_lockout = lockout;
+  said_pointer = aim.held;
+  said_settled = aim.settled;
   passes++;
   say();
 }

@@ -16,15 +16,25 @@
 //   trace button4 held=1|0                             stick button 4 (front view, roll) held or let go
 //   trace lockout on=1|0                               a command key's lockout began or ran out: while
 //                                                      it is on, the switch and step keys are refused
+//   trace pointer held=1|0                             the hidden pointer of mouse aim is held in the
+//                                                      window (its moves count) or not
+//   trace aim settled=1|0                              mouse aim: the nose is on the aim (within 0.1
+//                                                      degree) and the ship has stopped turning, or not
 //
 // t is the game clock chrono at the event. p counts the passes from the
 // start (0 until the first frame): two shots with the same p left in the
 // same pass. The same t does not tell that, as the clock runs on its own
 // thread and may tick between two shots of one pass.
+//
+// With PARALLAX_PASS_MS=<n> (1 to 10000) every pass of the main loop takes at
+// least n milliseconds, as on a machine too slow for the game: a test holds
+// the game at a low frame rate so.
 #ifndef TRACE_H
 #define TRACE_H
 
 extern bool trace_on;
+// The least length of a pass in ms (PARALLAX_PASS_MS), 0: none.
+extern int trace_pass_ms;
 
 // Reads PARALLAX_TRACE once, at start-up.
 void init_trace(void);

@@ -122,12 +122,16 @@ bool game_pass(void)
     return docked_pass();
 
   measure_time();
+  int start = chrono;
 
   collision_check();
   user_input();
   proceed_world();
   render();
   trace_pass();
+  // A game held slow for a test waits out the rest of its pass.
+  while (trace_pass_ms > 0 && chrono_since(start) < trace_pass_ms)
+    rest(1);
 
   // Reaching the station's centre docks the ship; the game ends after the
   // message has stood its time.

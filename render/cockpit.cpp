@@ -19,30 +19,84 @@ static const GLint zielkreuz[8][3] = {
 
 int section_offset(int section)
 {
-  int extra = screen_width() - PANEL_WIDTH;
+  int extra = screen_width() - screen_panel_scale() * PANEL_WIDTH;
 
   if (extra <= 0 || section == SECTION_LEFT)
     return 0;
   return section == SECTION_MIDDLE ? extra / 2 : extra;
 }
 
-// Screen row of the panel picture's top row: the panel keeps to the bottom.
-static int panel_top(void)
+void panel_place(const panel_rect* r, int* x, int* y, int* w, int* h)
 {
-  return screen_height() - PANEL_HEIGHT;
+  int s = screen_panel_scale();
+
+  *x = section_offset(r->section) + s * r->x;
+  *y = s * r->y;
+  *w = s * r->w;
+  *h = s * r->h;
 }
 
-// A bitmap at picture place (x, y) (from the panel's top) of a section.
-static void blit_at(BITMAP* b, int section, int x, int y, int w, int h)
+// Where this frame's panel picture is drawn: straight onto the screen at
+// scale 1 (with its top row at `dst_top`), else into a memory picture of the
+// panel's rows at the screen's width, each picture pixel a block of
+// `ps` x `ps`, which then goes onto the screen in one blit.
+static BITMAP* dst;
+static int dst_top;
+static int ps = 1;
+static BITMAP* canvas;
+
+// The memory picture of the scaled panel, made again only when the screen's
+// size changes; NULL when there is no memory for it.
+static BITMAP* panel_canvas(void)
 {
-  if (b)
-    blit(b, screen, 0, 0, section_offset(section) + x, panel_top() + y, w, h);
+  int w = screen_width();
+  int h = screen_panel_rows();
+
+  if (canvas && (canvas->w != w || canvas->h != h)) {
+    destroy_bitmap(canvas);
+    canvas = NULL;
+  }
+  if (!canvas)
+    canvas = create_bitmap_ex(bitmap_color_depth(screen), w, h);
+  return canvas;
 }
 
-// Picture columns x0..x1-1 of the panel at their section's place.
-static void blit_section(int section, int x0, int x1)
+// The window (sx, sy, w, h) of a picture at screen column x and panel row y
+// (from the panel's top, in picture rows), grown by the panel's scale.
+static void put(BITMAP* src, int sx, int sy, int w, int h, int x, int y)
 {
-  blit(bmp, screen, x0, 0, section_offset(section) + x0, panel_top(), x1 - x0, PANEL_HEIGHT);
+  if (!src)
+    return;
+  if (ps == 1) {
+    blit(src, dst, sx, sy, x, dst_top + y, w, h);
+    return;
+  }
+  // stretch_blit neither clips its source nor converts colours.
+  if (w > src->w - sx)
+    w = src->w - sx;
+  if (h > src->h - sy)
+    h = src->h - sy;
+  if (sx < 0 || sy < 0 || w <= 0 || h <= 0 || bitmap_color_depth(src) != bitmap_color_depth(dst))
+    return;
+  stretch_blit(src, dst, sx, sy, w, h, x, dst_top + ps * y, ps * w, ps * h);
+}
+
+// Panel row y over the screen columns x0..x1, a block row when scaled.
+static void panel_hline(int x0, int x1, int y, int colour)
+{
+  if (ps == 1)
+    hline(dst, x0, dst_top + y, x1, colour);
+  else
+    rectfill(dst, x0, dst_top + ps * y, x1, dst_top + ps * y + ps - 1, colour);
+}
+
+// Panel rows y0..y1 of a column starting at screen column x, `ps` wide.
+static void panel_vline(int x, int y0, int y1, int colour)
+{
+  if (ps == 1)
+    vline(dst, x, dst_top + y0, dst_top + y1, colour);
+  else
+    rectfill(dst, x, dst_top + ps * y0, x + ps - 1, dst_top + ps * y1 + ps - 1, colour);
 }
 
 static int picture_colour(int x, int y)
@@ -52,11 +106,18 @@ static int picture_colour(int x, int y)
   return makecol(getr_depth(d, c), getg_depth(d, c), getb_depth(d, c));
 }
 
+// A rivet centred on screen column x and panel row y.
 static void rivet(int x, int y)
 {
-  circlefill(screen, x + 1, y + 1, 2, makecol(20, 20, 20));
-  circlefill(screen, x, y, 1, makecol(112, 112, 112));
-  putpixel(screen, x, y, makecol(165, 165, 165));
+  int cy = dst_top + ps * y + (ps - 1) / 2;
+  int cx = x + (ps - 1) / 2;
+
+  circlefill(dst, cx + ps, cy + ps, 2 * ps, makecol(20, 20, 20));
+  circlefill(dst, cx, cy, ps, makecol(112, 112, 112));
+  if (ps == 1)
+    putpixel(dst, cx, cy, makecol(165, 165, 165));
+  else
+    rectfill(dst, x, cy - (ps - 1) / 2, x + ps - 1, cy - (ps - 1) / 2 + ps - 1, makecol(165, 165, 165));
 }
 
 // A blank raised plate over the screen columns x0..x1-1 where the panel
@@ -65,28 +126,34 @@ static void rivet(int x, int y)
 // plate sits in the console like the picture's own.
 static void filler(int x0, int x1, int metal)
 {
-  int top = panel_top();
   int y, k;
 
   if (x1 - x0 < 1 || metal < 0 || metal >= bmp->w)
     return;
   for (y = 0; y < PANEL_HEIGHT && y < bmp->h; y++)
-    hline(screen, x0, top + y, x1 - 1, picture_colour(metal, y));
-  if (x1 - x0 < 16)
+    panel_hline(x0, x1 - 1, y, picture_colour(metal, y));
+  if (x1 - x0 < 16 * ps)
     return;
   // Raised: light top and left, dark bottom and right, two pixels wide.
   for (k = 0; k < 2; k++) {
     int light = makecol(125 - 30 * k, 125 - 30 * k, 125 - 30 * k);
     int dark = makecol(22 + 20 * k, 22 + 20 * k, 22 + 20 * k);
-    hline(screen, x0 + 1 + k, top + 9 + k, x1 - 2 - k, light);
-    vline(screen, x0 + 1 + k, top + 9 + k, top + 110 - k, light);
-    hline(screen, x0 + 1 + k, top + 110 - k, x1 - 2 - k, dark);
-    vline(screen, x1 - 2 - k, top + 9 + k, top + 110 - k, dark);
+    int left = x0 + ps * (1 + k), right = x1 - ps * (2 + k);
+    panel_hline(left, right + ps - 1, 9 + k, light);
+    panel_vline(left, 9 + k, 110 - k, light);
+    panel_hline(left, right + ps - 1, 110 - k, dark);
+    panel_vline(right, 9 + k, 110 - k, dark);
   }
-  rivet(x0 + 7, top + 15);
-  rivet(x1 - 8, top + 15);
-  rivet(x0 + 7, top + 104);
-  rivet(x1 - 8, top + 104);
+  rivet(x0 + ps * 7, 15);
+  rivet(x1 - ps * 8, 15);
+  rivet(x0 + ps * 7, 104);
+  rivet(x1 - ps * 8, 104);
+}
+
+// Picture columns x0..x1-1 of the panel at their section's place.
+static void put_section(int section, int x0, int x1)
+{
+  put(bmp, x0, 0, x1 - x0, PANEL_HEIGHT, section_offset(section) + ps * x0, 0);
 }
 
 // The panel picture cut into its three sections, the gaps filled.
@@ -97,11 +164,11 @@ static void draw_panel_picture(void)
 
   if (!bmp)
     return;
-  blit_section(SECTION_LEFT, 0, SEAM_MIDDLE);
-  blit_section(SECTION_MIDDLE, SEAM_MIDDLE, SEAM_RIGHT);
-  blit_section(SECTION_RIGHT, SEAM_RIGHT, PANEL_WIDTH);
-  filler(SEAM_MIDDLE, SEAM_MIDDLE + middle, SEAM_MIDDLE - 1);
-  filler(SEAM_RIGHT + middle, SEAM_RIGHT + right, SEAM_RIGHT - 1);
+  put_section(SECTION_LEFT, 0, SEAM_MIDDLE);
+  put_section(SECTION_MIDDLE, SEAM_MIDDLE, SEAM_RIGHT);
+  put_section(SECTION_RIGHT, SEAM_RIGHT, PANEL_WIDTH);
+  filler(ps * SEAM_MIDDLE, middle + ps * SEAM_MIDDLE, SEAM_MIDDLE - 1);
+  filler(middle + ps * SEAM_RIGHT, right + ps * SEAM_RIGHT, SEAM_RIGHT - 1);
 }
 
 // A 172 x 90 window of the noise picture at a fresh place every frame.
@@ -118,7 +185,13 @@ static void blit_noise(void)
     row = rauschen->h > 90 ? rauschen->h - 90 : 0;
   if (column > rauschen->w - 172)
     column = rauschen->w > 172 ? rauschen->w - 172 : 0;
-  blit(rauschen, screen, column, row, section_offset(SECTION_MIDDLE) + 267, panel_top() + 13, 172, 90);
+  put(rauschen, column, row, 172, 90, section_offset(SECTION_MIDDLE) + ps * 267, 13);
+}
+
+// A logo at picture place (x, y) (from the panel's top) of a section.
+static void put_logo(BITMAP* b, int section, int x, int y)
+{
+  put(b, 0, 0, 30, 35, section_offset(section) + ps * x, y);
 }
 
 void draw_cockpit(void)
@@ -126,19 +199,35 @@ void draw_cockpit(void)
   int t = player_target();
 
   allegro_gl_set_allegro_mode();
+  ps = screen_panel_scale();
+  dst = ps > 1 ? panel_canvas() : NULL;
+  if (dst) {
+    dst_top = 0;
+    if (!bmp)
+      clear_to_color(dst, makecol(40, 40, 40));
+  } else {
+    ps = 1;
+    dst = screen;
+    dst_top = screen_height() - PANEL_HEIGHT;
+  }
   draw_panel_picture();
   if (t != NO_TARGET && unit[t].party >= 0 && unit[t].party < 4)
-    blit_at(logo[unit[t].party], SECTION_MIDDLE, 267, 13, 30, 35);
-  blit_at(logo[PARTY_PLAYER], SECTION_RIGHT, 463, 31, 30, 35);
+    put_logo(logo[unit[t].party], SECTION_MIDDLE, 267, 13);
+  put_logo(logo[PARTY_PLAYER], SECTION_RIGHT, 463, 31);
   if (chrono_since(mrauschen) < 0)
     blit_noise();
+  if (dst != screen)
+    blit(dst, screen, 0, 0, 0, screen_height() - dst->h, dst->w, dst->h);
   allegro_gl_unset_allegro_mode();
   glDisable(GL_DEPTH_TEST);
 }
 
 static void panel_viewport(const panel_rect* r)
 {
-  glViewport(section_offset(r->section) + r->x, r->y, r->w, r->h);
+  int x, y, w, h;
+
+  panel_place(r, &x, &y, &w, &h);
+  glViewport(x, y, w, h);
 }
 
 // Scope offset of one heading component: 22 for a right angle to the
@@ -172,9 +261,10 @@ void draw_scanner_point(VECTOR* heading)
 static void monitor_clip(bool on)
 {
   if (on) {
+    int x, y, w, h;
+    panel_place(&MONITOR_VIEW, &x, &y, &w, &h);
     glEnable(GL_SCISSOR_TEST);
-    glScissor(section_offset(MONITOR_VIEW.section) + MONITOR_VIEW.x, MONITOR_VIEW.y, MONITOR_VIEW.w,
-              MONITOR_CAPTION.y - MONITOR_VIEW.y);
+    glScissor(x, y, w, screen_panel_scale() * (MONITOR_CAPTION.y - MONITOR_VIEW.y));
   } else {
     glDisable(GL_SCISSOR_TEST);
   }

@@ -7,8 +7,12 @@
 
 // Screen column where a panel section's picture column 0 lands: 0 for the
 // left section, the centring shift for the middle one, the extra width for
-// the right one.
+// the right one (the width beyond the scaled 640 columns).
 int section_offset(int section);
+
+// Where a panel place lands on the screen, in OpenGL window pixels (from
+// the bottom left), grown by the panel's scale.
+void panel_place(const panel_rect* r, int* x, int* y, int* w, int* h);
 
 void draw_cockpit(void);
 void draw_scanner_point(VECTOR* heading);

@@ -40,7 +40,7 @@ static char buf[64];
 double view_half_height(void)
 {
   int w = screen_width();
-  int h = screen_height() - PANEL_HEIGHT;
+  int h = screen_height() - screen_panel_rows();
 
   // 0.16 m x 367 / 640 = 0.09175 m for the usual 0.32 m monitor at 640 x 480.
   if (w <= 0 || h <= 0)
@@ -53,14 +53,15 @@ double view_half_height(void)
 static void set_eye(const GLfloat* ambient, const GLfloat* diffuse, double left, double right)
 {
   int w = screen_width();
-  int h = screen_height() - PANEL_HEIGHT;
+  int rows = screen_panel_rows();
+  int h = screen_height() - rows;
 
   eye_left = left;
   eye_right = right;
   eye_half = view_half_height();
   glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
   glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
-  glViewport(0, PANEL_HEIGHT, w, h > 0 ? h : 0);
+  glViewport(0, rows, w, h > 0 ? h : 0);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   glFrustum(left, right, -eye_half, eye_half, init.db, init.far_clip);
@@ -140,7 +141,7 @@ static void sky_end(void)
 // Stars at unit distance with the view rotation only, behind everything.
 static void draw_sky(bool c)
 {
-  glPointSize(2.0f);
+  glPointSize(2.0f * screen_panel_scale());
   sky_begin();
   draw_stars(c);
   sky_end();
@@ -155,8 +156,9 @@ static void aim_marker_place(VECTOR* out)
   VECTOR l;
   float tx, ty, s;
   // The view's half-width and half-height as tangents, less the marker.
-  float wx = (float)(init.mb / 2.0 / init.db) - AIM_MARKER_RADIUS;
-  float wy = (float)(view_half_height() / init.db) - AIM_MARKER_RADIUS;
+  float radius = AIM_MARKER_RADIUS * screen_panel_scale();
+  float wx = (float)(init.mb / 2.0 / init.db) - radius;
+  float wy = (float)(view_half_height() / init.db) - radius;
 
   aim_local(&l);
   if (l.z < 0 && fabsf(l.x) <= wx * -l.z && fabsf(l.y) <= wy * -l.z) {
@@ -173,11 +175,13 @@ static void aim_marker_place(VECTOR* out)
   *out = {tx * s, ty * s, -1};
 }
 
-// A ring where the aim lies, over everything, in the markers' colour.
+// A ring where the aim lies, over everything, in the markers' colour; it
+// grows with the panel.
 static void draw_aim_marker(bool c)
 {
   VECTOR l, d;
   const MATRIX_f* m = &unit[SLOT_PLAYER].m;
+  float radius = AIM_MARKER_RADIUS * screen_panel_scale();
 
   if (!aim.on || !(init.db > 0))
     return;
@@ -191,35 +195,38 @@ static void draw_aim_marker(bool c)
   sky_begin();
   glTranslatef(d.x, d.y, d.z);
   glMultMatrix_allegro(&unit[SLOT_PLAYER].m);
-  glScalef(AIM_MARKER_RADIUS, AIM_MARKER_RADIUS, AIM_MARKER_RADIUS);
+  glScalef(radius, radius, radius);
   glColor3ubv(col[c ? 1 : 0][13]);
+  glLineWidth((float)screen_panel_scale());
   glBegin(GL_LINE_LOOP);
   for (int k = 0; k < 36; k++)
     glVertex3f(sinus10[k][0], sinus10[k][1], 0.0f);
   glEnd();
+  glLineWidth(1.0f);
   sky_end();
 }
 
 static void draw_scanner(void)
 {
   int k, t;
+  float s = (float)screen_panel_scale();
 
   glColor4ub(200, 255, 0, 0);
-  glPointSize(2.0f);
+  glPointSize(2.0f * s);
   // The first entry is the player's own ship.
   for (k = 1; k < AL.u.anz; k++) {
     int u = AL.u.i[k];
     if (unit[u].active)
       draw_scanner_point(&unit[u].heading);
   }
-  glPointSize(1.0f);
+  glPointSize(s);
   for (k = 0; k < AL.shot.anz; k++) {
     int s = AL.shot.i[k];
     if (shot[s].active)
       draw_scanner_point(&shot[s].heading);
   }
   glColor4ub(255, 255, 255, 0);
-  glPointSize(3.0f);
+  glPointSize(3.0f * s);
   t = player_target();
   if (t != NO_TARGET)
     draw_scanner_point(&unit[t].heading);
@@ -245,17 +252,21 @@ static void hud_line(const char* format, double value)
   draw_string(buf);
 }
 
-// A block of HUD lines at picture place (x, y) in its room; the lines are
-// clipped to the room, so not even an absurd value reaches a neighbour.
+// A block of HUD lines at picture place (x, y) in its room, at the panel's
+// scale; the lines are clipped to the room, so not even an absurd value
+// reaches a neighbour.
 static void hud_block_begin(int room, float x, float y)
 {
   const panel_rect* r = &HUD_ROOM[room];
-  int ox = section_offset(r->section);
+  float s = (float)screen_panel_scale();
+  int rx, ry, rw, rh;
 
+  panel_place(r, &rx, &ry, &rw, &rh);
   glEnable(GL_SCISSOR_TEST);
-  glScissor(ox + r->x, r->y, r->w, r->h);
+  glScissor(rx, ry, rw, rh);
   glPushMatrix();
-  glTranslatef((float)ox + x, y, 0.0f);
+  glTranslatef((float)section_offset(r->section) + s * x, s * y, 0.0f);
+  glScalef(s, s, 1.0f);
 }
 
 static void hud_block_end(void)
@@ -280,9 +291,11 @@ static void centred_text(const char* text, float x, float y, float scale)
 // view.
 static void draw_docked_message(void)
 {
+  float s = (float)screen_panel_scale();
+  int rows = screen_panel_rows();
   float cx = screen_width() / 2.0f;
-  float cy = PANEL_HEIGHT + (screen_height() - PANEL_HEIGHT) / 2.0f;
-  const float hw = 96.0f, hh = 38.0f;
+  float cy = rows + (screen_height() - rows) / 2.0f;
+  float hw = 96.0f * s, hh = 38.0f * s;
 
   glDisable(GL_LIGHTING);
   glColor3ub(16, 18, 20);
@@ -294,18 +307,18 @@ static void draw_docked_message(void)
   glEnd();
   glColor3ub(100, 128, 0);
   glBegin(GL_LINE_LOOP);
-  glVertex2f(cx - hw + 2.5f, cy - hh + 2.5f);
-  glVertex2f(cx + hw - 2.5f, cy - hh + 2.5f);
-  glVertex2f(cx + hw - 2.5f, cy + hh - 2.5f);
-  glVertex2f(cx - hw + 2.5f, cy + hh - 2.5f);
+  glVertex2f(cx - hw + 2.5f * s, cy - hh + 2.5f * s);
+  glVertex2f(cx + hw - 2.5f * s, cy - hh + 2.5f * s);
+  glVertex2f(cx + hw - 2.5f * s, cy + hh - 2.5f * s);
+  glVertex2f(cx - hw + 2.5f * s, cy + hh - 2.5f * s);
   glEnd();
   glColor3ub(200, 255, 0);
-  centred_text("Docked", cx, cy + 10.0f, 4.0f);
+  centred_text("Docked", cx, cy + 10.0f * s, 4.0f * s);
   snprintf(buf, sizeof(buf), "flight time %s", flight_time_text());
   glColor3ub(100, 128, 0);
-  centred_text(buf, cx, cy - 10.0f, 2.0f);
+  centred_text(buf, cx, cy - 10.0f * s, 2.0f * s);
   snprintf(buf, sizeof(buf), "kills %d", player_kills);
-  centred_text(buf, cx, cy - 26.0f, 2.0f);
+  centred_text(buf, cx, cy - 26.0f * s, 2.0f * s);
   glEnable(GL_LIGHTING);
 }
 
@@ -397,10 +410,13 @@ void render_frame(void)
   glViewport(0, 0, screen_width(), screen_height());
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 
+  // The panel's lines grow with it.
+  glLineWidth((float)screen_panel_scale());
   draw_cockpit();
   draw_scanner();
   draw_monitor_choice();
   draw_hud();
+  glLineWidth(1.0f);
   glFlush();
 }
 

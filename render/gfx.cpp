@@ -5,6 +5,7 @@
 #include "gfx.h"
 
 #include "variablen.h"
+#include "layout.h"
 
 // The palette keeps its rows of four colours.
 // clang-format off
@@ -42,6 +43,16 @@ int screen_width(void)
 int screen_height(void)
 {
   return gfx_driver ? gfx_driver->h : 0;
+}
+
+int screen_panel_scale(void)
+{
+  return panel_scale(screen_width(), screen_height());
+}
+
+int screen_panel_rows(void)
+{
+  return panel_rows(screen_width(), screen_height());
 }
 
 int player_target(void)

@@ -23,6 +23,11 @@ void init_gl_state(void);
 int screen_width(void);
 int screen_height(void);
 
+// The cockpit panel's scale on the current screen (1 at 640 x 480) and the
+// rows it takes along the bottom; the view is the rest above it.
+int screen_panel_scale(void);
+int screen_panel_rows(void);
+
 // The player's target, or 0 when there is none or it names no unit slot.
 int player_target(void);
 

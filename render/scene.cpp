@@ -174,6 +174,8 @@ static void draw_markers(char c)
     return;
   size = model[unit[t].model].size;
   glDisable(GL_DEPTH_TEST);
+  // Their lines grow with the panel.
+  glLineWidth((float)screen_panel_scale());
 
   face_viewer_at(&unit[t].pos);
   glColor3ubv(col[c & 3][13]);
@@ -184,6 +186,7 @@ static void draw_markers(char c)
   glColor3ubv(col[c & 3][13]);
   draw_marker(5.0f);
   glPopMatrix();
+  glLineWidth(1.0f);
 }
 
 void render_pipeline(char c)

@@ -17,10 +17,16 @@
 #include "variablen.h"
 #include "keylatch.h"
 #include "motion.h"
+#include "pointer.h"
 
 // Binary degrees (256 to the turn) per radian.
 #define BINARY_PER_RADIAN (128.0f / (float)M_PI)
 #define RADIANS_PER_DEGREE ((float)M_PI / 180.0f)
+
+// The nose counts as settled on the aim within a tenth of a degree, turning
+// at less than a twentieth of a degree a second on every axis.
+#define SETTLED_ANGLE (0.1f * RADIANS_PER_DEGREE)
+#define SETTLED_RATE (0.05f / 360.0f * 256.0f)
 
 // chrono of the last look at the aim keys.
 static int aim_keys_time;
@@ -119,20 +125,6 @@ static float mickey_angle(void)
   return 0.001f;
 }
 
-// Until this time the mouse's moves are dropped: the system puts the
-// pointer into the window when the window takes it, and that jump is no
-// move of the player's.
-static int mouse_quiet_until;
-
-void aim_quiet_mouse(int ms)
-{
-  int mx, my;
-
-  mouse_quiet_until = chrono_plus(chrono, ms);
-  if (mouse_driver)
-    get_mouse_mickeys(&mx, &my);
-}
-
 void aim_input(void)
 {
   int now = chrono;
@@ -151,14 +143,10 @@ void aim_input(void)
   // Up and Down keep the stick's sense, as with the keyboard stick: Up
   // dips the nose (moves the aim down), Down lifts it.
   up = (key_angle(KEY_DOWN, from, now) - key_angle(KEY_UP, from, now)) * RADIANS_PER_DEGREE;
-  if (mouse_driver) {
-    get_mouse_mickeys(&mx, &my);
-    if (chrono_since(mouse_quiet_until) < 0)
-      mx = my = 0;
-    // The mouse moved up: the marker goes up.
-    right += mx * mickey_angle();
-    up -= my * mickey_angle();
-  }
+  pointer_take_moves(&mx, &my);
+  // The mouse moved up: the marker goes up.
+  right += mx * mickey_angle();
+  up -= my * mickey_angle();
   if (stick.b[3]) {
     aim.roll += right * BINARY_PER_RADIAN;
     right = 0;
@@ -216,4 +204,7 @@ void steer_to_aim(void)
   else
     w = w - step > p->wink_soll.z ? w - step : p->wink_soll.z;
   aim.roll -= w * dt;
+
+  aim.settled = aim_error() < SETTLED_ANGLE && fabsf(p->wink_ist.x) < SETTLED_RATE &&
+                fabsf(p->wink_ist.y) < SETTLED_RATE && fabsf(p->wink_ist.z) < SETTLED_RATE;
 }

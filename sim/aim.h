@@ -34,8 +34,6 @@ float aim_error(void);
 
 // Rate of the aim keys (degrees a second) after a key has been held this long.
 float aim_key_rate(int held_ms);
-// Drops the mouse's moves for the next ms milliseconds (and those so far).
-void aim_quiet_mouse(int ms);
 // The mouse's moves and the aim keys since the last pass: they move the aim,
 // or, while stick button 4 is held, left and right roll the ship.
 void aim_input(void);

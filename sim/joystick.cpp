@@ -13,14 +13,12 @@
 #include <math.h>
 #include <atomic>
 #include <allegro.h>
-#ifdef ALLEGRO_WITH_XWINDOWS
-#include <xalleg.h>
-#include <allegro/platform/aintunix.h>
-#endif
 
 #include "variablen.h"
 #include "aim.h"
 #include "keylatch.h"
+#include "layout.h"
+#include "pointer.h"
 
 // ---------------------------------------------------------------------------
 // Reading the stick
@@ -384,7 +382,9 @@ static JOYSTICK_DRIVER mouse_stick = {
 static void view_centre(int* x, int* y, int* half_height)
 {
   int w = SCREEN_W > 0 ? SCREEN_W : 640;
-  int h = (SCREEN_H > 0 ? SCREEN_H : 480) - PANEL_ROWS;
+  int h = SCREEN_H > 0 ? SCREEN_H : 480;
+
+  h -= panel_rows(w, h);
 
   if (h < 2)
     h = 2;
@@ -460,36 +460,13 @@ static int msstick_poll(void)
 // ship's own controller turns the nose onto it; this driver only tells the
 // game that the aim is the stick, and gives it the buttons of both hands:
 // Space or the left button, Left Ctrl or the right button, Left Alt or the
-// middle button.  The pointer is hidden and held in the window, so that
-// the mouse moves the aim however far it goes.
+// middle button.  The pointer is hidden and held in the window, and
+// brought back to its centre as it moves (pointer.cpp), so that the mouse
+// moves the aim however far it goes.
 
 static const char* aimstick_button_names[4] = {"Space / Left", "Left Ctrl / Right", "unused",
                                                "Left Alt / Middle"};
 static bool aimstick_mouse;
-
-// Holds the pointer in the game's window (or lets it go); false when the
-// window cannot take it yet (not mapped).
-static bool hold_pointer(bool hold)
-{
-#ifdef ALLEGRO_WITH_XWINDOWS
-  bool held = !hold;
-  XLOCK();
-  if (_xwin.display && _xwin.window) {
-    if (hold)
-      held = XGrabPointer(_xwin.display, _xwin.window, False,
-                          PointerMotionMask | ButtonPressMask | ButtonReleaseMask, GrabModeAsync,
-                          GrabModeAsync, _xwin.window, None, CurrentTime) == GrabSuccess;
-    else
-      XUngrabPointer(_xwin.display, CurrentTime);
-    XFlush(_xwin.display);
-  }
-  XUNLOCK();
-  return held;
-#else
-  (void)hold;
-  return true;
-#endif
-}
 
 static bool pointer_held;
 
@@ -526,20 +503,19 @@ static int aimstick_init(void)
     // Moves before the start are not the player's aim.
     get_mouse_mickeys(&mx, &my);
   }
-  pointer_held = aimstick_mouse && screen && hold_pointer(true);
+  pointer_held = aimstick_mouse && screen && pointer_hold(true);
   aim.on = true;
+  aim.held = pointer_held;
   aim_reset();
-  // The pointer, taken into the window, jumps there: no move of the aim.
-  if (pointer_held)
-    aim_quiet_mouse(100);
   return 0;
 }
 
 static void aimstick_exit(void)
 {
   if (pointer_held)
-    hold_pointer(false);
+    pointer_hold(false);
   pointer_held = false;
+  aim.held = false;
   if (aimstick_mouse)
     stop_listening_to_clicks();
   aim.on = false;
@@ -558,8 +534,8 @@ static int aimstick_poll(void)
     for (int i = 0; i < 3; i++)
       mouse[i] = msstick_button(i, buttons & (1 << i));
     // The window may not have been up to take the pointer at the start.
-    if (!pointer_held && screen && (pointer_held = hold_pointer(true)))
-      aim_quiet_mouse(100);
+    if (!pointer_held && screen)
+      aim.held = pointer_held = pointer_hold(true);
   }
   set_axes(0, 0);
   // Both hands are always looked at: each latch takes its own presses.

@@ -59,35 +59,44 @@ TEST_P(PanelSizeTest, SectionsKeepToTheEdgesAndTheCentreWithFillersBetween)
   glClear(GL_COLOR_BUFFER_BIT);
   draw_cockpit();
   Pixels p = grab_screen();
-  int extra = W - 640;
+  // One scale for the whole panel, in whole steps: 1 up to 959 rows, 2 from
+  // 960 (while 1280 columns fit), 3 from 1440 (while 1920 fit).
+  int s = H >= 1440 && W >= 1920 ? 3 : H >= 960 && W >= 1280 ? 2 : 1;
+  ASSERT_EQ(screen_panel_scale(), s) << W << "x" << H;
+  ASSERT_EQ(screen_panel_rows(), 113 * s);
+  int rows = 113 * s;
+  int extra = W - 640 * s;
   struct {
     int x0, x1, shift;
   } sections[] = {{0, SEAM_MIDDLE, 0}, {SEAM_MIDDLE, SEAM_RIGHT, extra / 2}, {SEAM_RIGHT, 640, extra}};
-  for (auto& s : sections) {
+  for (auto& sec : sections) {
     int wrong = 0;
+    // Every picture pixel is an s x s block at its section's place.
     for (int y = 0; y < 113; y++)
-      for (int x = s.x0; x < s.x1; x++)
-        wrong += !shows_picture(p.at(x + s.shift, 112 - y), x, y);
-    EXPECT_EQ(wrong, 0) << "section from column " << s.x0 << " at " << W << "x" << H;
+      for (int x = sec.x0; x < sec.x1; x++)
+        for (int k = 0; k < s * s; k++)
+          wrong += !shows_picture(p.at(sec.shift + s * x + k % s, rows - 1 - s * y - k / s), x, y);
+    EXPECT_EQ(wrong, 0) << "section from column " << sec.x0 << " at " << W << "x" << H;
   }
   // The gaps continue the metal of the column before each seam: the lip
   // rows above the filler plate show that column's pixels.
   struct {
     int x0, x1, metal;
-  } gaps[] = {{SEAM_MIDDLE, SEAM_MIDDLE + extra / 2, SEAM_MIDDLE - 1},
-              {SEAM_RIGHT + extra / 2, SEAM_RIGHT + extra, SEAM_RIGHT - 1}};
+  } gaps[] = {{s * SEAM_MIDDLE, s * SEAM_MIDDLE + extra / 2, SEAM_MIDDLE - 1},
+              {s * SEAM_RIGHT + extra / 2, s * SEAM_RIGHT + extra, SEAM_RIGHT - 1}};
   for (auto& g : gaps)
-    for (int y = 0; y < 8; y++)
+    for (int y = 0; y < 8 * s; y++)
       for (int x = g.x0; x < g.x1; x += 7)
-        ASSERT_TRUE(shows_picture(p.at(x, 112 - y), g.metal, y)) << x << "," << y << " at " << W;
+        ASSERT_TRUE(shows_picture(p.at(x, rows - 1 - y), g.metal, y / s)) << x << "," << y << " at " << W;
   // Not one pixel of the panel keeps the clear colour; above it nothing.
-  EXPECT_EQ(p.count(0, 0, W, 113, is_background), 0);
+  EXPECT_EQ(p.count(0, 0, W, rows, is_background), 0);
   auto panel_like = [](Rgb c) { return c.g >= 100 && !is_background(c); };
-  EXPECT_EQ(p.count(0, 113, W, H - 113, panel_like), 0);
+  EXPECT_EQ(p.count(0, rows, W, H - rows, panel_like), 0);
   EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, PanelSizeTest, ::testing::ValuesIn(kScreenSizes));
+INSTANTIATE_TEST_SUITE_P(Scaled, PanelSizeTest, ::testing::ValuesIn(kScaledScreenSizes));
 
 TEST_F(CockpitTest, PlayerLogoAlwaysTargetLogoOnlyWithATarget)
 {

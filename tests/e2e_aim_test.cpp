@@ -117,6 +117,72 @@ bool comes_to_rest(Aim* t, Picture* out)
   return false;
 }
 
+// The shipped set-up's view (init.ini): the monitor's width and distance and
+// half the eye separation, in metres, and the view's half-height on the
+// monitor at 640 x 480.
+const double kMonitorWidth = 0.32, kMonitorDistance = 0.55, kHalfEyes = 0.0325;
+const double kHalfHeight = kMonitorWidth / 2 * kViewRows / 640;
+const double kDegree = M_PI / 180;
+
+// The direction (in the eye's frame, looking along -z) that the left eye
+// draws at the middle of view pixel (x, y): its window on the monitor is
+// shifted by half the eye separation.
+void pixel_direction(double x, double y, double d[3])
+{
+  d[0] = kHalfEyes - kMonitorWidth / 2 + (x + 0.5) / 640 * kMonitorWidth;
+  d[1] = kHalfHeight - (y + 0.5) / kViewRows * 2 * kHalfHeight;
+  d[2] = -kMonitorDistance;
+}
+
+// The pixel the left eye draws a direction at; false behind the eye.
+bool direction_pixel(const double d[3], double* x, double* y)
+{
+  if (!(d[2] < 0))
+    return false;
+  double u = kMonitorDistance * d[0] / -d[2], v = kMonitorDistance * d[1] / -d[2];
+  *x = (u - kHalfEyes + kMonitorWidth / 2) / kMonitorWidth * 640 - 0.5;
+  *y = (kHalfHeight - v) / (2 * kHalfHeight) * kViewRows - 0.5;
+  return true;
+}
+
+// How far the ship turned right (degrees) between two pictures of a still
+// sky: the yaw that carries the most star pixels of `a` onto star pixels of
+// `b` (within a pixel).  *matched: how many it carried there.
+double sky_yaw(const Picture& a, const Picture& b, int* matched)
+{
+  std::vector<char> in_b((size_t)b.w * kViewRows, 0);
+  for (int i : stars(b))
+    in_b[i] = 1;
+  double best = 0;
+  *matched = -1;
+  for (double yaw = -10; yaw <= 60; yaw += 0.05) {
+    double c = cos(yaw * kDegree), s = sin(yaw * kDegree);
+    int n = 0;
+    for (int i : stars(a)) {
+      double d[3], t[3], x, y;
+      pixel_direction(i % a.w, i / a.w, d);
+      // Turned right by yaw, the sky turns left about the ship's up axis.
+      t[0] = c * d[0] + s * d[2];
+      t[1] = d[1];
+      t[2] = -s * d[0] + c * d[2];
+      if (!direction_pixel(t, &x, &y))
+        continue;
+      int px = (int)lround(x), py = (int)lround(y);
+      bool hit = false;
+      for (int v = -1; v <= 1 && !hit; v++)
+        for (int u = -1; u <= 1 && !hit; u++)
+          hit = px + u >= 0 && px + u < b.w && py + v >= 0 && py + v < kViewRows &&
+                in_b[(size_t)(py + v) * b.w + px + u];
+      n += hit;
+    }
+    if (n > *matched) {
+      *matched = n;
+      best = yaw;
+    }
+  }
+  return best;
+}
+
 // The aim is the default: the game says so, the marker stands on the
 // view's centre, a move of the mouse puts it elsewhere and the ship turns
 // its nose onto it and comes to rest there, with the marker back on the
@@ -182,6 +248,49 @@ TEST_F(Aim, MouseStickRestsOnTheViewsCentre)
   EXPECT_TRUE(turning) << "the pointer below the view's centre does not turn the ship";
   send_keys(&run, "mousemove", std::to_string(320) + " " + std::to_string(kViewRows / 2));
   quit_with_escape();
+}
+
+// Every mickey counts: a quick stroke of 400 pixels to the right, twenty
+// reports of the mouse 5 ms apart, turns the ship by what 400 pixels of
+// aim are (one pixel of the view per pixel at the centre: 20.8 degrees),
+// with the game as fast as the machine lets it and held at five frames a
+// second, where the whole stroke falls between two frames and crosses more
+// than the half of the window it starts in.
+TEST_F(Aim, AStrokeTurnsTheShipAsFarAtFiveFramesASecond)
+{
+  const double expected = 400 * kMonitorWidth / (640 * kMonitorDistance) / kDegree;
+  std::string stroke;
+  for (int i = 0; i < 20; i++)
+    stroke += " mousemove_relative -- 20 0 sleep 0.005";
+  const struct {
+    const char* name;
+    int pass_ms;
+  } cases[] = {{"as fast as it goes", 0}, {"at five frames a second", 200}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    stop_all(&run);
+    run = GameRun();
+    run.pass_ms = c.pass_ms;
+    start(std::string("aim-stroke-") + std::to_string(c.pass_ms));
+    ASSERT_TRUE(wait_event(&run, "pointer", nullptr, [](const TraceEvent& e) { return e.num("held") == 1; }))
+        << read_log(run);
+    send_keys(&run, "key", "o");
+    // Pictures of the sky at rest, by the game's own word: the nose on the
+    // aim and no turn left.
+    auto settled = [](const TraceEvent& e) { return e.num("settled") == 1; };
+    auto turning = [](const TraceEvent& e) { return e.num("settled") == 0; };
+    ASSERT_TRUE(wait_event(&run, "aim", nullptr, settled)) << read_log(run);
+    Picture before = look();
+    xdotool(stroke);
+    ASSERT_TRUE(wait_event(&run, "aim", nullptr, turning)) << "the stroke did not move the aim";
+    ASSERT_TRUE(wait_event(&run, "aim", nullptr, settled)) << "the ship never comes to rest on the aim";
+    Picture after = look();
+    int matched = 0;
+    double yaw = sky_yaw(before, after, &matched);
+    EXPECT_GT(matched, 12) << "too few stars to tell the turn";
+    EXPECT_NEAR(yaw, expected, 1.0) << "the stroke turned the ship by " << yaw << " degrees";
+    quit_with_escape();
+  }
 }
 
 }  // namespace

@@ -110,6 +110,10 @@ bool start_game(GameRun* run, const std::string& binary)
       setenv("PARALLAX_TRACE", "1", 1);
     else
       unsetenv("PARALLAX_TRACE");
+    if (run->pass_ms > 0)
+      setenv("PARALLAX_PASS_MS", std::to_string(run->pass_ms).c_str(), 1);
+    else
+      unsetenv("PARALLAX_PASS_MS");
     setenv("XDG_CONFIG_HOME", (run->config_home.empty() ? run->dir + "/no-config" : run->config_home).c_str(), 1);
     // A sanitizer build reports into files beside the console log; the
     // test reads them (sanitizer_findings) instead of trusting exit codes.

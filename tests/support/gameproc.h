@@ -31,6 +31,9 @@ struct GameRun {
   std::string config_home;
   // Start the game with its test channel on (PARALLAX_TRACE=1).
   bool trace = true;
+  // Held slow: every pass of the game takes at least this many ms
+  // (PARALLAX_PASS_MS); 0: as fast as the machine lets it.
+  int pass_ms = 0;
   // How far into the log wait_event has read: events before it are taken.
   size_t mark = 0;
 };

@@ -36,6 +36,11 @@ class SceneTest : public ::testing::Test {
 // The screen sizes the game offers (init.ini's resolution keys).
 const std::pair<int, int> kScreenSizes[] = {{640, 480}, {800, 600}, {1024, 768}};
 
+// Sizes where the panel grows: twice at 4:3, 16:9 and 21:9, three times at
+// 16:9 and 21:9, and one a little narrower than its steps' width.
+const std::pair<int, int> kScaledScreenSizes[] = {{1280, 960}, {1920, 1080}, {2560, 1080},
+                                                  {2560, 1440}, {3440, 1440}, {1300, 1000}};
+
 // A scene fixture run at the size its parameter names; instantiate it
 // with ::testing::ValuesIn(kScreenSizes).
 template <class Scene>
