@@ -137,7 +137,9 @@ struct Square {
 
 struct Sight {
   bool ring = false;
-  float rx = 0, ry = 0;  // the aim ring's centre
+  float rx = 0, ry = 0;  // the aim ring's centre (left eye)
+  bool right_ring = false;
+  float rrx = 0, rry = 0;  // the right eye's ring
   std::vector<Square> squares;
   bool lead = false;
   float lx = 0, ly = 0, lhalf = 0;  // the lead bracket
@@ -451,6 +453,13 @@ Sight look_at(const Pixels& s)
       mask[(size_t)y * s.w + x] = ring_pixel(s.at(x, y));
   float radius = 9.0f * s.w / 640.0f;
   v.ring = find_ring(s, mask, view_h, radius, &v.rx, &v.ry);
+  // The right eye's ring (full blue) stands the sky's parallax to the right
+  // of the left one's; left of the view's centre the left eye's ring can be
+  // out of the window while the right eye's still shows.
+  for (int y = 0; y < view_h; y++)
+    for (int x = 0; x < s.w; x++)
+      mask[(size_t)y * s.w + x] = s.at(x, y)[2] == 255;
+  v.right_ring = find_ring(s, mask, view_h, radius, &v.rrx, &v.rry);
   // The brackets: the markers' colour less the ring's.
   for (int y = 0; y < view_h; y++)
     for (int x = 0; x < s.w; x++)
@@ -539,6 +548,13 @@ struct Hand {
       done_y = y;
     }
   }
+  // Takes back the key's planned let-go.
+  void cancel_up(int keycode)
+  {
+    queue.erase(std::remove_if(queue.begin(), queue.end(),
+                               [&](const Act& a) { return a.kind == KEY_UP && a.a == keycode; }),
+                queue.end());
+  }
   double next_due(void) const
   {
     double t = 1e300;
@@ -591,6 +607,8 @@ struct Pilot {
   // The last look's lead and ring, and the stroke made since.
   bool seen = false;
   float last_lx = 0, last_ly = 0, last_rx = 0, last_ry = 0, moved_x = 0, moved_y = 0;
+  float aim_x = 0, aim_y = 0;  // where the pilot believes the aim is, from the nose
+  float parallax = 130;        // the right eye's ring right of the left eye's
   LookCount count;
 
   float uniform(float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); }
@@ -622,13 +640,34 @@ struct Pilot {
       nose_x = v.rx;
       nose_y = v.ry;
     }
-    if (!v.ring)
+    if (!v.ring && !v.right_ring)
       count.no_ring++;
-    float rx = v.ring ? v.rx : nose_x, ry = v.ring ? v.ry : nose_y;
+    if (v.ring && v.right_ring && fabsf(v.ry - v.rry) < 2)
+      parallax = v.rrx - v.rx;
+    bool ring = v.ring || v.right_ring;
+    float rx = v.ring ? v.rx : v.right_ring ? v.rrx - parallax : nose_x;
+    float ry = v.ring ? v.ry : v.right_ring ? v.rry : nose_y;
+    // A ring waiting at the view's edge: the aim lies further out that way.
+    // How far is guessed from the last stroke, half of it still to turn.
+    float r9 = 9.0f * s.w / 640.0f;
+    // The edges are the view's, about the nose.
+    bool at_edge = ring && (fabsf(rx - nose_x) > s.w / 2.0f - r9 - 3 || fabsf(ry - nose_y) > view_h / 2.0f - r9 - 3);
+    if (at_edge) {
+      float ex = rx - nose_x, ey = ry - nose_y, e = hypotf(ex, ey);
+      float guess = hypotf(aim_x + moved_x, aim_y + moved_y) * 0.5f;
+      if (e > 1 && guess > e) {
+        rx = nose_x + ex / e * guess;
+        ry = nose_y + ey / e * guess;
+      }
+    }
+    aim_x = rx - nose_x;
+    aim_y = ry - nose_y;
     if (v.scope == 0) {
       // No target: R, at most once a second.
       count.none++;
       fire(at, false);
+      release(&held_x, at);
+      release(&held_y, at);
       seen = false;
       if (now - last_r > 1000) {
         hand->tap(at, XK_r);
@@ -679,7 +718,10 @@ struct Pilot {
         float ax = asinf(sx), ay = asinf(sy);
         want_x = nose_x + f * tanf(std::min(ax, 1.2f));
         want_y = nose_y - f * tanf(std::min(ay, 1.2f));
-        shoot = fabsf(v.sx) <= 1.0f && fabsf(v.sy) <= 1.0f;
+        // Within two scope pixels (5 degrees) of the nose and yet no bracket
+        // in sight: the brackets are larger than the view, the target near
+        // enough to fill the guns' line.
+        shoot = fabsf(v.sx) <= 2.0f && fabsf(v.sy) <= 2.0f;
       } else {
         count.scope_rear++;
         // Behind: a long way round, towards the side it shows on.
@@ -710,7 +752,6 @@ struct Pilot {
     } else {
       keys(at, mx / deg_px(), -my / deg_px());
     }
-    (void)view_h;
   }
 
   // The arrow keys for a move of (right, up) degrees: each held for the
@@ -718,25 +759,81 @@ struct Pilot {
   void keys(double at, float right, float up)
   {
     bool fine = fabsf(right) < 1.5f && fabsf(up) < 1.5f;
-    float rate = 30.0f * (fine ? 0.25f : 1.0f);  // degrees a second, the first 0.3 s
-    if (fine)
-      hand->key_down(at - 5, XK_Shift_L);
-    double end = at;
-    auto axis = [&](float deg, KeySym plus, KeySym minus) {
-      int ms = (int)(fabsf(deg) / rate * 1000.0f);
-      if (ms < 8)
-        return;
-      ms = std::min(ms, kLookMs - 20);
-      KeySym k = deg > 0 ? plus : minus;
-      hand->key_down(at, k);
-      hand->key_up(at + ms, k);
-      end = std::max(end, at + ms);
-    };
-    axis(right, XK_Right, XK_Left);
+    if (fine != shift) {
+      // Shift changes the rate: the arrows start over.
+      release(&held_x, at - 5);
+      release(&held_y, at - 5);
+      if (fine)
+        hand->key_down(at - 3, XK_Shift_L);
+      else
+        hand->key_up(at - 3, XK_Shift_L);
+      shift = fine;
+    }
+    moved_x = axis(at, right, XK_Right, XK_Left, &held_x) * deg_px();
     // Down lifts the aim.
-    axis(up, XK_Down, XK_Up);
-    if (fine)
-      hand->key_up(end + 5, XK_Shift_L);
+    moved_y = -axis(at, up, XK_Down, XK_Up, &held_y) * deg_px();
+  }
+
+  // An arrow held since `since` (0: none), to be let go at `until` (0: kept
+  // down until a later look decides).
+  struct Held {
+    KeySym key = 0;
+    double since = 0, until = 0;
+  };
+  Held held_x, held_y;
+  bool shift = false;
+
+  void release(Held* h, double at)
+  {
+    if (h->key) {
+      hand->cancel_up(XKeysymToKeycode(hand->d, h->key));
+      hand->key_up(at, h->key);
+    }
+    h->key = 0;
+  }
+
+  // The arrows' rate (degrees a second) after a hold of ms: 30 at first,
+  // from 0.3 s on ever faster by 120 a second, up to 180; a quarter with Shift.
+  float key_rate(double ms) const
+  {
+    float r = ms < 300 ? 30.0f : std::min(180.0f, 30.0f + 120.0f * (float)(ms - 300) / 1000.0f);
+    return shift ? r / 4 : r;
+  }
+
+  // One axis: the arrow that moves the aim by deg, held as long as its rate
+  // needs. A move longer than this look and the next one's reaction keeps
+  // the finger down (the hold grows faster), as a person holds a key; a
+  // shorter one is let go where it ends. Returns the degrees it moves.
+  float axis(double at, float deg, KeySym plus, KeySym minus, Held* h)
+  {
+    KeySym k = deg > 0 ? plus : minus;
+    if (h->key && h->until > 0 && h->until <= at)
+      h->key = 0;  // let go already by now
+    if (h->key && h->key != k)
+      release(h, at);
+    if (h->key)
+      hand->cancel_up(XKeysymToKeycode(hand->d, h->key));
+    double age = h->key ? at - h->since : 0;
+    const int reach = kLookMs + 200;  // until the next look's hand arrives
+    float moved = 0;
+    int ms = 0;
+    while (ms < reach && moved < fabsf(deg)) {
+      ms++;
+      moved += key_rate(age + ms) / 1000.0f;
+    }
+    if (!h->key && ms < 8)
+      return 0;
+    if (!h->key) {
+      hand->key_down(at, k);
+      h->key = k;
+      h->since = at;
+    }
+    h->until = 0;
+    if (ms < reach) {
+      hand->key_up(at + ms, k);
+      h->until = at + ms;
+    }
+    return (deg > 0 ? 1 : -1) * moved;
   }
 };
 
@@ -943,6 +1040,7 @@ int see_file(const char* name)
   if (got != s.rgb.size())
     return 1;
   Sight v = look_at(s);
+  printf("right ring %d %.1f,%.1f\n", v.right_ring, v.rrx, v.rry);
   printf("ring %d %.1f,%.1f lead %d %.1f,%.1f half %.1f target half %.1f scope %d %.1f,%.1f fps %d\n", v.ring, v.rx,
          v.ry, v.lead, v.lx, v.ly, v.lhalf, v.thalf, v.scope, v.sx, v.sy, v.fps);
   for (const Square& q : v.squares)
