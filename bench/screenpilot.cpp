@@ -607,6 +607,37 @@ struct Pilot {
   // The last look's lead and ring, and the stroke made since.
   bool seen = false;
   float last_lx = 0, last_ly = 0, last_rx = 0, last_ry = 0, moved_x = 0, moved_y = 0;
+  double last_look = 0;
+  // The aim's moves the pilot has made (pixels, spread over their time):
+  // what is still to come when it looks is counted as done, what came since
+  // the last look tells its own share of the ring's move.
+  struct Move {
+    double start, end;
+    float dx, dy;
+    int axis;  // 0 the mouse, 1 the arrows across, 2 up and down
+  };
+  std::vector<Move> moves;
+
+  static float share(const Move& m, double t0, double t1)
+  {
+    if (m.end <= m.start)
+      return m.start > t0 && m.start <= t1 ? 1.0f : 0.0f;
+    double a = std::max(m.start, t0), b = std::min(m.end, t1);
+    return b > a ? (float)((b - a) / (m.end - m.start)) : 0.0f;
+  }
+
+  // A held arrow decided again at `at`: its move so far stays, the rest is
+  // planned anew.
+  void cut_moves(int axis, double at)
+  {
+    for (Move& m : moves)
+      if (m.axis == axis && m.end > at) {
+        float k = share(m, -1e300, at);
+        m.dx *= k;
+        m.dy *= k;
+        m.end = std::max(m.start, at);
+      }
+  }
   float aim_x = 0, aim_y = 0;  // where the pilot believes the aim is, from the nose
   float parallax = 130;        // the right eye's ring right of the left eye's
   LookCount count;
@@ -645,6 +676,18 @@ struct Pilot {
     if (v.ring && v.right_ring && fabsf(v.ry - v.rry) < 2)
       parallax = v.rrx - v.rx;
     bool ring = v.ring || v.right_ring;
+    moved_x = moved_y = 0;
+    float pend_x = 0, pend_y = 0;
+    for (const Move& m : moves) {
+      float done = share(m, last_look, now), left = share(m, now, 1e300);
+      moved_x += done * m.dx;
+      moved_y += done * m.dy;
+      pend_x += left * m.dx;
+      pend_y += left * m.dy;
+    }
+    moves.erase(std::remove_if(moves.begin(), moves.end(), [&](const Move& m) { return m.end < now - 2000; }),
+                moves.end());
+    last_look = now;
     float rx = v.ring ? v.rx : v.right_ring ? v.rrx - parallax : nose_x;
     float ry = v.ring ? v.ry : v.right_ring ? v.rry : nose_y;
     // A ring waiting at the view's edge: the aim lies further out that way.
@@ -736,9 +779,9 @@ struct Pilot {
     fire(at, shoot);
     last_rx = rx;
     last_ry = ry;
-    float mx = want_x - rx, my = want_y - ry;
+    // Less what the hand has on its way already.
+    float mx = want_x - rx - pend_x, my = want_y - ry - pend_y;
     float move = hypotf(mx, my);
-    moved_x = moved_y = 0;
     if (device == MOUSE) {
       float err = (0.3f * deg_px() + 0.04f * move) * fabsf(normal());
       float way = uniform(0, 2 * (float)kPi);
@@ -746,8 +789,7 @@ struct Pilot {
       my += err * sinf(way);
       if (hypotf(mx, my) >= 1) {
         hand->stroke(at, (int)lroundf(mx), (int)lroundf(my));
-        moved_x = mx;
-        moved_y = my;
+        moves.push_back({at, at + 60, mx, my, 0});
       }
     } else {
       keys(at, mx / deg_px(), -my / deg_px());
@@ -769,9 +811,14 @@ struct Pilot {
         hand->key_up(at - 3, XK_Shift_L);
       shift = fine;
     }
-    moved_x = axis(at, right, XK_Right, XK_Left, &held_x) * deg_px();
+    double ms;
+    float across = axis(at, right, XK_Right, XK_Left, &held_x, &ms) * deg_px();
+    if (across != 0)
+      moves.push_back({at, at + ms, across, 0, 1});
     // Down lifts the aim.
-    moved_y = -axis(at, up, XK_Down, XK_Up, &held_y) * deg_px();
+    float lift = axis(at, up, XK_Down, XK_Up, &held_y, &ms) * deg_px();
+    if (lift != 0)
+      moves.push_back({at, at + ms, 0, -lift, 2});
   }
 
   // An arrow held since `since` (0: none), to be let go at `until` (0: kept
@@ -804,8 +851,10 @@ struct Pilot {
   // needs. A move longer than this look and the next one's reaction keeps
   // the finger down (the hold grows faster), as a person holds a key; a
   // shorter one is let go where it ends. Returns the degrees it moves.
-  float axis(double at, float deg, KeySym plus, KeySym minus, Held* h)
+  float axis(double at, float deg, KeySym plus, KeySym minus, Held* h, double* hold)
   {
+    cut_moves(plus == XK_Right ? 1 : 2, at);
+    *hold = 0;
     KeySym k = deg > 0 ? plus : minus;
     if (h->key && h->until > 0 && h->until <= at)
       h->key = 0;  // let go already by now
@@ -821,6 +870,7 @@ struct Pilot {
       ms++;
       moved += key_rate(age + ms) / 1000.0f;
     }
+    *hold = ms;
     if (!h->key && ms < 8)
       return 0;
     if (!h->key) {
