@@ -18,6 +18,7 @@ static bool said_linked;
 static char said_curve;
 static float said_eyes;
 static bool said_button4;
+static bool said_button3;
 static bool said_lockout;
 static bool said_pointer;
 static bool said_settled;
@@ -72,6 +73,12 @@ void trace_missile(int m)
   say();
 }
 
+// The target and its party (-1: none).
+static void say_target(short t)
+{
+  printf("trace target unit=%d party=%d\n", t, t != NO_TARGET ? unit[t].party : -1);
+}
+
 void trace_pass(void)
 {
   if (!trace_on)
@@ -83,12 +90,13 @@ void trace_pass(void)
   if (!said_frame) {
     // The first call tells the whole state, so a test knows where it
     // starts, and then that the first frame is on the screen.
-    printf("trace target unit=%d\n", p->target);
+    say_target(p->target);
     printf("trace thrust soll=%g\n", p->speed_soll.z);
     printf("trace guns mode=%s\n", linked ? "linked" : "single");
     printf("trace curve state=%d\n", stick.state);
     printf("trace eyes sep=%g\n", init.aa);
     printf("trace button4 held=%d\n", button_pressed);
+    printf("trace button3 held=%d\n", stick.b[2]);
     printf("trace lockout on=%d\n", lockout);
     printf("trace pointer held=%d\n", aim.held);
     printf("trace aim settled=%d\n", aim.settled);
@@ -96,7 +104,7 @@ void trace_pass(void)
     said_frame = true;
   } else {
     if (p->target != said_target)
-      printf("trace target unit=%d\n", p->target);
+      say_target(p->target);
     if (p->speed_soll.z != said_thrust)
       printf("trace thrust soll=%g\n", p->speed_soll.z);
     if (linked != said_linked)
@@ -107,6 +115,8 @@ void trace_pass(void)
       printf("trace eyes sep=%g\n", init.aa);
     if (button_pressed != said_button4)
       printf("trace button4 held=%d\n", button_pressed);
+    if (stick.b[2] != said_button3)
+      printf("trace button3 held=%d\n", stick.b[2]);
     if (lockout != said_lockout)
       printf("trace lockout on=%d\n", lockout);
     if (aim.held != said_pointer)
@@ -120,6 +130,7 @@ void trace_pass(void)
   said_curve = stick.state;
   said_eyes = init.aa;
   said_button4 = button_pressed;
+  said_button3 = stick.b[2];
   said_lockout = lockout;
   said_pointer = aim.held;
   said_settled = aim.settled;

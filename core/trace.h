@@ -8,12 +8,14 @@
 //                                                      lines just before it give the starting state
 //   trace shot slot=<i> unit=<u> side=left|right t=<ms> pass=<p>  a laser shot leaves unit u
 //   trace missile slot=<i> unit=<u> target=<n> kind=homing|straight t=<ms> pass=<p>
-//   trace target unit=<n>                              the player's target changed (0: none)
+//   trace target unit=<n> party=<p>                    the player's target changed (0: none, party -1)
 //   trace thrust soll=<speed>                          the player's commanded speed changed
 //   trace guns mode=single|linked                      the player's gun mode changed
 //   trace curve state=<n>                              the stick's response curve changed
 //   trace eyes sep=<metres>                            the eye separation changed
 //   trace button4 held=1|0                             stick button 4 (front view, roll) held or let go
+//   trace button3 held=1|0                             stick button 3 (the nearest enemy; the mouse's
+//                                                      middle double click) held or let go
 //   trace lockout on=1|0                               a command key's lockout began or ran out: while
 //                                                      it is on, the switch and step keys are refused
 //   trace pointer held=1|0                             the hidden pointer of mouse aim is held in the

@@ -179,6 +179,7 @@ struct stick {
   bool b[4];
   char state;
   signed char cx, cy, cz;
+  int wheel;  // notches the mouse wheel turned since the last reading, away from the player positive
 };
 
 // The aim: where the player wants the nose to point.  While `on` (the aim

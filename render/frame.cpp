@@ -31,6 +31,11 @@ static const double SKY_FAR = 2.0;
 
 // The aim marker's radius, as an angle (radians): 9 pixels at 640 x 480.
 static const float AIM_MARKER_RADIUS = 0.008f;
+// The lead mark's half-diagonal, as an angle: 8 pixels at 640 x 480.
+static const float LEAD_MARK_RADIUS = 0.007f;
+// The lead mark's palette entry: the brightest, (160, 5, 20) for the left
+// eye and (0, 0, 240) for the right, apart from the aim ring's 13.
+static const int LEAD_MARK_COLOUR = 15;
 
 static_assert(PANEL_ROWS == PANEL_HEIGHT, "the view's and the panel's idea of the panel agree");
 
@@ -147,32 +152,53 @@ static void draw_sky(bool c)
   sky_end();
 }
 
-// Where the aim marker stands, as a direction in the ship's own frame: the
-// aim itself while it lies in the view; otherwise the point of the view's
-// edge on the line from the centre towards it, so the player always sees
-// which way the ship is turning.
-static void aim_marker_place(VECTOR* out)
+// Where a mark of this radius (an angle) for the direction l (the ship's
+// own frame) stands: l itself while the whole mark lies in the view (true);
+// otherwise the point of the view's edge on the line from the centre
+// towards l (false), so the player always sees which way it lies.
+static bool view_place(const VECTOR* l, float radius, VECTOR* out)
 {
-  VECTOR l;
   float tx, ty, s;
-  // The view's half-width and half-height as tangents, less the marker.
-  float radius = AIM_MARKER_RADIUS * screen_panel_scale();
-  float wx = (float)(init.mb / 2.0 / init.db) - radius;
+  // The view's half-width and half-height as tangents, less the mark; the
+  // half-width less half the eye separation, so that both eyes' windows,
+  // shifted by it, show a mark at the edge.
+  float wx = (float)((init.mb / 2.0 - fabs(init.an)) / init.db) - radius;
   float wy = (float)(view_half_height() / init.db) - radius;
 
-  aim_local(&l);
-  if (l.z < 0 && fabsf(l.x) <= wx * -l.z && fabsf(l.y) <= wy * -l.z) {
-    *out = l;
-    return;
+  if (l->z < 0 && fabsf(l->x) <= wx * -l->z && fabsf(l->y) <= wy * -l->z) {
+    *out = *l;
+    return true;
   }
-  tx = l.x;
-  ty = l.y;
+  tx = l->x;
+  ty = l->y;
   if (sqrtf(tx * tx + ty * ty) <= 1e-6f) {
     tx = 1;  // straight behind: the ship turns right, as steer_to_aim does
     ty = 0;
   }
   s = fminf(tx != 0 ? wx / fabsf(tx) : INFINITY, ty != 0 ? wy / fabsf(ty) : INFINITY);
   *out = {tx * s, ty * s, -1};
+  return false;
+}
+
+// A direction of the ship's own frame in the world, unit length.
+static void world_direction(const VECTOR* l, VECTOR* d)
+{
+  const MATRIX_f* m = &unit[SLOT_PLAYER].m;
+
+  // The transpose of the ship's frame.
+  d->x = m->v[0][0] * l->x + m->v[1][0] * l->y + m->v[2][0] * l->z;
+  d->y = m->v[0][1] * l->x + m->v[1][1] * l->y + m->v[2][1] * l->z;
+  d->z = m->v[0][2] * l->x + m->v[1][2] * l->y + m->v[2][2] * l->z;
+  normalize_vector_f(&d->x, &d->y, &d->z);
+}
+
+// Where the aim marker stands, as a direction in the ship's own frame.
+static void aim_marker_place(VECTOR* out)
+{
+  VECTOR l;
+
+  aim_local(&l);
+  view_place(&l, AIM_MARKER_RADIUS * screen_panel_scale(), out);
 }
 
 // A ring where the aim lies, over everything, in the markers' colour; it
@@ -180,17 +206,12 @@ static void aim_marker_place(VECTOR* out)
 static void draw_aim_marker(bool c)
 {
   VECTOR l, d;
-  const MATRIX_f* m = &unit[SLOT_PLAYER].m;
   float radius = AIM_MARKER_RADIUS * screen_panel_scale();
 
   if (!aim.on || !(init.db > 0))
     return;
   aim_marker_place(&l);
-  // Back into the world through the transpose of the ship's frame.
-  d.x = m->v[0][0] * l.x + m->v[1][0] * l.y + m->v[2][0] * l.z;
-  d.y = m->v[0][1] * l.x + m->v[1][1] * l.y + m->v[2][1] * l.z;
-  d.z = m->v[0][2] * l.x + m->v[1][2] * l.y + m->v[2][2] * l.z;
-  normalize_vector_f(&d.x, &d.y, &d.z);
+  world_direction(&l, &d);
 
   sky_begin();
   glTranslatef(d.x, d.y, d.z);
@@ -204,6 +225,70 @@ static void draw_aim_marker(bool c)
   glEnd();
   glLineWidth(1.0f);
   sky_end();
+}
+
+// The lead mark's outline: a diamond with a dot at its centre, one unit
+// from the centre to each corner.
+static void lead_mark_lines(void)
+{
+  glBegin(GL_LINE_LOOP);
+  glVertex3f(0.0f, 1.0f, 0.0f);
+  glVertex3f(1.0f, 0.0f, 0.0f);
+  glVertex3f(0.0f, -1.0f, 0.0f);
+  glVertex3f(-1.0f, 0.0f, 0.0f);
+  glEnd();
+  glBegin(GL_POINTS);
+  glVertex3f(0.0f, 0.0f, 0.0f);
+  glEnd();
+}
+
+// The lead mark: where to point the nose to hit the target, a diamond of
+// one size on the screen at any range, over everything.  In the view it
+// stands at the lead point itself, so each eye draws it at the lead point's
+// own depth; outside the view (or behind) it waits at the view's edge on
+// the line towards the lead point, like the aim ring.  The modelview matrix
+// holds the eye's view.
+static void draw_lead_mark(bool c)
+{
+  VECTOR l, p, d;
+  const MATRIX_f* m = &unit[SLOT_PLAYER].m;
+  float scale = (float)screen_panel_scale();
+  float radius = LEAD_MARK_RADIUS * scale;
+
+  if (player_target() == NO_TARGET || !(init.db > 0))
+    return;
+  d.x = vorhalt.x - camera.pos.x;
+  d.y = vorhalt.y - camera.pos.y;
+  d.z = vorhalt.z - camera.pos.z;
+  l.x = m->v[0][0] * d.x + m->v[0][1] * d.y + m->v[0][2] * d.z;
+  l.y = m->v[1][0] * d.x + m->v[1][1] * d.y + m->v[1][2] * d.z;
+  l.z = m->v[2][0] * d.x + m->v[2][1] * d.y + m->v[2][2] * d.z;
+
+  glDisable(GL_DEPTH_TEST);
+  glColor3ubv(col[c ? 1 : 0][LEAD_MARK_COLOUR]);
+  glLineWidth(scale);
+  glPointSize(2.0f * scale);
+  // In the view, and beyond the monitor plane where the eyes' views begin.
+  if (view_place(&l, radius, &p) && -l.z > init.db) {
+    float size = radius * -l.z;
+    glPushMatrix();
+    glTranslatef(vorhalt.x, vorhalt.y, vorhalt.z);
+    glMultMatrix_allegro(&unit[SLOT_PLAYER].m);
+    glScalef(size, size, size);
+    lead_mark_lines();
+    glPopMatrix();
+  } else {
+    // At the edge, or nearer than the monitor: its direction, at infinity.
+    world_direction(&p, &d);
+    sky_begin();
+    glTranslatef(d.x, d.y, d.z);
+    glMultMatrix_allegro(&unit[SLOT_PLAYER].m);
+    glScalef(radius, radius, radius);
+    lead_mark_lines();
+    sky_end();
+  }
+  glLineWidth(1.0f);
+  glEnable(GL_DEPTH_TEST);
 }
 
 static void draw_scanner(void)
@@ -394,6 +479,7 @@ void render_frame(void)
   glEnable(GL_DEPTH_TEST);
   move_camera_l();
   render_pipeline(0);
+  draw_lead_mark(0);
   draw_aim_marker(0);
 
   // Right eye, blue only, over the left image.
@@ -404,6 +490,7 @@ void render_frame(void)
   glEnable(GL_DEPTH_TEST);
   move_camera_r();
   render_pipeline(1);
+  draw_lead_mark(1);
   draw_aim_marker(1);
 
   // The cockpit phase, and the next frame's left pass, write every channel.

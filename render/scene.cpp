@@ -164,7 +164,8 @@ static void draw_units(char c)
   }
 }
 
-// Target and lead brackets over everything: the depth test stays off.
+// The target's bracket over everything: the depth test stays off.  The
+// lead point has a mark of its own, of one size at any range (frame.cpp).
 static void draw_markers(char c)
 {
   int t = player_target();
@@ -182,10 +183,6 @@ static void draw_markers(char c)
   draw_marker(size / 2.0f);
   glPopMatrix();
 
-  face_viewer_at(&vorhalt);
-  glColor3ubv(col[c & 3][13]);
-  draw_marker(5.0f);
-  glPopMatrix();
   glLineWidth(1.0f);
 }
 

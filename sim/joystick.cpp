@@ -30,6 +30,9 @@ static bool own_stick(void)
   return id == JOY_TYPE_KEYBOARD_STICK || id == JOY_TYPE_MOUSE_STICK || id == JOY_TYPE_AIM_STICK;
 }
 
+// The mouse wheel's position at the last reading.
+static int wheel_seen;
+
 // The keyboard stick's deflections (right, pushed away) of its last poll.
 static float kbstick_deflection_now[2];
 
@@ -98,6 +101,13 @@ void refresh_stick(void)
 
   for (i = 0; i < 4; i++)
     stick.b[i] = joy[0].button[i].b != 0;
+  stick.wheel = 0;
+  if (mouse_driver && joystick_driver &&
+      (joystick_driver->id == JOY_TYPE_MOUSE_STICK || joystick_driver->id == JOY_TYPE_AIM_STICK)) {
+    int z = mouse_z;
+    stick.wheel = z - wheel_seen;
+    wheel_seen = z;
+  }
 
   // The keyboard stick commands its deflection itself, exactly: neither
   // the dead zone nor the curve (nor the whole raw steps) change it, so
@@ -220,7 +230,7 @@ static JOYSTICK_DRIVER keyboard_stick = {
 
 static const char* stick_axis_names[3] = {"X", "Y", "Throttle"};
 static const char* kbstick_button_names[4] = {"Space", "Left Ctrl", "unused", "Left Alt"};
-static const char* msstick_button_names[4] = {"Left", "Right", "unused", "Middle"};
+static const char* msstick_button_names[4] = {"Left", "Right", "Middle double click", "Middle"};
 
 static void describe_stick(const char* name, const char** buttons)
 {
@@ -317,18 +327,50 @@ static std::atomic<int> msstick_clicks[3];
 static int msstick_taken[3];
 static void (*chained_mouse_callback)(int flags);
 
+// The middle button's second press within DOUBLE_CLICK_MS of its first is
+// a double click: stick button 3 (the nearest enemy), not a second press of
+// button 4.  Both are told apart where the press comes in, so a double
+// click between two passes is never taken for button 4.
+#define DOUBLE_CLICK_MS 400
+static std::atomic<int> middle_down_at;
+static std::atomic<bool> middle_first;    // a first press may get its second
+static std::atomic<bool> middle_held;     // button 4 held by the middle button
+static std::atomic<int> msstick_doubles;  // double clicks so far
+static int msstick_doubles_taken;
+
 static void msstick_callback(int flags)
 {
   if (flags & MOUSE_FLAG_LEFT_DOWN)
     msstick_clicks[0]++;
   if (flags & MOUSE_FLAG_RIGHT_DOWN)
     msstick_clicks[1]++;
-  if (flags & MOUSE_FLAG_MIDDLE_DOWN)
-    msstick_clicks[2]++;
+  if (flags & MOUSE_FLAG_MIDDLE_DOWN) {
+    int now = chrono;
+    if (middle_first && chrono_diff(now, middle_down_at) <= DOUBLE_CLICK_MS) {
+      middle_first = false;
+      msstick_doubles++;
+    } else {
+      middle_first = true;
+      middle_down_at = now;
+      middle_held = true;
+      msstick_clicks[2]++;
+    }
+  }
+  if (flags & MOUSE_FLAG_MIDDLE_UP)
+    middle_held = false;
   if (chained_mouse_callback)
     chained_mouse_callback(flags);
 }
 END_OF_FUNCTION(msstick_callback)
+
+// A double click of the middle button since the last look (each once).
+static bool msstick_double_click(void)
+{
+  int doubles = msstick_doubles;
+  bool fresh = doubles != msstick_doubles_taken;
+  msstick_doubles_taken = doubles;
+  return fresh;
+}
 
 // A button held now, or clicked since the last look (each click once).
 // The buttons held are read before the clicks, as the latch does.
@@ -340,12 +382,15 @@ static bool msstick_button(int i, int held)
   return fresh || held;
 }
 
-// Counts the clicks from now on; the ones before are taken.
+// Counts the clicks (and the wheel's notches) from now on; the ones before
+// are taken.
 static void listen_to_clicks(void)
 {
   LOCK_FUNCTION(msstick_callback);
   for (int i = 0; i < 3; i++)
     msstick_taken[i] = msstick_clicks[i];
+  msstick_doubles_taken = msstick_doubles;
+  wheel_seen = mouse_z;
   if (mouse_callback != msstick_callback) {
     chained_mouse_callback = mouse_callback;
     mouse_callback = msstick_callback;
@@ -448,8 +493,8 @@ static int msstick_poll(void)
 
   joy[0].button[0].b = msstick_button(0, buttons & 1);
   joy[0].button[1].b = msstick_button(1, buttons & 2);
-  joy[0].button[2].b = 0;
-  joy[0].button[3].b = msstick_button(2, buttons & 4);
+  joy[0].button[2].b = msstick_double_click();
+  joy[0].button[3].b = msstick_button(2, middle_held);
   return 0;
 }
 
@@ -464,7 +509,7 @@ static int msstick_poll(void)
 // brought back to its centre as it moves (pointer.cpp), so that the mouse
 // moves the aim however far it goes.
 
-static const char* aimstick_button_names[4] = {"Space / Left", "Left Ctrl / Right", "unused",
+static const char* aimstick_button_names[4] = {"Space / Left", "Left Ctrl / Right", "Middle double click",
                                                "Left Alt / Middle"};
 static bool aimstick_mouse;
 
@@ -526,13 +571,16 @@ static int aimstick_poll(void)
 {
   int buttons = 0;
   bool mouse[3] = {false, false, false};
+  bool double_click = false;
 
   if (aimstick_mouse) {
     if (mouse_needs_poll())
       poll_mouse();
     buttons = mouse_b;
-    for (int i = 0; i < 3; i++)
+    for (int i = 0; i < 2; i++)
       mouse[i] = msstick_button(i, buttons & (1 << i));
+    mouse[2] = msstick_button(2, middle_held);
+    double_click = msstick_double_click();
     // The window may not have been up to take the pointer at the start.
     if (!pointer_held && screen)
       aim.held = pointer_held = pointer_hold(true);
@@ -542,7 +590,7 @@ static int aimstick_poll(void)
   bool space = key_take_press(KEY_SPACE), ctrl = key_take_press(KEY_LCONTROL), alt = key_take_press(KEY_ALT);
   joy[0].button[0].b = space || mouse[0];
   joy[0].button[1].b = ctrl || mouse[1];
-  joy[0].button[2].b = 0;
+  joy[0].button[2].b = double_click;
   joy[0].button[3].b = alt || mouse[2];
   return 0;
 }

@@ -21,6 +21,9 @@
 // STEP_LOCKOUT.
 #define SWITCH_LOCKOUT 100
 #define STEP_LOCKOUT 30
+// Thrust a notch of the mouse wheel; notches taken in one pass at most.
+#define WHEEL_THRUST 5.0f
+#define WHEEL_NOTCHES_MAX 100
 
 static void click(void)
 {
@@ -264,6 +267,46 @@ static void track_button4(void)
   }
 }
 
+// Button 3 (the mouse's middle double click): the nearest enemy, as R.
+static void track_button3(void)
+{
+  static bool held;
+
+  if (stick.b[2] && !held) {
+    unit[SLOT_PLAYER].target = get_nearest_enemy_target(SLOT_PLAYER);
+    click();
+    noise();
+  }
+  held = stick.b[2];
+}
+
+// The mouse wheel sets the thrust, WHEEL_THRUST a notch (away from the
+// player: more), from 0 to full.  A notch that would pass the target's
+// speed stops on it, so the wheel matches the target's speed on its way.
+void wheel_thrust(int notches)
+{
+  struct unit* p = &unit[SLOT_PLAYER];
+  int step = notches > 0 ? 1 : -1;
+
+  if (notches > WHEEL_NOTCHES_MAX)
+    notches = WHEEL_NOTCHES_MAX;
+  if (notches < -WHEEL_NOTCHES_MAX)
+    notches = -WHEEL_NOTCHES_MAX;
+  for (; notches != 0; notches -= step) {
+    float from = p->speed_soll.z, to = from + step * WHEEL_THRUST;
+    if (p->target != NO_TARGET) {
+      float match = unit[p->target].speed_ist.z;
+      if ((from < match && match < to) || (to < match && match < from))
+        to = match;
+    }
+    if (to > MAX_PLAYER_SPEED)
+      to = MAX_PLAYER_SPEED;
+    if (to < 0)
+      to = 0;
+    p->speed_soll.z = to;
+  }
+}
+
 static void steer(void)
 {
   struct unit* p = &unit[SLOT_PLAYER];
@@ -308,8 +351,10 @@ void user_input(void)
     return;
 
   refresh_stick();
+  wheel_thrust(stick.wheel);
   fire_lasers();
   fire_missile();
+  track_button3();
   track_button4();
   steer();
 }

@@ -3,6 +3,9 @@
 #define PLAYER_H
 
 void user_input(void);
+// Turns of the mouse wheel (notches, away from the player positive) on the
+// commanded speed.
+void wheel_thrust(int notches);
 void proceed_player_ship(short u);
 
 #endif

@@ -293,4 +293,58 @@ TEST_F(Aim, AStrokeTurnsTheShipAsFarAtFiveFramesASecond)
   }
 }
 
+// A fight started with the mouse alone, not a key pressed: the wheel gives
+// thrust (5 a notch), a double click of the middle button picks the
+// nearest enemy (and its second click picks nothing by the reticle after
+// it), the left button fires, and the wheel turned back stops the ship.
+TEST_F(Aim, TheMouseAloneStartsAFight)
+{
+  start("aim-mouse-only");
+  // The first pass tells the starting state, in this order.
+  TraceEvent target, thrust;
+  ASSERT_TRUE(wait_event(&run, "target", &target)) << read_log(run);
+  ASSERT_TRUE(wait_event(&run, "thrust", &thrust));
+  ASSERT_TRUE(wait_event(&run, "pointer", nullptr, [](const TraceEvent& e) { return e.num("held") == 1; }))
+      << read_log(run);
+  double from = atof(thrust.get("soll").c_str());
+
+  // Four notches: 20 more, or 15 to 20 when the target's speed lay on the
+  // way (a notch stops on it).
+  xdotool("click --repeat 4 --delay 60 4");
+  ASSERT_TRUE(wait_event(&run, "thrust", &thrust, [&](const TraceEvent& e) {
+    return atof(e.get("soll").c_str()) >= from + 15 - 0.001;
+  })) << "the wheel did not give thrust";
+  EXPECT_LE(atof(thrust.get("soll").c_str()), from + 20 + 0.001);
+
+  // The target after the double click is the one the last target line
+  // before its button 3 names (the pick may leave it as it was).
+  size_t before = run.mark;
+  xdotool("click --repeat 2 --delay 120 2");
+  TraceEvent button3;
+  ASSERT_TRUE(wait_event(&run, "button3", &button3, [](const TraceEvent& e) { return e.num("held") == 1; }))
+      << "the double click was not taken";
+  for (const TraceEvent& e : trace_events(run, before)) {
+    if (e.what == "target" && e.end <= button3.end)
+      target = e;
+  }
+  EXPECT_EQ(target.num("party"), 1) << "the double click picked no enemy: " << target.line;
+  size_t picked = run.mark;
+
+  xdotool("click 1");
+  TraceEvent shot;
+  ASSERT_TRUE(wait_event(&run, "shot", &shot, [](const TraceEvent& e) { return e.num("unit") == 0; }))
+      << "the left button did not fire";
+  for (const TraceEvent& e : trace_events(run, picked)) {
+    if (e.end <= shot.end) {
+      EXPECT_NE(e.what, "target") << "the double click's second click picked again: " << e.line;
+    }
+  }
+
+  // The wheel the other way stops the ship.
+  xdotool("click --repeat 8 --delay 60 5");
+  EXPECT_TRUE(wait_event(&run, "thrust", nullptr, [](const TraceEvent& e) { return e.num("soll") == 0; }))
+      << "the wheel did not stop the ship";
+  quit_with_escape();
+}
+
 }  // namespace

@@ -642,6 +642,55 @@ TEST_F(PlayerTest, Button4ClickPicksTargetLongHoldDoesNot)
   }
 }
 
+// Button 3 (the mouse's middle double click) picks the nearest enemy once
+// per press, with the click and the monitor's noise, as R does.
+TEST_F(PlayerTest, Button3PicksTheNearestEnemyOncePerPress)
+{
+  plug_stick();
+  unit[0].target = 1;
+  test_button[2] = 1;
+  pass_at(1000);
+  EXPECT_EQ(unit[0].target, 5) << "the nearest enemy, not the wingman nearer still";
+  EXPECT_EQ(mrauschen, 1130);
+  unit[0].target = 3;
+  pass_at(1100);
+  EXPECT_EQ(unit[0].target, 3) << "a held button picks once";
+  test_button[2] = 0;
+  pass_at(1200);
+  test_button[2] = 1;
+  pass_at(1300);
+  EXPECT_EQ(unit[0].target, 5) << "a new press picks again";
+}
+
+// The wheel: 5 a notch, 0 to 90, and a notch that would pass the target's
+// speed (unit 5 flies at 33) stops on it.
+TEST_F(PlayerTest, WheelStepsTheThrustAndStopsOnTheTargetsSpeed)
+{
+  struct Case {
+    const char* what;
+    float from;
+    short target;
+    int notches;
+    float want;
+  };
+  const Case cases[] = {
+      {"up, no target", 20, 0, 4, 40},
+      {"up past the target's speed", 20, 5, 4, 38},
+      {"down past it", 38, 5, -2, 28},
+      {"from the target's speed on", 33, 5, 1, 38},
+      {"down to a stop", 3, 0, -1, 0},
+      {"a stop stays", 0, 5, -3, 0},
+      {"up to full", 88, 0, 1, 90},
+      {"far too many notches", 20, 0, 100000, 90},
+  };
+  for (const Case& c : cases) {
+    unit[0].speed_soll.z = c.from;
+    unit[0].target = c.target;
+    wheel_thrust(c.notches);
+    EXPECT_FLOAT_EQ(unit[0].speed_soll.z, c.want) << c.what;
+  }
+}
+
 TEST_F(PlayerTest, TurnCommandsYawOrRoll)
 {
   plug_stick();

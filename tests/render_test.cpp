@@ -186,12 +186,12 @@ TEST_F(RenderTest, MarkersShowOverNearerUnitsOnlyWithATarget)
   vorhalt = {15, 0, -100};
   auto marker = [](Rgb c) { return c.r > 100 && c.b > 150; };
 
-  // Target brackets: half-size 5 around the target; lead brackets: 5 around vorhalt.
+  // Target brackets: half-size 5 around the target; the lead point has a
+  // mark of its own (LeadMark... below).
   int t = view_px(5, 100);
-  int lead = view_px(15, 100);
   struct {
     int x, y;
-  } corners[] = {{CX - t, CY + t}, {CX + t, CY - t}, {CX + lead + t, CY + t}, {CX + lead - t, CY - t}};
+  } corners[] = {{CX - t, CY + t}, {CX + t, CY - t}, {CX - t, CY - t}, {CX + t, CY + t}};
 
   unit[0].target = 0;
   glEnable(GL_DEPTH_TEST);
@@ -506,6 +506,137 @@ TEST_F(RenderTest, AimMarkerStandsWhereTheAimLiesOrAtTheViewsEdge)
   aim.on = false;
   render_frame();
   EXPECT_EQ(grab(0, PANEL_HEIGHT, W, H - PANEL_HEIGHT).count(0, PANEL_HEIGHT, W, H - PANEL_HEIGHT, marker), 0);
+}
+
+// The lead mark's pixels of each eye: palette entry 15, (160, 5, 20) for
+// the left eye, whose green the light keeps, and (0, 0, 240) for the right,
+// brighter than any other blue of the scene (the aim ring's 208, lit).
+bool left_lead(Rgb c) { return c.g == 5 && c.r > 100; }
+bool right_lead(Rgb c) { return c.b > 215; }
+
+// Where an eye (-1 left, +1 right) draws a point of its own frame (the
+// player at the origin looking along -z), in window pixels from the bottom
+// left: its window on the monitor is shifted by half the eye separation.
+void eye_pixel(int eye, VECTOR p, float* x, float* y)
+{
+  float half_h = init.mb / 2 * (H - PANEL_HEIGHT) / W;
+  float u = init.db * (p.x - eye * init.an) / -p.z + eye * init.an;
+  float v = init.db * p.y / -p.z;
+  *x = (u + init.mb / 2) / init.mb * W;
+  *y = PANEL_HEIGHT + (v + half_h) / (2 * half_h) * (H - PANEL_HEIGHT);
+}
+
+struct Spot {
+  int n = 0;
+  float x = 0, y = 0;  // middle of the pixels' box
+  int w = 0, h = 0;    // the box
+};
+
+Spot spot(const Pixels& p, bool (*is)(Rgb))
+{
+  Spot s;
+  int x0 = W, x1 = -1, y0 = H, y1 = -1;
+  for (int y = PANEL_HEIGHT; y < H; y++)
+    for (int x = 0; x < W; x++) {
+      if (!is(p.at(x, y)))
+        continue;
+      s.n++;
+      x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    }
+  if (s.n) {
+    s.x = (x0 + x1 + 1) / 2.0f, s.y = (y0 + y1 + 1) / 2.0f;
+    s.w = x1 - x0 + 1, s.h = y1 - y0 + 1;
+  }
+  return s;
+}
+
+// The lead mark is one size on the screen at any range and stands on the
+// lead point in each eye, where that eye sees the point's depth: also at 15
+// units, where the target (a square of 10) fills the view and its brackets
+// lie outside it.
+TEST_F(RenderTest, LeadMarkHasOneSizeAndStandsOnTheLeadPointInBothEyes)
+{
+  const struct {
+    const char* what;
+    VECTOR lead;
+  } cases[] = {
+      {"close in, 15 units", {1.5f, -0.8f, -15}},
+      {"far, 300 units", {30, -16, -300}},
+      {"close in, off to the left", {-3.0f, 1.0f, -15}},
+  };
+  int size = 0;
+  for (const auto& c : cases) {
+    place_fx_unit(2, TARGET, c.lead.x, c.lead.y, c.lead.z + 0.5f);
+    list_units({2});
+    unit[0].target = 2;
+    vorhalt = c.lead;
+    Pixels p = frame();
+    Spot left = spot(p, left_lead), right = spot(p, right_lead);
+    float lx, ly, rx, ry;
+    eye_pixel(-1, c.lead, &lx, &ly);
+    eye_pixel(+1, c.lead, &rx, &ry);
+    ASSERT_GT(left.n, 20) << c.what << ": no lead mark in the left eye";
+    ASSERT_GT(right.n, 20) << c.what << ": no lead mark in the right eye";
+    EXPECT_NEAR(left.x, lx, 1.5f) << c.what;
+    EXPECT_NEAR(left.y, ly, 1.5f) << c.what;
+    EXPECT_NEAR(right.x, rx, 1.5f) << c.what;
+    EXPECT_NEAR(right.y, ry, 1.5f) << c.what;
+    // A diamond about 16 pixels across, the same in both eyes and at every range.
+    EXPECT_NEAR(left.w, 16, 3) << c.what;
+    EXPECT_NEAR(left.w, left.h, 1) << c.what;
+    EXPECT_NEAR(right.w, left.w, 1) << c.what;
+    if (size) {
+      EXPECT_NEAR(left.w, size, 1) << c.what;
+    }
+    size = left.w;
+    // Not a ring: a dot in its middle.
+    EXPECT_GT(p.count((int)lx - 1, (int)ly - 1, 3, 3, left_lead), 0) << c.what << ": no dot in the middle";
+  }
+}
+
+// A lead point outside the view, or behind, puts the mark on the view's
+// edge on the way to it, as a direction, in both eyes: the edge of the
+// view less half the eye separation and the mark.  Without a target there
+// is none.
+TEST_F(RenderTest, LeadMarkWaitsAtTheViewsEdge)
+{
+  const float radius = 0.007f;
+  const float wx = (init.mb / 2 - init.an) / init.db - radius;
+  const float wy = init.mb / 2 * (H - PANEL_HEIGHT) / W / init.db - radius;
+  const struct {
+    const char* what;
+    VECTOR lead;
+    VECTOR edge;  // the direction the mark stands in
+  } cases[] = {
+      {"far right", {80, 0, -20}, {wx, 0, -1}},
+      {"behind", {0, 0, 30}, {wx, 0, -1}},  // the way round is to the right
+      {"high above", {0, 50, -10}, {0, wy, -1}},
+  };
+  place_fx_unit(2, TARGET, 0, 0, -500);
+  list_units({2});
+  for (const auto& c : cases) {
+    unit[0].target = 2;
+    vorhalt = c.lead;
+    Pixels p = frame();
+    VECTOR far = {c.edge.x * 1e6f, c.edge.y * 1e6f, c.edge.z * 1e6f};
+    const struct {
+      int eye;
+      bool (*is)(Rgb);
+    } eyes[] = {{-1, left_lead}, {+1, right_lead}};
+    for (const auto& e : eyes) {
+      Spot s = spot(p, e.is);
+      float x, y;
+      eye_pixel(e.eye, far, &x, &y);
+      ASSERT_GT(s.n, 20) << c.what << ", eye " << e.eye;
+      EXPECT_NEAR(s.x, x, 1.5f) << c.what << ", eye " << e.eye;
+      EXPECT_NEAR(s.y, y, 1.5f) << c.what << ", eye " << e.eye;
+      EXPECT_LE(s.x + s.w / 2.0f, W) << c.what << ", eye " << e.eye << ": cut by the window's edge";
+      EXPECT_LE(s.y + s.h / 2.0f, H) << c.what << ", eye " << e.eye << ": cut by the window's edge";
+    }
+  }
+  unit[0].target = 0;
+  Pixels none = frame();
+  EXPECT_EQ(spot(none, left_lead).n + spot(none, right_lead).n, 0) << "a lead mark without a target";
 }
 
 }  // namespace

@@ -22,6 +22,9 @@ class Trace : public testing::Test {
     unit[SLOT_PLAYER].active = true;
     unit[SLOT_PLAYER].m = identity_matrix_f;
     unit[SLOT_PLAYER].target = 13;
+    unit[13].party = PARTY_ENEMY;
+    aim = {};
+    stick.b[2] = false;
     unit[SLOT_PLAYER].speed_soll.z = 1;
     stick.state = JOY_3;
     init.aa = 0.065f;
@@ -42,13 +45,16 @@ class Trace : public testing::Test {
 TEST_F(Trace, TheFirstPassSaysTheWholeStateAndThenTheFrame)
 {
   EXPECT_EQ(printed(trace_pass),
-            "trace target unit=13\n"
+            "trace target unit=13 party=1\n"
             "trace thrust soll=1\n"
             "trace guns mode=single\n"
             "trace curve state=2\n"
             "trace eyes sep=0.065\n"
             "trace button4 held=0\n"
+            "trace button3 held=0\n"
             "trace lockout on=0\n"
+            "trace pointer held=0\n"
+            "trace aim settled=0\n"
             "trace frame t=1234\n");
   EXPECT_EQ(printed(trace_pass), "") << "nothing changed";
 }
@@ -73,8 +79,8 @@ TEST_P(TraceChange, SaysWhatChangedOnce)
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, TraceChange,
-    testing::Values(Change{"TargetCleared", [] { unit[SLOT_PLAYER].target = NO_TARGET; }, "trace target unit=0\n"},
-                    Change{"TargetPicked", [] { unit[SLOT_PLAYER].target = 5; }, "trace target unit=5\n"},
+    testing::Values(Change{"TargetCleared", [] { unit[SLOT_PLAYER].target = NO_TARGET; }, "trace target unit=0 party=-1\n"},
+                    Change{"TargetPicked", [] { unit[SLOT_PLAYER].target = 5; }, "trace target unit=5 party=0\n"},
                     Change{"Thrust", [] { unit[SLOT_PLAYER].speed_soll.z = 90; }, "trace thrust soll=90\n"},
                     // The actual speed follows the commanded one by itself: no event.
                     Change{"ActualSpeed", [] { unit[SLOT_PLAYER].speed_ist.z = 40; }, ""},
@@ -84,6 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Change{"Curve", [] { stick.state = JOY_4; }, "trace curve state=3\n"},
                     Change{"Eyes", [] { init.aa = 0.0655f; }, "trace eyes sep=0.0655\n"},
                     Change{"Button4", [] { button_pressed = true; }, "trace button4 held=1\n"},
+                    Change{"Button3", [] { stick.b[2] = true; }, "trace button3 held=1\n"},
                     Change{"LockoutBegins", [] { input_delay = chrono + 100; }, "trace lockout on=1\n"},
                     // Up to and including its last millisecond.
                     Change{"LockoutAtItsEnd", [] { input_delay = chrono; }, "trace lockout on=1\n"},
@@ -92,7 +99,9 @@ INSTANTIATE_TEST_SUITE_P(
                              unit[SLOT_PLAYER].target = 2;
                              unit[SLOT_PLAYER].speed_soll.z = 0;
                            },
-                           "trace target unit=2\ntrace thrust soll=0\n"}),
+                           "trace target unit=2 party=0\ntrace thrust soll=0\n"},
+                    Change{"PointerHeld", [] { aim.held = true; }, "trace pointer held=1\n"},
+                    Change{"AimSettled", [] { aim.settled = true; }, "trace aim settled=1\n"}),
     [](const testing::TestParamInfo<Change>& i) { return std::string(i.param.name); });
 
 TEST_F(Trace, OffSaysNothing)
