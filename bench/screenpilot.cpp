@@ -314,26 +314,45 @@ struct Pilot {
     }
     float want_x, want_y;
     bool shoot = false;
-    if (v.lead) {
+    // The lead mark (a diamond of one size at any range) where the game
+    // draws one in the view; else the lead bracket of a game without it.
+    float r9m = 8.0f * s.w / 640.0f;
+    bool mark = v.mark && fabsf(v.mx - nose_x) < s.w / 2.0f - parallax / 2 - r9m - 3 &&
+                fabsf(v.my - nose_y) < view_h / 2.0f - r9m - 3;
+    if (mark || v.lead) {
       count.lead++;
+      float lx = mark ? v.mx : v.lx, ly = mark ? v.my : v.ly;
+      // The target's bracket: with the mark, the square nearest to it.
+      float thalf = mark ? 0 : v.thalf > 0 ? v.thalf : v.lhalf;
+      bool open = mark ? false : v.lead_open;
+      if (mark)
+        for (const Square& q : v.squares)
+          if (q.corners >= 2 && (thalf == 0 || hypotf(q.x - lx, q.y - ly) < 3 * q.half)) {
+            thalf = q.half;
+            open = true;
+          }
       // The lead's drift across the sky since the last look: its move on the
       // screen less the turn the ring's move shows (less the stroke).
       float ahead = (float)(at - now + kLookMs / 2) / kLookMs;
       float dx = 0, dy = 0;
       if (seen) {
-        dx = (v.lx - last_lx) - (rx - last_rx - moved_x);
-        dy = (v.ly - last_ly) - (ry - last_ry - moved_y);
+        dx = (lx - last_lx) - (rx - last_rx - moved_x);
+        dy = (ly - last_ly) - (ry - last_ry - moved_y);
         if (hypotf(dx, dy) > 60)
           dx = dy = 0;
       }
-      want_x = v.lx + dx * ahead;
-      want_y = v.ly + dy * ahead;
-      float cone = std::max(v.thalf > 0 ? v.thalf : v.lhalf, deg_px());
-      shoot = hypotf(v.lx - nose_x, v.ly - nose_y) < cone;
-      // Thrust by the lead bracket's size: 5 units across half its side.
-      // A speck (no corners apart) is far, once it stays one for a second.
-      specks = v.lead_open ? 0 : specks + 1;
-      float dist = v.lead_open ? 5.0f * f / std::max(v.lhalf, 0.5f) : specks >= 5 ? 1e9f : 300;
+      want_x = lx + dx * ahead;
+      want_y = ly + dy * ahead;
+      // Fire while the lead lies within the target's bracket of the nose (a
+      // degree at least); the mark with no bracket in sight: the bracket is
+      // larger than the view, the target near, two degrees.
+      float cone = thalf > 0 ? std::max(thalf, deg_px()) : mark ? 2 * deg_px() : deg_px();
+      shoot = hypotf(lx - nose_x, ly - nose_y) < cone;
+      // Thrust by the bracket's size: 5 units across half its side (the
+      // lead bracket's; a fighter's is about as large). A speck (no corners
+      // apart) is far, once it stays one for a second.
+      specks = open || mark ? 0 : specks + 1;
+      float dist = open ? 5.0f * f / std::max(thalf, 0.5f) : mark ? 100 : specks >= 5 ? 1e9f : 300;
       if (dist > 400 && thrust != 1) {
         hand->tap(at, XK_BackSpace);
         thrust = 1;
@@ -342,8 +361,8 @@ struct Pilot {
         thrust = 2;
       }
       seen = true;
-      last_lx = v.lx;
-      last_ly = v.ly;
+      last_lx = lx;
+      last_ly = ly;
     } else {
       // By the scope: its offset is the target's direction, 21 pixels for
       // a right angle off the flight axis.
@@ -567,8 +586,8 @@ Fight fly(Device device, unsigned seed, double minutes)
         out.fps.push_back(v.fps);
       pilot.look(s, v, now);
       if (debug)
-        fprintf(stderr, "%.1f ring %d %.0f,%.0f squares %zu lead %d %.0f,%.0f/%.0f target/%.0f scope %d %.1f,%.1f fps %d\n",
-                (now - start) / 1000, v.ring, v.rx, v.ry, v.squares.size(), v.lead, v.lx, v.ly, v.lhalf, v.thalf,
+        fprintf(stderr, "%.1f mark %d %.0f,%.0f ring %d %.0f,%.0f squares %zu lead %d %.0f,%.0f/%.0f target/%.0f scope %d %.1f,%.1f fps %d\n",
+                (now - start) / 1000, v.mark, v.mx, v.my, v.ring, v.rx, v.ry, v.squares.size(), v.lead, v.lx, v.ly, v.lhalf, v.thalf,
                 v.scope, v.sx, v.sy, v.fps);
     }
   }
@@ -684,7 +703,7 @@ int see_file(const char* name)
   if (got != s.rgb.size())
     return 1;
   Sight v = look_at(s);
-  printf("right ring %d %.1f,%.1f\n", v.right_ring, v.rrx, v.rry);
+  printf("right ring %d %.1f,%.1f lead mark %d %.1f,%.1f\n", v.right_ring, v.rrx, v.rry, v.mark, v.mx, v.my);
   printf("ring %d %.1f,%.1f lead %d %.1f,%.1f half %.1f target half %.1f scope %d %.1f,%.1f fps %d\n", v.ring, v.rx,
          v.ry, v.lead, v.lx, v.ly, v.lhalf, v.thalf, v.scope, v.sx, v.sy, v.fps);
   for (const Square& q : v.squares)

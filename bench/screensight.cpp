@@ -4,6 +4,7 @@
 #include "screensight.h"
 
 #include <math.h>
+#include <stdlib.h>
 
 #include <algorithm>
 
@@ -22,6 +23,84 @@ bool marker_pixel(const uint8_t* c)
 bool ring_pixel(const uint8_t* c)
 {
   return c[0] == 255 && c[1] == 17;
+}
+
+// The lead mark's colour in the left eye: palette entry 15, (160, 5), as
+// the light leaves it on the mark's lines (red 140-180), or full red.
+// Ships' polygons of that entry share it; the mark's shape tells it apart.
+bool lead_mark_pixel(const uint8_t* c)
+{
+  return ((c[0] >= 140 && c[0] <= 180) || c[0] == 255) && c[1] == 5;
+}
+
+// The lead mark: a diamond r pixels from its centre to each corner (turned
+// as the ship rolls), around a dot of its own. An outline whose box is about
+// as wide as high, between the diamond's narrowest and widest, with a dot at
+// the box's centre apart from the outline and nothing else inside.
+bool find_lead_mark(const std::vector<uint8_t>& mask, int w, int view_h, int r, float* cx, float* cy)
+{
+  std::vector<int> label((size_t)w * view_h, -1);
+  std::vector<int> stack;
+  int next = 0;
+  float best = 1e30f;
+  bool found = false;
+  for (int y = 0; y < view_h; y++)
+    for (int x = 0; x < w; x++) {
+      size_t i = (size_t)y * w + x;
+      if (!mask[i] || label[i] >= 0)
+        continue;
+      int id = next++;
+      int x0 = x, x1 = x, y0 = y, y1 = y, n = 0;
+      label[i] = id;
+      stack.assign(1, (int)i);
+      while (!stack.empty()) {
+        int k = stack.back();
+        stack.pop_back();
+        int kx = k % w, ky = k / w;
+        x0 = std::min(x0, kx);
+        x1 = std::max(x1, kx);
+        y0 = std::min(y0, ky);
+        y1 = std::max(y1, ky);
+        n++;
+        for (int dy = -1; dy <= 1; dy++)
+          for (int dx = -1; dx <= 1; dx++) {
+            int ux = kx + dx, uy = ky + dy;
+            if (ux < 0 || uy < 0 || ux >= w || uy >= view_h)
+              continue;
+            size_t j = (size_t)uy * w + ux;
+            if (mask[j] && label[j] < 0) {
+              label[j] = id;
+              stack.push_back((int)j);
+            }
+          }
+      }
+      int bw = x1 - x0 + 1, bh = y1 - y0 + 1;
+      float lo = 2 * r / 1.4142f - 2, hi = 2 * r + 3;
+      if (bw < lo || bw > hi || bh < lo || bh > hi || abs(bw - bh) > 3 || n > 4 * (bw + bh))
+        continue;
+      // The dot at the centre, not part of the outline, and an empty ring
+      // between them.
+      float mx = (x0 + x1) / 2.0f, my = (y0 + y1) / 2.0f;
+      int dot = 0, other = 0;
+      for (int v = y0 + 1; v < y1; v++)
+        for (int u = x0 + 1; u < x1; u++) {
+          size_t j = (size_t)v * w + u;
+          if (!mask[j] || label[j] == id)
+            continue;
+          if (fabsf(u - mx) <= 1.6f && fabsf(v - my) <= 1.6f)
+            dot++;
+          else
+            other++;
+        }
+      float miss = fabsf(bw - 1.7f * r) + fabsf(bh - 1.7f * r);
+      if (dot > 0 && other <= 2 && miss < best) {
+        best = miss;
+        *cx = mx;
+        *cy = my;
+        found = true;
+      }
+    }
+  return found;
 }
 
 // The ring by votes: every marker pixel votes for the centres 9 pixels away.
@@ -332,6 +411,10 @@ Sight look_at(const Pixels& s)
       mask[(size_t)y * s.w + x] = ring_pixel(s.at(x, y));
   float radius = 9.0f * s.w / 640.0f;
   v.ring = find_ring(s, mask, view_h, radius, &v.rx, &v.ry);
+  for (int y = 0; y < view_h; y++)
+    for (int x = 0; x < s.w; x++)
+      mask[(size_t)y * s.w + x] = lead_mark_pixel(s.at(x, y));
+  v.mark = find_lead_mark(mask, s.w, view_h, (int)lroundf(8.0f * s.w / 640.0f), &v.mx, &v.my);
   // The right eye's ring (full blue) stands the sky's parallax to the right
   // of the left one's; left of the view's centre the left eye's ring can be
   // out of the window while the right eye's still shows.

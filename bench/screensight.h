@@ -31,6 +31,8 @@ struct Sight {
   float rx = 0, ry = 0;  // the aim ring's centre (left eye)
   bool right_ring = false;
   float rrx = 0, rry = 0;  // the right eye's ring
+  bool mark = false;
+  float mx = 0, my = 0;  // the lead mark's centre (left eye)
   std::vector<Square> squares;
   bool lead = false;
   float lx = 0, ly = 0, lhalf = 0;  // the lead bracket

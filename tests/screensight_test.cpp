@@ -66,6 +66,23 @@ void bracket(Pixels* p, float cx, float cy, float half, float turn)
       }
 }
 
+// The lead mark: a diamond 8 pixels from its centre to each corner, turned
+// by `turn` degrees, around a dot, in the lit colour of palette entry 15.
+void lead_mark(Pixels* p, float cx, float cy, float turn)
+{
+  double c = cos(turn * M_PI / 180.0), s = sin(turn * M_PI / 180.0);
+  const float corner[5][2] = {{0, 8}, {8, 0}, {0, -8}, {-8, 0}, {0, 8}};
+  for (int e = 0; e < 4; e++)
+    for (int k = 0; k <= 40; k++) {
+      float u = corner[e][0] + (corner[e + 1][0] - corner[e][0]) * k / 40;
+      float v = corner[e][1] + (corner[e + 1][1] - corner[e][1]) * k / 40;
+      put(p, (int)lround(cx + u * c - v * s), (int)lround(cy + u * s + v * c), 160, 5, 20);
+    }
+  for (int y = 0; y < 2; y++)
+    for (int x = 0; x < 2; x++)
+      put(p, (int)lround(cx - 0.5f) + x, (int)lround(cy - 0.5f) + y, 160, 5, 20);
+}
+
 // A ship's picture: a lit disc.
 void ship(Pixels* p, float cx, float cy, float r)
 {
@@ -73,6 +90,15 @@ void ship(Pixels* p, float cx, float cy, float r)
     for (int x = (int)(cx - r); x <= (int)(cx + r); x++)
       if (hypotf(x - cx, y - cy) <= r)
         put(p, x, y, 158, 5, 90);
+}
+
+// A ship's polygons in the lead mark's colour.
+void ship_in_marks_colour(Pixels* p)
+{
+  for (int y = 238; y <= 262; y++)
+    for (int x = 388; x <= 412; x++)
+      if (hypotf(x - 400.0f, y - 250.0f) <= 12)
+        put(p, x, y, 160, 5, 20);
 }
 
 // The target's point in a scope, right and up of its centre.
@@ -198,6 +224,25 @@ TEST(ScreenSight, AFarBracketIsASpeckAndNoneIsNothing)
   EXPECT_FALSE(speck.lead_open);
   EXPECT_NEAR(speck.lx, 500.5, 1.0);
   EXPECT_NEAR(speck.ly, 100.5, 1.0);
+}
+
+TEST(ScreenSight, FindsTheLeadMarkAtAnyTurnAndNotAShipOfItsColour)
+{
+  struct {
+    float x, y, turn;
+  } cases[] = {{300, 150, 0}, {300, 150, 45}, {120.5f, 300.5f, 20}, {500, 40, 70}};
+  for (auto& tc : cases) {
+    Pixels p = clear_picture();
+    ship_in_marks_colour(&p);
+    lead_mark(&p, tc.x, tc.y, tc.turn);
+    Sight v = look_at(p);
+    ASSERT_TRUE(v.mark) << tc.x << "," << tc.y << " turn " << tc.turn;
+    EXPECT_NEAR(v.mx, tc.x, 1.0) << tc.x << "," << tc.y << " turn " << tc.turn;
+    EXPECT_NEAR(v.my, tc.y, 1.0) << tc.x << "," << tc.y << " turn " << tc.turn;
+  }
+  Pixels only_ship = clear_picture();
+  ship_in_marks_colour(&only_ship);
+  EXPECT_FALSE(look_at(only_ship).mark);
 }
 
 TEST(ScreenSight, ReadsTheTargetsPointInEitherScope)
