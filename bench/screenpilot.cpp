@@ -371,9 +371,10 @@ struct Pilot {
       float sy = std::max(-1.0f, std::min(1.0f, v.sy / 21.0f));
       if (v.scope > 0) {
         count.scope_front++;
-        float ax = asinf(sx), ay = asinf(sy);
-        want_x = nose_x + f * tanf(std::min(ax, 1.2f));
-        want_y = nose_y - f * tanf(std::min(ay, 1.2f));
+        float ax = std::max(-1.2f, std::min(1.2f, asinf(sx)));
+        float ay = std::max(-1.2f, std::min(1.2f, asinf(sy)));
+        want_x = nose_x + f * tanf(ax);
+        want_y = nose_y - f * tanf(ay);
         // Within two scope pixels (5 degrees) of the nose and yet no bracket
         // in sight: the brackets are larger than the view, the target near
         // enough to fill the guns' line.
@@ -385,6 +386,16 @@ struct Pilot {
         float ux = len > 0.05f ? sx / len : 1.0f, uy = len > 0.05f ? sy / len : 0.0f;
         want_x = nose_x + ux * s.w;
         want_y = nose_y - uy * s.w;
+      }
+      // The lead mark waiting at the view's edge shows the way more exactly
+      // than the scope; the scope tells how far.
+      if (v.mark) {
+        float ex = v.mx - nose_x, ey = v.my - nose_y, e = hypotf(ex, ey);
+        float far = std::max(hypotf(want_x - nose_x, want_y - nose_y), e + 20);
+        if (e > 1) {
+          want_x = nose_x + ex / e * far;
+          want_y = nose_y + ey / e * far;
+        }
       }
     }
     if (shoot)
