@@ -753,8 +753,8 @@ int main(int argc, char** argv)
       results[dev].push_back(f);
     }
   }
-  printf("| device | first kill per fight | median | kills per fight | fps 10/50/90 %% | lead seen | by scope "
-         "only | no target | friendly fire |\n");
+  printf("| device | first kill per fight | median | kills per fight | HUD frame rate, 10th/50th/90th percentile | "
+         "looks with the lead seen | by a scope only | no target | friendly fire |\n");
   printf("|---|---|---|---|---|---|---|---|---|\n");
   for (int dev = 0; dev < 2; dev++)
     if (!results[dev].empty())
