@@ -33,73 +33,98 @@ bool lead_mark_pixel(const uint8_t* c)
   return ((c[0] >= 140 && c[0] <= 180) || c[0] == 255) && c[1] == 5;
 }
 
+// Marker pixels that reach each other within `link` pixels, one component
+// each: its centre, its box and its pixels' count; `label` holds each
+// pixel's component (-1: none).
+struct Component {
+  float x, y;
+  int n, x0, x1, y0, y1;
+};
+
+std::vector<Component> components(const std::vector<uint8_t>& mask, int w, int view_h, int link,
+                                  std::vector<int>* label)
+{
+  std::vector<Component> out;
+  std::vector<int> stack;
+  label->assign((size_t)w * view_h, -1);
+  for (int y = 0; y < view_h; y++)
+    for (int x = 0; x < w; x++) {
+      size_t i = (size_t)y * w + x;
+      if (!mask[i] || (*label)[i] >= 0)
+        continue;
+      int id = (int)out.size();
+      Component c = {0, 0, 0, x, x, y, y};
+      double sx = 0, sy = 0;
+      (*label)[i] = id;
+      stack.assign(1, (int)i);
+      while (!stack.empty()) {
+        int k = stack.back();
+        stack.pop_back();
+        int kx = k % w, ky = k / w;
+        sx += kx;
+        sy += ky;
+        c.n++;
+        c.x0 = std::min(c.x0, kx);
+        c.x1 = std::max(c.x1, kx);
+        c.y0 = std::min(c.y0, ky);
+        c.y1 = std::max(c.y1, ky);
+        for (int dy = -link; dy <= link; dy++)
+          for (int dx = -link; dx <= link; dx++) {
+            int ux = kx + dx, uy = ky + dy;
+            if (ux < 0 || uy < 0 || ux >= w || uy >= view_h)
+              continue;
+            size_t j = (size_t)uy * w + ux;
+            if (mask[j] && (*label)[j] < 0) {
+              (*label)[j] = id;
+              stack.push_back((int)j);
+            }
+          }
+      }
+      c.x = (float)(sx / c.n);
+      c.y = (float)(sy / c.n);
+      out.push_back(c);
+    }
+  return out;
+}
+
 // The lead mark: a diamond r pixels from its centre to each corner (turned
 // as the ship rolls), around a dot of its own. An outline whose box is about
 // as wide as high, between the diamond's narrowest and widest, with a dot at
 // the box's centre apart from the outline and nothing else inside.
 bool find_lead_mark(const std::vector<uint8_t>& mask, int w, int view_h, int r, float* cx, float* cy)
 {
-  std::vector<int> label((size_t)w * view_h, -1);
-  std::vector<int> stack;
-  int next = 0;
+  std::vector<int> label;
   float best = 1e30f;
   bool found = false;
-  for (int y = 0; y < view_h; y++)
-    for (int x = 0; x < w; x++) {
-      size_t i = (size_t)y * w + x;
-      if (!mask[i] || label[i] >= 0)
-        continue;
-      int id = next++;
-      int x0 = x, x1 = x, y0 = y, y1 = y, n = 0;
-      label[i] = id;
-      stack.assign(1, (int)i);
-      while (!stack.empty()) {
-        int k = stack.back();
-        stack.pop_back();
-        int kx = k % w, ky = k / w;
-        x0 = std::min(x0, kx);
-        x1 = std::max(x1, kx);
-        y0 = std::min(y0, ky);
-        y1 = std::max(y1, ky);
-        n++;
-        for (int dy = -1; dy <= 1; dy++)
-          for (int dx = -1; dx <= 1; dx++) {
-            int ux = kx + dx, uy = ky + dy;
-            if (ux < 0 || uy < 0 || ux >= w || uy >= view_h)
-              continue;
-            size_t j = (size_t)uy * w + ux;
-            if (mask[j] && label[j] < 0) {
-              label[j] = id;
-              stack.push_back((int)j);
-            }
-          }
+  std::vector<Component> all = components(mask, w, view_h, 1, &label);
+  for (size_t id = 0; id < all.size(); id++) {
+    int x0 = all[id].x0, x1 = all[id].x1, y0 = all[id].y0, y1 = all[id].y1, n = all[id].n;
+    int bw = x1 - x0 + 1, bh = y1 - y0 + 1;
+    float lo = 2 * r / 1.4142f - 2, hi = 2 * r + 3;
+    if (bw < lo || bw > hi || bh < lo || bh > hi || abs(bw - bh) > 3 || n > 4 * (bw + bh))
+      continue;
+    // The dot at the centre, not part of the outline, and an empty ring
+    // between them.
+    float mx = (x0 + x1) / 2.0f, my = (y0 + y1) / 2.0f;
+    int dot = 0, other = 0;
+    for (int v = y0 + 1; v < y1; v++)
+      for (int u = x0 + 1; u < x1; u++) {
+        size_t j = (size_t)v * w + u;
+        if (!mask[j] || label[j] == (int)id)
+          continue;
+        if (fabsf(u - mx) <= 1.6f && fabsf(v - my) <= 1.6f)
+          dot++;
+        else
+          other++;
       }
-      int bw = x1 - x0 + 1, bh = y1 - y0 + 1;
-      float lo = 2 * r / 1.4142f - 2, hi = 2 * r + 3;
-      if (bw < lo || bw > hi || bh < lo || bh > hi || abs(bw - bh) > 3 || n > 4 * (bw + bh))
-        continue;
-      // The dot at the centre, not part of the outline, and an empty ring
-      // between them.
-      float mx = (x0 + x1) / 2.0f, my = (y0 + y1) / 2.0f;
-      int dot = 0, other = 0;
-      for (int v = y0 + 1; v < y1; v++)
-        for (int u = x0 + 1; u < x1; u++) {
-          size_t j = (size_t)v * w + u;
-          if (!mask[j] || label[j] == id)
-            continue;
-          if (fabsf(u - mx) <= 1.6f && fabsf(v - my) <= 1.6f)
-            dot++;
-          else
-            other++;
-        }
-      float miss = fabsf(bw - 1.7f * r) + fabsf(bh - 1.7f * r);
-      if (dot > 0 && other <= 2 && miss < best) {
-        best = miss;
-        *cx = mx;
-        *cy = my;
-        found = true;
-      }
+    float miss = fabsf(bw - 1.7f * r) + fabsf(bh - 1.7f * r);
+    if (dot > 0 && other <= 2 && miss < best) {
+      best = miss;
+      *cx = mx;
+      *cy = my;
+      found = true;
     }
+  }
   return found;
 }
 
@@ -156,40 +181,10 @@ struct Cluster {
 
 std::vector<Cluster> find_clusters(const std::vector<uint8_t>& mask, int w, int view_h)
 {
-  std::vector<int> label((size_t)w * view_h, -1);
+  std::vector<int> label;
   std::vector<Cluster> out;
-  std::vector<int> stack;
-  for (int y = 0; y < view_h; y++)
-    for (int x = 0; x < w; x++) {
-      size_t i = (size_t)y * w + x;
-      if (!mask[i] || label[i] >= 0)
-        continue;
-      int id = (int)out.size();
-      double sx = 0, sy = 0;
-      int n = 0;
-      label[i] = id;
-      stack.assign(1, (int)i);
-      while (!stack.empty()) {
-        int k = stack.back();
-        stack.pop_back();
-        int kx = k % w, ky = k / w;
-        sx += kx;
-        sy += ky;
-        n++;
-        for (int dy = -2; dy <= 2; dy++)
-          for (int dx = -2; dx <= 2; dx++) {
-            int ux = kx + dx, uy = ky + dy;
-            if (ux < 0 || uy < 0 || ux >= w || uy >= view_h)
-              continue;
-            size_t j = (size_t)uy * w + ux;
-            if (mask[j] && label[j] < 0) {
-              label[j] = id;
-              stack.push_back((int)j);
-            }
-          }
-      }
-      out.push_back({(float)(sx / n), (float)(sy / n), n});
-    }
+  for (const Component& c : components(mask, w, view_h, 2, &label))
+    out.push_back({c.x, c.y, c.n});
   return out;
 }
 
