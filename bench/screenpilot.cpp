@@ -288,7 +288,8 @@ struct Pilot {
     // How far is guessed from the last stroke, half of it still to turn.
     float r9 = 9.0f * s.w / 640.0f;
     // The edges are the view's, about the nose.
-    bool at_edge = ring && (fabsf(rx - nose_x) > s.w / 2.0f - r9 - 3 || fabsf(ry - nose_y) > view_h / 2.0f - r9 - 3);
+    bool at_edge =
+        ring && (fabsf(rx - nose_x) > s.w / 2.0f - r9 - 3 || fabsf(ry - nose_y) > view_h / 2.0f - r9 - 3);
     if (at_edge) {
       float ex = rx - nose_x, ey = ry - nose_y, e = hypotf(ex, ey);
       float guess = hypotf(aim_x + moved_x, aim_y + moved_y) * 0.5f;
@@ -597,9 +598,11 @@ Fight fly(Device device, unsigned seed, double minutes)
         out.fps.push_back(v.fps);
       pilot.look(s, v, now);
       if (debug)
-        fprintf(stderr, "%.1f mark %d %.0f,%.0f ring %d %.0f,%.0f squares %zu lead %d %.0f,%.0f/%.0f target/%.0f scope %d %.1f,%.1f fps %d\n",
-                (now - start) / 1000, v.mark, v.mx, v.my, v.ring, v.rx, v.ry, v.squares.size(), v.lead, v.lx, v.ly, v.lhalf, v.thalf,
-                v.scope, v.sx, v.sy, v.fps);
+        fprintf(stderr,
+                "%.1f mark %d %.0f,%.0f ring %d %.0f,%.0f squares %zu lead %d %.0f,%.0f/%.0f target/%.0f "
+                "scope %d %.1f,%.1f fps %d\n",
+                (now - start) / 1000, v.mark, v.mx, v.my, v.ring, v.rx, v.ry, v.squares.size(), v.lead, v.lx,
+                v.ly, v.lhalf, v.thalf, v.scope, v.sx, v.sy, v.fps);
     }
   }
   // Let go of everything, then Escape.
@@ -688,9 +691,9 @@ void row(const char* name, const std::vector<Fight>& fights, double minutes)
       median = "> " + seconds_text(times[times.size() / 2 - 1]);
   }
   int looks = std::max(1, c.looks);
-  printf("| %s | %s | %s | %s | %d/%d/%d | %d %% | %d %% | %d %% | %d |\n", name, firsts.c_str(), median.c_str(),
-         kills.c_str(), percentile(fps, 10), percentile(fps, 50), percentile(fps, 90), c.lead * 100 / looks,
-         (c.scope_front + c.scope_rear) * 100 / looks, c.none * 100 / looks, friendly);
+  printf("| %s | %s | %s | %s | %d/%d/%d | %d %% | %d %% | %d %% | %d |\n", name, firsts.c_str(),
+         median.c_str(), kills.c_str(), percentile(fps, 10), percentile(fps, 50), percentile(fps, 90),
+         c.lead * 100 / looks, (c.scope_front + c.scope_rear) * 100 / looks, c.none * 100 / looks, friendly);
   fflush(stdout);
 }
 
@@ -715,8 +718,8 @@ int see_file(const char* name)
     return 1;
   Sight v = look_at(s);
   printf("right ring %d %.1f,%.1f lead mark %d %.1f,%.1f\n", v.right_ring, v.rrx, v.rry, v.mark, v.mx, v.my);
-  printf("ring %d %.1f,%.1f lead %d %.1f,%.1f half %.1f target half %.1f scope %d %.1f,%.1f fps %d\n", v.ring, v.rx,
-         v.ry, v.lead, v.lx, v.ly, v.lhalf, v.thalf, v.scope, v.sx, v.sy, v.fps);
+  printf("ring %d %.1f,%.1f lead %d %.1f,%.1f half %.1f target half %.1f scope %d %.1f,%.1f fps %d\n", v.ring,
+         v.rx, v.ry, v.lead, v.lx, v.ly, v.lhalf, v.thalf, v.scope, v.sx, v.sy, v.fps);
   for (const Square& q : v.squares)
     printf("square %.1f,%.1f half %.1f fill %d corners %d\n", q.x, q.y, q.half, q.fill, q.corners);
   return 0;
@@ -747,14 +750,17 @@ int main(int argc, char** argv)
       fprintf(stderr,
               "%s fight %d: first kill %s, kills %d, friendly fire %d, fps %d/%d/%d; looks %d: lead seen %d, "
               "by the front scope %d, by the rear scope %d, no target %d, no ring %d, firing %d\n",
-              names[dev], k + 1, seconds_text(f.first_kill).c_str(), f.kills, f.friendly, percentile(f.fps, 10),
-              percentile(f.fps, 50), percentile(f.fps, 90), f.count.looks, f.count.lead, f.count.scope_front,
-              f.count.scope_rear, f.count.none, f.count.no_ring, f.count.fired);
+              names[dev], k + 1, seconds_text(f.first_kill).c_str(), f.kills, f.friendly,
+              percentile(f.fps, 10), percentile(f.fps, 50), percentile(f.fps, 90), f.count.looks,
+              f.count.lead, f.count.scope_front, f.count.scope_rear, f.count.none, f.count.no_ring,
+              f.count.fired);
       results[dev].push_back(f);
     }
   }
-  printf("| device | first kill per fight | median | kills per fight | HUD frame rate, 10th/50th/90th percentile | "
-         "looks with the lead seen | by a scope only | no target | friendly fire |\n");
+  printf(
+      "| device | first kill per fight | median | kills per fight | HUD frame rate, 10th/50th/90th "
+      "percentile | "
+      "looks with the lead seen | by a scope only | no target | friendly fire |\n");
   printf("|---|---|---|---|---|---|---|---|---|\n");
   for (int dev = 0; dev < 2; dev++)
     if (!results[dev].empty())

@@ -212,7 +212,8 @@ std::vector<Square> find_squares(const std::vector<Cluster>& c, int w, int view_
   };
   auto add = [&](float x, float y, float half, int a, int b, int e, int f) {
     for (const Square& o : out)
-      if (hypotf(o.x - x, o.y - y) < std::max(3.0f, half * 0.2f) && fabsf(o.half - half) < std::max(3.0f, half * 0.2f))
+      if (hypotf(o.x - x, o.y - y) < std::max(3.0f, half * 0.2f) &&
+          fabsf(o.half - half) < std::max(3.0f, half * 0.2f))
         return;
     out.push_back({x, y, half, 0, (a >= 0) + (b >= 0) + (e >= 0) + (f >= 0), {a, b, e, f}});
   };
@@ -240,7 +241,8 @@ std::vector<Square> find_squares(const std::vector<Cluster>& c, int w, int view_
           continue;  // all four inside: the diagonals find it
         int sa, sb;
         if (present(ax, ay, tol, &sa) && present(bx, by, tol, &sb)) {
-          add((c[i].x + c[j].x + ax + bx) / 4, (c[i].y + c[j].y + ay + by) / 4, len / 2, (int)i, (int)j, sa, sb);
+          add((c[i].x + c[j].x + ax + bx) / 4, (c[i].y + c[j].y + ay + by) / 4, len / 2, (int)i, (int)j, sa,
+              sb);
           used[i] = used[j] = true;
         }
       }
