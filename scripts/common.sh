@@ -7,7 +7,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # Debian packages the game, its tests and its benchmarks need. `llvm` brings
 # llvm-symbolizer, so sanitizer and fuzzer reports name their functions.
 PACKAGES_PLAY="build-essential cmake pkg-config liballegro4-dev liballeggl4-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri xvfb xauth xdotool imagemagick"
-PACKAGES_TEST="$PACKAGES_PLAY libgtest-dev googletest libbenchmark-dev clang libclang-rt-14-dev libfcl-dev libbullet-dev libcgal-dev libembree-dev valgrind llvm clang-format"
+PACKAGES_TEST="$PACKAGES_PLAY libxtst-dev libgtest-dev googletest libbenchmark-dev clang libclang-rt-14-dev libfcl-dev libbullet-dev libcgal-dev libembree-dev valgrind llvm clang-format"
 # Building the Debian package: dpkg-shlibdeps (dpkg-dev) finds the library
 # packages, file tells CPack which files are programs. The tests build the
 # package too and check it with lintian.
