@@ -63,6 +63,8 @@ const int kMaxLevels = kMaxDepth + 32;
 // Boxes grow by this share of the mesh's size, so rounding in the box tests
 // can never cut away a touching pair of triangles.
 const float kBoxSlack = 1e-5f;
+// A segment end this large or larger (as a float) stands for no end.
+const float kUnbounded = 3.4e38f;
 
 // Four children's boxes side by side (slack included) and what they are:
 // child >= 0 an inner node's index, kEmpty no child, else a leaf
@@ -748,8 +750,12 @@ inline unsigned ray_boxes(const Node4& n, const BoxRay<double>& r, double* near)
 // lies within 5.2 eps of the exact one, eps = 2^-24, in units of its size
 // bound M (coldet::ray_reach), and an edge function within 24.8 eps Mx My
 // of the exact one; 32 eps Mx My is taken, grown by 5 % for the rounding
-// of the bound itself, plus a floor for products that underflow. The
-// look is only used where Mx My stays far from float's range.
+// of the bound itself, plus a floor for products that underflow, plus
+// what a shear below float's normal range loses in rounding (absolute, not
+// relative: see make_float_ray). The look is only used where Mx My stays
+// far from float's range. It marks triangles the line certainly passes
+// inside, which then skip the exact edge tests: a bound too small there
+// would turn a miss into a hit, not only cost time.
 struct FloatRay {
   F4 ox, oy, oz, sx, sy, pe, ne;  // in all four lanes; pe = e, ne = -e
   int X, Y, Z;  // row offsets of the axes kx, ky, kz in a group (4 each)
@@ -768,7 +774,12 @@ void make_float_ray(const coldet::Ray& r, FloatRay* f) {
   const double mx = r.mx, my = r.my;
   // A product that underflows adds up to 2^-149 to a coordinate, which the
   // edge functions multiply by the other axis' size: the floor covers it.
-  double e = 1.05 * 32 * 5.9604644775390625e-8 * mx * my + 1e-43 * (mx + my + 1);
+  // A shear below float's normal range (a direction with a tiny sideways
+  // component) rounds by up to 2^-150 whatever its size, not by 1 eps of
+  // it: that moves a sheared coordinate by up to 2^-150 mz, and an edge
+  // function by up to 2^-149 mz (mx + my); 2^-148 is taken.
+  double e = 1.05 * 32 * 5.9604644775390625e-8 * mx * my + 1e-43 * (mx + my + 1) +
+             0x1p-148 * r.mz * (mx + my);
   f->on = (mx < 1e15) & (my < 1e15);
   float ef = (float)(e * (1 + 1e-6));
   f->pe = all4(ef);
@@ -1893,7 +1904,14 @@ bool Mesh::ray_query(const float* origin, const float* direction, bool closest, 
     for (int i = 0; i < 3; i++)
       if (!std::isfinite(ray.o[i]) || !std::isfinite(ray.d[i])) return false;
   if ((mask2(p.z01) == 3u) & (mask2(p.z2) & 1u)) return false;  // no direction
-  const double s0 = std::min(segmin, segmax), s1 = std::max(segmin, segmax);
+  // An end at or beyond 3.4e38 (infinity included) leaves the segment
+  // unbounded on its side, whatever s the hit lies at (with tiny directions
+  // beyond float's range); one at or below -3.4e38 likewise on the other.
+  // A segment with both ends out on one side holds no finite s.
+  double s0 = std::min(segmin, segmax), s1 = std::max(segmin, segmax);
+  if ((s0 >= kUnbounded) | (s1 <= -kUnbounded)) return false;
+  if (s0 <= -kUnbounded) s0 = -coldet::kInfinity;
+  if (s1 >= kUnbounded) s1 = coldet::kInfinity;
   double best_s;
   bool found;
   if (small && far_ < 1e30) {

@@ -23,6 +23,7 @@
 #include <CGAL/squared_distance_3.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -118,10 +119,23 @@ double float_rounding(const float* p) {
 // For every triangle the segment o + s*d, s in [s0, s1], meets: the s of
 // the meeting point nearest the origin (|s| smallest). A segment running in
 // a triangle's plane meets it along a stretch; its nearest point counts.
+//
+// An end at or beyond 3.4e38 (or -3.4e38), infinities included, leaves the
+// segment unbounded on its side: it stands for 2^300 there, beyond the s of
+// any point a float ray can reach (at most 2^128 / 2^-149 = 2^277). A NaN
+// end gives no segment at all.
+FT segment_end(float e) {
+  if (e >= kFar) return FT(std::ldexp(1.0, 300));
+  if (e <= -kFar) return FT(-std::ldexp(1.0, 300));
+  return FT(e);
+}
+
 std::vector<double> ray_hits(const World& w, const float* o, const float* d, float segmin,
                              float segmax) {
   std::vector<double> out;
-  FT s0 = std::fmin(segmin, segmax), s1 = std::fmax(segmin, segmax);
+  if (std::isnan(segmin) || std::isnan(segmax)) return out;
+  FT s0 = std::min(segment_end(segmin), segment_end(segmax));
+  FT s1 = std::max(segment_end(segmin), segment_end(segmax));
   P3 O(o[0], o[1], o[2]);
   V3 D(d[0], d[1], d[2]);
   FT dd = D * D;
@@ -227,19 +241,22 @@ void check_ray(CollisionModel3D* m, const World& w, const float* o, const float*
     }
     tally->hits++;
     ASSERT_TRUE(m->getCollisionPoint(p, false)) << what;
-    // The reported point is one of the true hits, the nearest one when asked.
+    // The reported point is one of the true hits, the nearest one when asked
+    // (ties within the rounding of s allowed), its s within 2^-40 of the
+    // exact one, the point origin + s*direction in double, rounded to float.
     double best = 1e300;
     for (double s : hits) best = std::fmin(best, std::fabs(s));
-    double dl = std::sqrt((double)d[0] * d[0] + (double)d[1] * d[1] + (double)d[2] * d[2]);
-    double size = std::fabs(o[0]) + std::fabs(o[1]) + std::fabs(o[2]);
-    for (const T3& t : w.tri) size = std::fmax(size, std::fabs(CGAL::to_double(t[0].x())));
-    double tol = 1e-5 * size + 1e-30;
     bool matched = false;
     for (double s : hits) {
-      if (closest && std::fabs(s) > best + tol / dl) continue;
-      double e = 0;
-      for (int c = 0; c < 3; c++) e = std::fmax(e, std::fabs(p[c] - (o[c] + s * d[c])));
-      if (e <= tol) matched = true;
+      if (closest && std::fabs(s) > best * (1 + 0x1p-38)) continue;
+      bool near = true;
+      for (int c = 0; c < 3; c++) {
+        double sd = std::fabs(s * d[c]), x = o[c] + s * (double)d[c];
+        double tol = std::ldexp(std::fabs(x), -24) + 0x1p-39 * sd +
+                     0x1p-51 * (std::fabs(o[c]) + sd) + 0x1p-149;
+        near = near && std::fabs(p[c] - x) <= tol;
+      }
+      matched = matched || near;
     }
     EXPECT_TRUE(matched) << what << (closest ? " (nearest)" : " (first)") << ": point "
                          << show(p, 3) << " is not a true hit; origin " << show(o, 3)
@@ -654,6 +671,217 @@ TEST(ColdetOracle, RaysAtTheEndOfFloatRange) {
     EXPECT_EQ(tally.wrong, 0) << centre;
     EXPECT_GT(tally.hits, per_centre / 4) << centre;
   }
+}
+
+// One triangle, one ray: the cases that once went wrong, each checked
+// against the reference like every other ray.
+struct RayRow {
+  const char* what;
+  float tri[9];
+  float o[3], d[3];
+  float segmin, segmax;
+};
+
+const float kInf = INFINITY;
+
+const RayRow kRayRows[] = {
+    // An origin 2^117 away, a sideways component of one subnormal step: the
+    // crossing lies 1 % of the triangle's size inside an edge.
+    {"far origin, subnormal sideways step, a hit",
+     {0x1.8eb2d2p-33f, -0x1.60b752p-32f, -0x1.2c4518p-35f, 0x1.23d414p-41f, 0x1.8a54ccp-33f,
+      -0x1.b839d4p-36f, -0x1.8e48cep-35f, 0x1.a9c7fep-33f, 0x1.f42ce2p-36f},
+     {0x1.531beap-35f, 0x1.670a34p-32f, -0x1p+117f},
+     {0x0p+0f, -0x1p-149f, 0x1.d1a458p-1f},
+     0.0f,
+     3.4e38f},
+    {"far origin, subnormal sideways step, a hit, the segment just reaching",
+     {0x1.8eb2d2p-33f, -0x1.60b752p-32f, -0x1.2c4518p-35f, 0x1.23d414p-41f, 0x1.8a54ccp-33f,
+      -0x1.b839d4p-36f, -0x1.8e48cep-35f, 0x1.a9c7fep-33f, 0x1.f42ce2p-36f},
+     {0x1.531beap-35f, 0x1.670a34p-32f, -0x1p+117f},
+     {0x0p+0f, -0x1p-149f, 0x1.d1a458p-1f},
+     0.0f,
+     0x1.197c96p+117f},
+    // An origin 2^101 away, a sideways component of 2^-138: the crossing
+    // lies outside an edge by a quarter of the triangle.
+    {"far origin, tiny sideways step, a miss",
+     {-0x1.8a69e6p-58f, -0x1.d63394p-51f, -0x1.38660cp-51f, -0x1.c8baep-54f, 0x1.aeacf6p-51f,
+      0x1.520f16p-51f, -0x1.d6263p-51f, -0x1.86d3a6p-51f, -0x1.0ea5f8p-51f},
+     {0x1.933598p-38f, 0x1p+101f, -0x1.74eb1ap-52f},
+     {-0x1.70ep-138f, -0x1.d44d8ep+0f, -0x0p+0f},
+     0.0f,
+     3.4e38f},
+    // The hit at s = 2^140, beyond float's range: 3.4e38 as an end reaches it.
+    {"hit beyond float's range, end 3.4e38",
+     {-1, -1, 0, 3, -1, 0, -1, 3, 0}, {0, 0, 1}, {0, 0, -0x1p-140f}, 0.0f, 3.4e38f},
+    {"hit beyond float's range, end FLT_MAX",
+     {-1, -1, 0, 3, -1, 0, -1, 3, 0}, {0, 0, 1}, {0, 0, -0x1p-140f}, 0.0f, FLT_MAX},
+    {"hit beyond float's range, end infinity",
+     {-1, -1, 0, 3, -1, 0, -1, 3, 0}, {0, 0, 1}, {0, 0, -0x1p-140f}, 0.0f, kInf},
+    {"hit beyond float's range, backwards, end -3.4e38",
+     {-1, -1, 0, 3, -1, 0, -1, 3, 0}, {0, 0, 1}, {0, 0, 0x1p-140f}, -3.4e38f, 0.0f},
+    {"hit beyond float's range, end 1e38 falls short",
+     {-1, -1, 0, 3, -1, 0, -1, 3, 0}, {0, 0, 1}, {0, 0, -0x1p-140f}, 0.0f, 1e38f},
+    {"origin 2^100 up, direction 2^-28 down",
+     {-1, -1, 0, 3, -1, 0, -1, 3, 0}, {0, 0, 0x1p100f}, {0, 0, -0x1p-28f}, 0.0f, 3.4e38f},
+    {"a NaN end",
+     {-1, -1, 0, 3, -1, 0, -1, 3, 0}, {0, 0, 1}, {0, 0, -1}, 0.0f, NAN},
+    // A ray 2^-93 long next to coordinates near 16: the hit is at s = 1,
+    // the point (0, 0, 0), not the origin.
+    {"a tiny ray next to the triangle",
+     {-0x1.26p+4f, -0x1.bcp+3f, -0x1.48p+2f, 0x1.14p+3f, 0x1.848p+6f, -0x1.24p+3f, 0x1.5ap+4f,
+      -0x1.bcp+3f, 0x1.3cp+3f},
+     {0x1p-93f, 0x1p-93f, 0},
+     {-0x1p-93f, -0x1p-93f, 0},
+     0.0f,
+     3.4e38f},
+    {"a subnormal ray next to the triangle",
+     {-0x1.26p+4f, -0x1.bcp+3f, -0x1.48p+2f, 0x1.14p+3f, 0x1.848p+6f, -0x1.24p+3f, 0x1.5ap+4f,
+      -0x1.bcp+3f, 0x1.3cp+3f},
+     {0x1p-140f, 0x1p-140f, 0},
+     {-0x1p-142f, -0x1p-142f, 0},
+     0.0f,
+     3.4e38f},
+};
+
+TEST(ColdetOracle, RayRowsThatOnceWentWrong) {
+  for (const RayRow& r : kRayRows) {
+    Tris t(r.tri, r.tri + 9);
+    Model model(shells::make_model(t));
+    World w = placed(t, kIdentity);
+    Tally tally;
+    check_ray(model.get(), w, r.o, r.d, r.segmin, r.segmax, r.what, &tally);
+    EXPECT_EQ(tally.wrong, 0) << r.what;
+  }
+}
+
+// The same ends spelled every way: 3.4e38 and beyond, infinity, their
+// negatives and NaN, as segmin or segmax, on a hit far beyond float's range.
+TEST(ColdetOracle, SegmentEndsAtAndBeyondFloatRange) {
+  const float kEnds[] = {3.4e38f, FLT_MAX, kInf, 3e38f, 1e38f, 0.0f, -3.4e38f, -FLT_MAX, -kInf, NAN};
+  const float kZ[] = {1.0f, 0x1p20f, 0x1p100f};
+  const int kSteps[] = {-28, -100, -126, -140, -149};
+  Tris t = {-1, -1, 0, 3, -1, 0, -1, 3, 0};
+  Model model(shells::make_model(t));
+  Tally tally;
+  for (float z : kZ)
+    for (int step : kSteps)
+      for (float sign : {-1.0f, 1.0f}) {
+        float gm[16];
+        for (int k = 0; k < 16; k++) gm[k] = kIdentity[k];
+        // The triangle up or down the z axis (an exact placement): the
+        // origin looks at it along +z or -z.
+        gm[10] = sign;
+        World w = placed(t, gm);
+        model->setTransform(gm);
+        float o[3] = {0.25f, 0.5f, z * sign * -1}, d[3] = {0, 0, std::ldexp(sign, step)};
+        for (float a : kEnds)
+          for (float b : kEnds) {
+            std::string what = "z " + show(&z, 1) + ", step 2^" + std::to_string(step) + ", sign " +
+                               show(&sign, 1) + ", ends " + show(&a, 1) + " " + show(&b, 1);
+            check_ray(model.get(), w, o, d, a, b, what, &tally);
+          }
+      }
+  EXPECT_EQ(tally.wrong, 0);
+  EXPECT_GT(tally.hits, 100);
+  EXPECT_GT(tally.misses, 100);
+}
+
+// Origins 2^95 to 2^120 away along an axis, directions whose sideways
+// components are a few subnormal or tiny steps (or zero), at triangles
+// small enough that those steps carry the ray across them: about half hit.
+TEST(ColdetOracle, FarOriginsWithTinySidewaysSteps) {
+  Rng rng(71);
+  const int cases = 3000 * scale();
+  Tally tally;
+  for (int n = 0; n < cases; n++) {
+    int far = 95 + (int)(rng.next() % 26);
+    int sideways = -149 + (int)(rng.next() % 20);  // the sideways step
+    // The step times the distance: where the ray is sideways at the
+    // triangle, so the triangle's size.
+    int size = far + sideways;
+    Tris t(9);
+    for (float& x : t) x = std::ldexp(rng.uniform(-1, 1), size);
+    // Aimed at a point of the triangle's plane with weights from -0.05 to
+    // 1.05: inside, on the rim or just beside it.
+    double w1 = rng.uniform(-0.05f, 1.0f), w2 = rng.uniform(-0.05f, 1.0f - (float)w1);
+    double w0 = 1 - w1 - w2, target[3];
+    for (int c = 0; c < 3; c++) target[c] = w0 * t[c] + w1 * t[3 + c] + w2 * t[6 + c];
+    float o[3], d[3];
+    o[2] = -std::ldexp(1.0f, far) * rng.uniform(0.5f, 1.0f);
+    d[2] = rng.uniform(0.5f, 2.0f);
+    double s_at = (target[2] - o[2]) / d[2];
+    for (int c = 0; c < 2; c++) {
+      int k = (int)(rng.next() % 7) - 3;  // a few steps either way, or none
+      d[c] = std::ldexp((float)k, sideways);
+      o[c] = (float)(target[c] - s_at * d[c]);
+    }
+    float gm[16];
+    exact_placement(rng, 0.0f, gm);
+    // Carry the ray along with the placement (its translation is zero).
+    float ow[3], dw[3];
+    for (int c = 0; c < 3; c++) {
+      ow[c] = o[0] * gm[c] + o[1] * gm[4 + c] + o[2] * gm[8 + c];
+      dw[c] = d[0] * gm[c] + d[1] * gm[4 + c] + d[2] * gm[8 + c];
+    }
+    // Every other one looks back along the segment, the direction turned.
+    float segmax = 3.4e38f;
+    if (rng.next() % 2) {
+      for (float& x : dw) x = -x;
+      segmax = -3.4e38f;
+    }
+    Model model(shells::make_model(t));
+    World w = placed(t, gm);
+    model->setTransform(gm);
+    check_ray(model.get(), w, ow, dw, 0.0f, segmax, "far " + std::to_string(far) + " #" +
+              std::to_string(n), &tally);
+  }
+  EXPECT_EQ(tally.wrong, 0);
+  EXPECT_GT(tally.hits, cases / 5);
+  EXPECT_GT(tally.misses, cases / 5);
+}
+
+// Rays far shorter than the triangle's coordinates, through a point of it
+// at the origin of the coordinates (so the ray's own tiny numbers are
+// floats): the hit point must be the crossing, not the ray's start.
+TEST(ColdetOracle, RaysTinyNextToTheTriangle) {
+  Rng rng(73);
+  const int cases = 1000 * scale();
+  Tally tally;
+  for (int n = 0; n < cases; n++) {
+    // A triangle on a grid of eighths, shifted so a point of it with
+    // weights in eighths (or a point just beside it) sits at 0.
+    float v[9];
+    for (float& x : v) x = std::round(rng.uniform(-32, 32));
+    int w0 = 1 + (int)(rng.next() % 6), w1 = 1 + (int)(rng.next() % (7 - w0)), w2 = 8 - w0 - w1;
+    float at[3];
+    for (int c = 0; c < 3; c++) at[c] = (w0 * v[c] + w1 * v[3 + c] + w2 * v[6 + c]) / 8.0f;
+    if (n % 5 == 0) at[rng.next() % 3] += 0.125f;  // the plane passes beside 0
+    Tris t(9);
+    for (int k = 0; k < 9; k++) t[k] = v[k] - at[k % 3];
+    int tiny = -140 + (int)(rng.next() % 80);
+    float o[3], d[3];
+    int scale_d = (int)(rng.next() % 5) - 2;
+    for (int c = 0; c < 3; c++) {
+      o[c] = std::ldexp(std::round(rng.uniform(-8, 8)), tiny);
+      d[c] = -std::ldexp(o[c], scale_d);
+    }
+    if (d[0] == 0 && d[1] == 0 && d[2] == 0) continue;
+    float gm[16];
+    exact_placement(rng, 0.0f, gm);
+    float ow[3], dw[3];
+    for (int c = 0; c < 3; c++) {
+      ow[c] = o[0] * gm[c] + o[1] * gm[4 + c] + o[2] * gm[8 + c];
+      dw[c] = d[0] * gm[c] + d[1] * gm[4 + c] + d[2] * gm[8 + c];
+    }
+    Model model(shells::make_model(t));
+    World w = placed(t, gm);
+    model->setTransform(gm);
+    float segmax = (n % 3 == 0) ? 1.0f : 3.4e38f;
+    check_ray(model.get(), w, ow, dw, 0.0f, segmax, "tiny 2^" + std::to_string(tiny) + " #" +
+              std::to_string(n), &tally);
+  }
+  EXPECT_EQ(tally.wrong, 0);
+  EXPECT_GT(tally.hits, cases / 4);
 }
 
 // ---- the orientation signs outside double's normal range --------------------
