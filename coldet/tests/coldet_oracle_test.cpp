@@ -130,7 +130,8 @@ FT segment_end(float e) {
   return FT(e);
 }
 
-std::vector<double> ray_hits(const World& w, const float* o, const float* d, float segmin,
+template <typename Num>
+std::vector<double> ray_hits(const World& w, const Num* o, const Num* d, float segmin,
                              float segmax) {
   std::vector<double> out;
   if (std::isnan(segmin) || std::isnan(segmax)) return out;
@@ -882,6 +883,183 @@ TEST(ColdetOracle, RaysTinyNextToTheTriangle) {
   }
   EXPECT_EQ(tally.wrong, 0);
   EXPECT_GT(tally.hits, cases / 4);
+}
+
+// ---- general rotations, carried over as the header says ---------------------
+
+// The placement's way back and the carrying over, written out from the
+// header's rule: each operation in double, left to right (the test is
+// built without fused products on x86-64).
+struct Back {
+  double I[3][3], t[3], L[3][3];
+};
+
+Back way_back(const float* m) {
+  Back b;
+  double(*L)[3] = b.L;
+  for (int r = 0; r < 3; r++)
+    for (int c = 0; c < 3; c++) L[c][r] = m[4 * r + c];
+  for (int c = 0; c < 3; c++) b.t[c] = m[12 + c];
+  double det = L[0][0] * (L[1][1] * L[2][2] - L[1][2] * L[2][1]) -
+               L[0][1] * (L[1][0] * L[2][2] - L[1][2] * L[2][0]) +
+               L[0][2] * (L[1][0] * L[2][1] - L[1][1] * L[2][0]);
+  double k = 1.0 / det;
+  double(*I)[3] = b.I;
+  I[0][0] = (L[1][1] * L[2][2] - L[1][2] * L[2][1]) * k;
+  I[0][1] = (L[0][2] * L[2][1] - L[0][1] * L[2][2]) * k;
+  I[0][2] = (L[0][1] * L[1][2] - L[0][2] * L[1][1]) * k;
+  I[1][0] = (L[1][2] * L[2][0] - L[1][0] * L[2][2]) * k;
+  I[1][1] = (L[0][0] * L[2][2] - L[0][2] * L[2][0]) * k;
+  I[1][2] = (L[0][2] * L[1][0] - L[0][0] * L[1][2]) * k;
+  I[2][0] = (L[1][0] * L[2][1] - L[1][1] * L[2][0]) * k;
+  I[2][1] = (L[0][1] * L[2][0] - L[0][0] * L[2][1]) * k;
+  I[2][2] = (L[0][0] * L[1][1] - L[0][1] * L[1][0]) * k;
+  return b;
+}
+
+// The model-space triangles as exact points (a mesh under the identity).
+World model_world(const Tris& t) { return placed(t, kIdentity); }
+
+// Mesh b's triangles carried into a's model space as the header says.
+World carried(const Tris& tb, const Back& a, const Back& b) {
+  double R[3][3], T[3];
+  for (int i = 0; i < 3; i++) {
+    for (int j = 0; j < 3; j++)
+      R[i][j] = a.I[i][0] * b.L[0][j] + a.I[i][1] * b.L[1][j] + a.I[i][2] * b.L[2][j];
+    T[i] = a.I[i][0] * (b.t[0] - a.t[0]) + a.I[i][1] * (b.t[1] - a.t[1]) +
+           a.I[i][2] * (b.t[2] - a.t[2]);
+  }
+  World w;
+  for (size_t i = 0; i + 9 <= tb.size(); i += 9) {
+    P3 p[3];
+    for (int k = 0; k < 3; k++) {
+      const float* q = &tb[i + 3 * k];
+      double x[3];
+      for (int r = 0; r < 3; r++) x[r] = R[r][0] * q[0] + R[r][1] * q[1] + R[r][2] * q[2] + T[r];
+      p[k] = P3(x[0], x[1], x[2]);
+    }
+    if (CGAL::collinear(p[0], p[1], p[2])) continue;
+    w.tri.push_back(T3(p[0], p[1], p[2]));
+    w.box.push_back(w.tri.back().bbox());
+  }
+  return w;
+}
+
+// The game's meshes under general rotations, pairs placed to touch or
+// nearly (a point of b moved onto a point of a, in float), and rays at
+// corners and edges: the answers must be the exact ones for the numbers
+// the header's rule makes.
+TEST(ColdetOracle, GeneralRotationsCarriedOverByTheRule) {
+  std::vector<Mesh>& g = game();
+  ASSERT_FALSE(g.empty());
+  Rng rng(79);
+  const int per_mesh = 30 * scale();
+  Tally pairs, rays;
+  for (size_t i = 0; i < g.size(); i++)
+    for (int n = 0; n < per_mesh; n++) {
+      Mesh& a = g[i];
+      Mesh& b = g[(i + 1 + n) % g.size()];
+      float ga[16], gb[16];
+      random_placement(rng, 100.0f, ga);
+      random_placement(rng, 0.0f, gb);
+      // A point of b onto a point of a (both rounded in float).
+      const float* va = &a.tris[3 * (rng.next() % (a.tris.size() / 3))];
+      const float* vb = &b.tris[3 * (rng.next() % (b.tris.size() / 3))];
+      for (int c = 0; c < 3; c++) {
+        float wa = va[0] * ga[c] + va[1] * ga[4 + c] + va[2] * ga[8 + c] + ga[12 + c];
+        float wb = vb[0] * gb[c] + vb[1] * gb[4 + c] + vb[2] * gb[8 + c];
+        gb[12 + c] = wa - wb;
+      }
+      Back ba = way_back(ga), bb = way_back(gb);
+      World wa = model_world(a.tris), wb = carried(b.tris, ba, bb);
+      bool truth = meshes_meet(wa, wb);
+      b.model->setTransform(gb);
+      a.model->setTransform(ga);  // after b's: a and b may be one model
+      bool got = a.model.get() == b.model.get() ? a.model->collision(b.model.get(), -1, 0, gb)
+                                                 : a.model->collision(b.model.get());
+      if (got != truth) {
+        pairs.wrong++;
+        ADD_FAILURE() << a.name << " vs " << b.name << " #" << n << ": library " << got
+                      << ", exact " << truth;
+      } else {
+        (truth ? pairs.hits : pairs.misses)++;
+      }
+      // A ray from the world at a corner or edge point of a, carried over.
+      a.model->setTransform(ga);
+      const T3& t = wa.tri[rng.next() % wa.tri.size()];
+      int k = rng.next() % 3;
+      float along = (n % 2) ? 0.0f : rng.uniform(0, 1);
+      float target[3], o[3], d[3];
+      for (int c = 0; c < 3; c++) {
+        double p = CGAL::to_double(t[k][c]), q = CGAL::to_double(t[(k + 1) % 3][c]);
+        target[c] = (float)(p + along * (q - p));
+      }
+      float tw[3];
+      for (int c = 0; c < 3; c++)
+        tw[c] = target[0] * ga[c] + target[1] * ga[4 + c] + target[2] * ga[8 + c] + ga[12 + c];
+      float R = a.radius * std::pow(10.0f, rng.uniform(-1, 1.3f));
+      for (int c = 0; c < 3; c++) {
+        o[c] = tw[c] + rng.uniform(-R, R);
+        d[c] = tw[c] - o[c];
+      }
+      float segmax = (n % 3 == 0) ? 1.0f : kFar;
+      double om[3], dm[3], w[3];
+      for (int c = 0; c < 3; c++) w[c] = o[c] - ba.t[c];
+      for (int r = 0; r < 3; r++) {
+        om[r] = ba.I[r][0] * w[0] + ba.I[r][1] * w[1] + ba.I[r][2] * w[2];
+        dm[r] = ba.I[r][0] * d[0] + ba.I[r][1] * d[1] + ba.I[r][2] * d[2];
+      }
+      std::vector<double> hits = ray_hits(wa, om, dm, 0.0f, segmax);
+      for (bool closest : {false, true}) {
+        bool hit = a.model->rayCollision(o, d, closest, 0.0f, segmax);
+        if (hit != !hits.empty()) {
+          rays.wrong++;
+          ADD_FAILURE() << a.name << " ray #" << n << (closest ? " (nearest)" : " (first)")
+                        << ": library " << hit << ", exact " << !hits.empty();
+          continue;
+        }
+        (hit ? rays.hits : rays.misses)++;
+        if (!hit || !closest) continue;
+        // The model-space point: o + s*d in double, s within 2^-40 of the
+        // nearest hit's.
+        double best = 1e300;
+        for (double s : hits) best = std::fmin(best, std::fabs(s));
+        float p[3];
+        ASSERT_TRUE(a.model->getCollisionPoint(p, true));
+        for (int c = 0; c < 3; c++) {
+          double x = om[c] + best * dm[c], sd = std::fabs(best * dm[c]);
+          EXPECT_NEAR(p[c], x, std::ldexp(std::fabs(x), -24) + 0x1p-37 * sd +
+                                   0x1p-51 * (std::fabs(om[c]) + sd) + 0x1p-149)
+              << a.name << " ray #" << n;
+        }
+      }
+    }
+  EXPECT_EQ(pairs.wrong, 0);
+  EXPECT_EQ(rays.wrong, 0);
+  EXPECT_GT(pairs.hits, per_mesh);
+  EXPECT_GT(rays.hits, per_mesh);
+  EXPECT_GT(rays.misses, per_mesh / 4);
+}
+
+// A contact at a subnormal coordinate: the point handed out lies within
+// the header's bound of it (2^-37 of the largest coordinate), here a
+// vertex of b at z = 2^-148 touching a's face from one side.
+TEST(ColdetOracle, PairPointAtASubnormalOffset) {
+  Tris a = {-5, -9, -1, -5, -5, -1, -5, -7, 2};
+  Tris b = {-5, -7, 0, -6, -7, 0, -6, -6, 1};
+  Model ma(shells::make_model(a)), mb(shells::make_model(b));
+  float gb[16];
+  for (int k = 0; k < 16; k++) gb[k] = kIdentity[k];
+  gb[14] = 0x1p-148f;
+  Tally tally;
+  check_pair(ma.get(), a, kIdentity, mb.get(), b, gb, "subnormal offset", &tally);
+  check_pair(mb.get(), b, gb, ma.get(), a, kIdentity, "subnormal offset, swapped", &tally);
+  EXPECT_EQ(tally.hits, 2);
+  float p[3];
+  ASSERT_TRUE(ma->collision(mb.get()));
+  ASSERT_TRUE(ma->getCollisionPoint(p, false));
+  const double want[3] = {-5, -7, 0x1p-148};
+  for (int c = 0; c < 3; c++) EXPECT_NEAR(p[c], want[c], 0x1p-37 * 9) << c;
 }
 
 // ---- the orientation signs outside double's normal range --------------------
