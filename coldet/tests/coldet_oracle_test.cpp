@@ -478,6 +478,17 @@ TEST(ColdetOracle, TrianglePairsOnTheEdge) {
 
 // ---- rays -------------------------------------------------------------------
 
+// A corner of t (or a point of one of its edges, at a random place along
+// it), rounded to float: where a ray is aimed.
+void aim_at_edge(Rng& rng, const T3& t, bool corner, float* target) {
+  int k = rng.next() % 3;
+  float along = corner ? 0.0f : rng.uniform(0, 1);
+  for (int c = 0; c < 3; c++) {
+    double p = CGAL::to_double(t[k][c]), q = CGAL::to_double(t[(k + 1) % 3][c]);
+    target[c] = (float)(p + along * (q - p));
+  }
+}
+
 // Rays at the game's meshes: aimed at corners and at points of edges (the
 // float direction puts them on the corner or a rounding step beside it),
 // from near and far, with unbounded, short and backward segments, some
@@ -496,13 +507,8 @@ TEST(ColdetOracle, RaysAtGameMeshes) {
       World w = placed(m.tris, gm);
       m.model->setTransform(gm);
       const T3& t = w.tri[rng.next() % w.tri.size()];
-      int k = rng.next() % 3;
-      float along = (n % 2) ? 0.0f : rng.uniform(0, 1);
       float target[3], o[3], d[3];
-      for (int c = 0; c < 3; c++) {
-        double p = CGAL::to_double(t[k][c]), q = CGAL::to_double(t[(k + 1) % 3][c]);
-        target[c] = (float)(p + along * (q - p));
-      }
+      aim_at_edge(rng, t, n % 2 != 0, target);
       float R = m.radius * std::pow(10.0f, rng.uniform(-1, 1.3f));
       for (int c = 0; c < 3; c++) {
         o[c] = target[c] + rng.uniform(-R, R);
@@ -987,13 +993,8 @@ TEST(ColdetOracle, GeneralRotationsCarriedOverByTheRule) {
       // A ray from the world at a corner or edge point of a, carried over.
       a.model->setTransform(ga);
       const T3& t = wa.tri[rng.next() % wa.tri.size()];
-      int k = rng.next() % 3;
-      float along = (n % 2) ? 0.0f : rng.uniform(0, 1);
       float target[3], o[3], d[3];
-      for (int c = 0; c < 3; c++) {
-        double p = CGAL::to_double(t[k][c]), q = CGAL::to_double(t[(k + 1) % 3][c]);
-        target[c] = (float)(p + along * (q - p));
-      }
+      aim_at_edge(rng, t, n % 2 != 0, target);
       float tw[3];
       for (int c = 0; c < 3; c++)
         tw[c] = target[0] * ga[c] + target[1] * ga[4 + c] + target[2] * ga[8 + c] + ga[12 + c];
