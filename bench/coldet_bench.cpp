@@ -2,12 +2,11 @@
 // collision meshes (read from the model files our tools write) and, as a
 // scaling row, on bigger procedural shells:
 //
-// - mesh against mesh: ours, ours as it was before the exact predicates
-//   ("before", a frozen copy built into this program so both are measured
-//   in one run), and the Flexible Collision Library (BVHModel<OBBRSS>,
-//   fcl::collide with the default request: one contact, a yes or no, the
-//   same question our collision() answers);
-// - rays with the nearest hit: ours, before, Bullet and Embree.
+// - mesh against mesh: ours and the Flexible Collision Library
+//   (BVHModel<OBBRSS>, fcl::collide with the default request: one contact,
+//   a yes or no, the same question our collision() answers);
+// - rays with the nearest hit: ours, Bullet and Embree, on two kinds of
+//   ray set (see make_rays and make_outside_rays).
 //
 // Each peer is used the way its documentation recommends, trees and scenes
 // built outside the timed loop, the same queries for all:
@@ -58,9 +57,6 @@
 #include "game_meshes.h"
 #include "shells.h"
 
-// The library as it was before the exact predicates, under another name.
-CollisionModel3D* newCollisionModel3D_before(bool is_static);
-
 namespace {
 
 using shells::Pose;
@@ -78,7 +74,6 @@ struct Shape {
   Tris tris;
   float radius;
   CollisionModel3D* ours;
-  CollisionModel3D* before;
   std::shared_ptr<FclMesh> fcl;
   btTriangleMesh* bt_tris;
   btBvhTriangleMeshShape* bt;
@@ -97,7 +92,6 @@ Shape make_shape(const std::string& name, const Tris& t) {
   s.tris = t;
   s.radius = shells::bound_radius(t);
   s.ours = build(newCollisionModel3D(false), t);
-  s.before = build(newCollisionModel3D_before(false), t);
   s.fcl = std::make_shared<FclMesh>();
   std::vector<fcl::Vector3d> pts;
   std::vector<fcl::Triangle> tri;
@@ -226,12 +220,11 @@ void label_pair(benchmark::State& state, int k) {
   state.SetLabel(shapes()[kPairs[k][0]].name + " vs " + shapes()[kPairs[k][1]].name);
 }
 
-template <bool kBefore>
-void BM_Mesh(benchmark::State& state) {
+void BM_MeshOurs(benchmark::State& state) {
   int k = (int)state.range(0);
   PairSet& s = pair_set(k);
-  CollisionModel3D* a = kBefore ? shapes()[s.a].before : shapes()[s.a].ours;
-  CollisionModel3D* b = kBefore ? shapes()[s.b].before : shapes()[s.b].ours;
+  CollisionModel3D* a = shapes()[s.a].ours;
+  CollisionModel3D* b = shapes()[s.b].ours;
   int hits = 0;
   for (auto _ : state) {
     hits = 0;
@@ -251,8 +244,6 @@ void BM_Mesh(benchmark::State& state) {
   label_pair(state, k);
 }
 
-void BM_MeshOurs(benchmark::State& state) { BM_Mesh<false>(state); }
-void BM_MeshBefore(benchmark::State& state) { BM_Mesh<true>(state); }
 
 void BM_MeshFcl(benchmark::State& state) {
   int k = (int)state.range(0);
@@ -321,20 +312,87 @@ RaySet make_rays(int shape) {
   return s;
 }
 
+// 256 rays at a mesh placed by a random rotation and translation, all from
+// outside: origins 1.5 to 3 radii from the mesh's centre, even rays aimed
+// at a random point of a random triangle, odd ones at a random point
+// within 1.3 radii of the centre; unit directions and the default ends,
+// or an end of 1e5 (the same rays: its rows show what the unbounded end
+// costs). The nearest hit, its world point read back.
+RaySet make_outside_rays(int shape, float end) {
+  RaySet s;
+  s.shape = shape;
+  shells::Rng rng(500 + shape);
+  Pose p;
+  shells::random_rotation(rng, p.v);
+  for (int c = 0; c < 3; c++) p.t[c] = rng.uniform(-1000, 1000);
+  s.place = make_placed(p);
+  float R = shapes()[shape].radius;
+  const Tris& t = shapes()[shape].tris;
+  auto unit = [&](float* u) {
+    float len;
+    do {
+      for (int c = 0; c < 3; c++) u[c] = rng.uniform(-1, 1);
+      len = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+    } while (len > 1 || len < 1e-3f);
+    for (int c = 0; c < 3; c++) u[c] /= len;
+  };
+  for (int i = 0; i < 256; i++) {
+    float u[3], local[3];
+    if (i % 2 == 0) {
+      const float* v = &t[9 * (rng.next() % (t.size() / 9))];
+      float a = rng.uniform(0, 1), b = rng.uniform(0, 1);
+      if (a + b > 1) {
+        a = 1 - a;
+        b = 1 - b;
+      }
+      for (int c = 0; c < 3; c++) local[c] = v[c] + a * (v[3 + c] - v[c]) + b * (v[6 + c] - v[c]);
+    } else {
+      unit(u);
+      float r = 1.3f * R * std::cbrt(rng.uniform(0, 1));
+      for (int c = 0; c < 3; c++) local[c] = r * u[c];
+    }
+    double target[3];
+    shells::to_world(p, local, target);
+    unit(u);
+    float dist = R * rng.uniform(1.5f, 3.0f);
+    float o[3], d[3];
+    for (int c = 0; c < 3; c++) o[c] = p.t[c] + dist * u[c];
+    for (int c = 0; c < 3; c++) d[c] = (float)target[c] - o[c];
+    float len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    for (int c = 0; c < 3; c++) d[c] /= len;
+    s.origin.insert(s.origin.end(), o, o + 3);
+    s.dir.insert(s.dir.end(), d, d + 3);
+    s.end.push_back(end);
+  }
+  return s;
+}
+
 const int kRayShapes[] = {kAst01, kAst02, kAst03, kStation, kMissile, kShellRing};
 const int kRayShapeCount = sizeof kRayShapes / sizeof kRayShapes[0];
+// Ray sets 0 .. n-1 the game's kind, n .. 2n-1 from outside with the
+// default ends, 2n .. 3n-1 the same with an end of 1e5.
+const int kRaySetCount = 3 * kRayShapeCount;
 
 RaySet& ray_set(int k) {
   static std::vector<RaySet> all;
-  if (all.empty())
+  if (all.empty()) {
     for (int i = 0; i < kRayShapeCount; i++) all.push_back(make_rays(kRayShapes[i]));
+    for (int i = 0; i < kRayShapeCount; i++)
+      all.push_back(make_outside_rays(kRayShapes[i], 3.4e38f));
+    for (int i = 0; i < kRayShapeCount; i++) all.push_back(make_outside_rays(kRayShapes[i], 1e5f));
+  }
   return all[k];
 }
 
-template <bool kBefore>
-void BM_Ray(benchmark::State& state) {
-  RaySet& s = ray_set((int)state.range(0));
-  CollisionModel3D* m = kBefore ? shapes()[s.shape].before : shapes()[s.shape].ours;
+void label_rays(benchmark::State& state, const RaySet& s, int k) {
+  const char* kind[] = {"", " from outside", " from outside, end 1e5"};
+  state.SetLabel(shapes()[s.shape].name + kind[k / kRayShapeCount]);
+}
+
+void BM_RayOurs(benchmark::State& state) {
+  int k = (int)state.range(0);
+  RaySet& s = ray_set(k);
+  CollisionModel3D* m = shapes()[s.shape].ours;
   int hits = 0;
   float point[3];
   for (auto _ : state) {
@@ -351,11 +409,9 @@ void BM_Ray(benchmark::State& state) {
   }
   state.counters["hits"] = hits;
   state.SetItemsProcessed(state.iterations() * (int64_t)s.end.size());
-  state.SetLabel(shapes()[s.shape].name);
+  label_rays(state, s, k);
 }
 
-void BM_RayOurs(benchmark::State& state) { BM_Ray<false>(state); }
-void BM_RayBefore(benchmark::State& state) { BM_Ray<true>(state); }
 
 // The nearest hit of a local-space segment.
 struct NearestHit : btTriangleRaycastCallback {
@@ -407,7 +463,7 @@ void BM_RayBullet(benchmark::State& state) {
   }
   state.counters["hits"] = hits;
   state.SetItemsProcessed(state.iterations() * (int64_t)s.end.size());
-  state.SetLabel(shapes()[s.shape].name);
+  label_rays(state, s, (int)state.range(0));
 }
 
 void BM_RayEmbree(benchmark::State& state) {
@@ -451,7 +507,7 @@ void BM_RayEmbree(benchmark::State& state) {
   }
   state.counters["hits"] = hits;
   state.SetItemsProcessed(state.iterations() * (int64_t)s.end.size());
-  state.SetLabel(shapes()[s.shape].name);
+  label_rays(state, s, (int)state.range(0));
 }
 
 void BM_RayEmbree8(benchmark::State& state) {
@@ -503,7 +559,7 @@ void BM_RayEmbree8(benchmark::State& state) {
   }
   state.counters["hits"] = hits;
   state.SetItemsProcessed(state.iterations() * (int64_t)s.end.size());
-  state.SetLabel(shapes()[s.shape].name);
+  label_rays(state, s, (int)state.range(0));
 }
 
 // ---- placement by placement -------------------------------------------------
@@ -697,13 +753,11 @@ void BM_Build1MBullet(benchmark::State& state) {
 }
 
 BENCHMARK(BM_MeshOurs)->DenseRange(0, kPairCount - 1);
-BENCHMARK(BM_MeshBefore)->DenseRange(0, kPairCount - 1);
 BENCHMARK(BM_MeshFcl)->DenseRange(0, kPairCount - 1);
-BENCHMARK(BM_RayOurs)->DenseRange(0, kRayShapeCount - 1);
-BENCHMARK(BM_RayBefore)->DenseRange(0, kRayShapeCount - 1);
-BENCHMARK(BM_RayBullet)->DenseRange(0, kRayShapeCount - 1);
-BENCHMARK(BM_RayEmbree)->DenseRange(0, kRayShapeCount - 1);
-BENCHMARK(BM_RayEmbree8)->DenseRange(0, kRayShapeCount - 1);
+BENCHMARK(BM_RayOurs)->DenseRange(0, kRaySetCount - 1);
+BENCHMARK(BM_RayBullet)->DenseRange(0, kRaySetCount - 1);
+BENCHMARK(BM_RayEmbree)->DenseRange(0, kRaySetCount - 1);
+BENCHMARK(BM_RayEmbree8)->DenseRange(0, kRaySetCount - 1);
 BENCHMARK(BM_PlacementsFclFaster)->Iterations(1);
 BENCHMARK(BM_Build1MOurs)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Build1MEmbree)->Iterations(1)->Unit(benchmark::kMillisecond);

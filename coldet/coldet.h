@@ -4,13 +4,44 @@
 
 // Every yes/no answer is exact: it is the true answer for the coordinates
 // the query works on, the other mesh's points (or the ray) carried into this
-// mesh's model space in double. Only constructed values (a collision point,
-// a ray's s) carry rounding.
+// mesh's model space in double as set out below, for any finite float
+// coordinates and placements (no range is set aside: subnormal and huge
+// values alike). Only constructed values (a collision point, a ray's s)
+// carry rounding, within the bounds given with them.
 //
 // A placement is 16 floats in OpenGL's column-major layout: element 4*r+c holds
 // the rotation's v[r][c] (r, c = 0..2), elements 12..14 the translation, elements
 // 3, 7, 11 are 0 and element 15 is 1. A model-space point p lands in the world at
 // x_world[c] = sum_r p[r] * M[4*r+c] + M[12+c].
+//
+// The way back, in double, each operation rounded once (no fused products),
+// left to right as written. With L[c][r] = M[4*r+c] and t[c] = M[12+c]:
+//   det = L[0][0]*(L[1][1]*L[2][2] - L[1][2]*L[2][1])
+//       - L[0][1]*(L[1][0]*L[2][2] - L[1][2]*L[2][0])
+//       + L[0][2]*(L[1][0]*L[2][1] - L[1][1]*L[2][0]);   k = 1.0 / det;
+//   I[0][0] = (L[1][1]*L[2][2] - L[1][2]*L[2][1]) * k;
+//   I[0][1] = (L[0][2]*L[2][1] - L[0][1]*L[2][2]) * k;
+//   I[0][2] = (L[0][1]*L[1][2] - L[0][2]*L[1][1]) * k;
+//   I[1][0] = (L[1][2]*L[2][0] - L[1][0]*L[2][2]) * k;
+//   I[1][1] = (L[0][0]*L[2][2] - L[0][2]*L[2][0]) * k;
+//   I[1][2] = (L[0][2]*L[1][0] - L[0][0]*L[1][2]) * k;
+//   I[2][0] = (L[1][0]*L[2][1] - L[1][1]*L[2][0]) * k;
+//   I[2][1] = (L[0][1]*L[2][0] - L[0][0]*L[2][1]) * k;
+//   I[2][2] = (L[0][0]*L[1][1] - L[0][1]*L[1][0]) * k;
+// (the products of two floats are exact in double). A ray comes over as
+//   w[c] = origin[c] - t[c];
+//   o[i] = I[i][0]*w[0] + I[i][1]*w[1] + I[i][2]*w[2];
+//   d[i] = I[i][0]*direction[0] + I[i][1]*direction[1] + I[i][2]*direction[2];
+// and a point q of the other mesh B (placement L_B, t_B), seen from this
+// mesh A (I_A, t_A), as
+//   R[i][j] = I_A[i][0]*L_B[0][j] + I_A[i][1]*L_B[1][j] + I_A[i][2]*L_B[2][j];
+//   T[i] = I_A[i][0]*(t_B[0] - t_A[0]) + I_A[i][1]*(t_B[1] - t_A[1])
+//        + I_A[i][2]*(t_B[2] - t_A[2]);
+//   x[i] = R[i][0]*q[0] + R[i][1]*q[1] + R[i][2]*q[2] + T[i];
+// So the identity, axis swaps and sign flips, and translations that double
+// subtracts without rounding carry everything over exactly; a general
+// rotation carries it over rounded as above, and the answer is exact for
+// those rounded numbers.
 class CollisionModel3D {
 public:
   virtual ~CollisionModel3D() {}
@@ -35,8 +66,13 @@ public:
   // second placement (two units of one model). With other == this and no
   // other_transform both sides use this mesh's placement: a mesh with any
   // triangle always overlaps itself, so the answer is then true.
-  // After a hit, getCollisionPoint gives a point common to two of the
-  // intersecting triangles (in this mesh's model space or in the world).
+  // After a hit, getCollisionPoint gives a point of two of the intersecting
+  // triangles (in this mesh's model space or in the world). In model space
+  // each coordinate lies within 2^-37 S of a point the two share (S the
+  // largest coordinate magnitude of their points there), before it is
+  // rounded to float; the world point is that model-space point placed in
+  // double. So a contact at a subnormal coordinate may come out a few
+  // subnormal steps off, as a contact at 7 may come out 2^-35 off.
   // accuracy_depth and max_time are kept for the interface's sake; the
   // query never gives up early.
   virtual bool collision(CollisionModel3D* other, int accuracy_depth = -1,
@@ -45,15 +81,28 @@ public:
   // from min(segmin, segmax) to max(segmin, segmax), ends included. origin and
   // direction are in world space; direction need not be unit length (s is
   // measured in lengths of it). So segmin 0 with a negative segmax covers the
-  // stretch from the origin back against the direction, and 3.4e38 as an end
-  // leaves the segment unbounded. The segment hits wherever it shares a
-  // point with a triangle: both faces, edges and corners included, so a ray
-  // through an edge or corner shared by triangles of a closed mesh always
-  // hits. A segment running in a triangle's plane hits it where it touches
-  // it, at the touching point nearest the origin: one that starts on a face
-  // hits at s = 0, one lying on a face hits. A zero direction never hits.
+  // stretch from the origin back against the direction.
+  // Ends: one at 3.4e38 (the float 3.4e+38f) or above, +infinity included,
+  // leaves the segment unbounded on that side, however far the hit lies (a
+  // tiny direction puts it beyond float's range: s = 2^140 still hits);
+  // one at -3.4e38 or below, -infinity included, on the other side. Both
+  // ends at or above 3.4e38 (or both at or below -3.4e38) leave no segment,
+  // and a NaN end never hits. Every other end is the s it says.
+  // A NaN or an infinity in origin or direction never hits; a zero
+  // direction never hits.
+  // The segment hits wherever it shares a point with a triangle: both
+  // faces, edges and corners included, so a ray through an edge or corner
+  // shared by triangles of a closed mesh always hits. A segment running in
+  // a triangle's plane hits it where it touches it, at the touching point
+  // nearest the origin: one that starts on a face hits at s = 0, one lying
+  // on a face hits.
   // With closest set the hit with the smallest |s| is kept; otherwise the
-  // first hit found is kept and the search stops there.
+  // first hit found is kept and the search stops there. The kept s lies
+  // within 2^-40 |s| of the exact s of the hit it stands for; with closest
+  // that hit's exact |s| is within 2^-38 of the nearest one's (a near tie
+  // may go either way). The point is o + s*d in double (model space, o and
+  // d carried over as above) or origin + s*direction in double (world),
+  // rounded to float.
   virtual bool rayCollision(const float* origin, const float* direction,
                             bool closest = false, float segmin = 0.0f,
                             float segmax = 3.4e+38f) = 0;

@@ -677,19 +677,17 @@ int ray_edge_exact(const Ray& r, const float* b, const float* c) {
   return edge_exact(x, r.kx, r.ky, r.kz, x.t, x.t + 3);
 }
 
-// Exact sign of n.(v0 - o) - s0 * n.d, n = (v1 - v0) x (v2 - v0): where the
-// plane crossing lies against s0, times the sign of n.d. With s0 = 0 and
-// `den_only` it gives the sign of n.d alone. Scaled, the line o + s d
-// becomes o' + s' d' with s' = s 2^(kp - kd).
-int ray_plane_exact(const Ray& r, const float* tf, double s0, bool den_only) {
-  ScaledRay x;
-  scale_ray(r, tf, &x);
+namespace {
+
+// The plane of the scaled triangle against the scaled ray, exactly: the
+// normal n = (v1 - v0) x (v2 - v0), den = n.d and, when num is given,
+// num = n.(v0 - o).
+void plane_terms(const ScaledRay& x, Ex<96>* den, Ex<192>* num) {
   const double* t = x.t;
-  Ex<2> e1[3], e2[3], w[3];
+  Ex<2> e1[3], e2[3];
   for (int c = 0; c < 3; c++) {
     e1[c] = ex_diff(t[3 + c], t[c]);
     e2[c] = ex_diff(t[6 + c], t[c]);
-    w[c] = ex_diff(t[c], x.o[c]);
   }
   Ex<16> n[3];
   for (int c = 0; c < 3; c++) {
@@ -702,20 +700,48 @@ int ray_plane_exact(const Ray& r, const float* tf, double s0, bool den_only) {
   Ex<32> dn[3];
   for (int c = 0; c < 3; c++) ex_scale(n[c], x.d[c], dn[c]);
   Ex<64> dn01;
-  Ex<96> den;
   ex_add(dn[0], dn[1], 1, dn01);
-  ex_add(dn01, dn[2], 1, den);
-  if (den_only) return ex_sign(den);
+  ex_add(dn01, dn[2], 1, *den);
+  if (!num) return;
   Ex<64> nw[3];
-  for (int c = 0; c < 3; c++) ex_mul(n[c], w[c], nw[c]);
+  for (int c = 0; c < 3; c++) {
+    Ex<2> w = ex_diff(t[c], x.o[c]);
+    ex_mul(n[c], w, nw[c]);
+  }
   Ex<128> nw01;
-  Ex<192> num, sden;
-  Ex<384> f;
   ex_add(nw[0], nw[1], 1, nw01);
-  ex_add(nw01, nw[2], 1, num);
+  ex_add(nw01, nw[2], 1, *num);
+}
+
+}  // namespace
+
+// Exact sign of n.(v0 - o) - s0 * n.d, n = (v1 - v0) x (v2 - v0): where the
+// plane crossing lies against s0, times the sign of n.d. With s0 = 0 and
+// `den_only` it gives the sign of n.d alone. Scaled, the line o + s d
+// becomes o' + s' d' with s' = s 2^(kp - kd).
+int ray_plane_exact(const Ray& r, const float* tf, double s0, bool den_only) {
+  ScaledRay x;
+  scale_ray(r, tf, &x);
+  Ex<96> den;
+  Ex<192> num;
+  plane_terms(x, &den, den_only ? nullptr : &num);
+  if (den_only) return ex_sign(den);
+  Ex<192> sden;
+  Ex<384> f;
   ex_scale(den, std::ldexp(s0, x.kp - x.kd), sden);
   ex_add(num, sden, -1, f);
   return ex_sign(f);
+}
+
+double ray_plane_s(const Ray& r, const float* tf) {
+  ScaledRay x;
+  scale_ray(r, tf, &x);
+  Ex<96> den;
+  Ex<192> num;
+  plane_terms(x, &den, &num);
+  // s = s' 2^(kd - kp); num and den each rounded once (a few units of
+  // double rounding), so s within about 2^-50 of the exact quotient.
+  return std::ldexp(ex_approx(num) / ex_approx(den), x.kd - x.kp);
 }
 
 // The line lies in the triangle's plane. On a coordinate plane where the
@@ -765,8 +791,9 @@ bool ray_in_plane(const Ray& r, const float* tf, double s0, double s1, double* s
   };
   for (int k = 0; k < 3; k++) {
     if (sb[k] == 0 && sg * ex_sign(A[k]) < 0) return false;  // never inside
-    if (sb[k] > 0 && !holds_at(k, a1)) return false;        // root above s1
-    if (sb[k] < 0 && !holds_at(k, a0)) return false;        // root below s0
+    // An infinite end (an unbounded side) holds every root.
+    if (sb[k] > 0 && a1 < kInfinity && !holds_at(k, a1)) return false;   // root above s1
+    if (sb[k] < 0 && a0 > -kInfinity && !holds_at(k, a0)) return false;  // root below s0
   }
   for (int j = 0; j < 3; j++)
     for (int k = 0; k < 3; k++) {

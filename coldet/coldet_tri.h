@@ -83,7 +83,8 @@ struct Ray {
   // Set by ray_reach: the size bounds of the sheared coordinates on axes
   // kx and ky of any point within the reach, and from them one rounding
   // bound for every edge function of every triangle there.
-  double mx, my;
+  // mz bounds |p[kz] - o[kz]| there.
+  double mx, my, mz;
   double eedge;
 };
 // Picks the ray's axes and shears from its direction r->d, which must not
@@ -144,6 +145,12 @@ const double kBoundGrow = 1.05;
 // lose their relative bound; each then errs by at most 2^-1075 absolute,
 // and a few hundred of them stay far below this floor.
 const double kUnderflowFloor = 1e-290;
+// A segment end standing for no end at all (see rayCollision).
+const double kInfinity = HUGE_VAL;
+// How far the double evaluation's s may lie from the exact s before the
+// exact one is made instead: 2^-42 of it for the numerator and for the
+// denominator, so the quotient is within 2^-40 of the exact s.
+const double kSRelErr = 0x1p-42;
 
 // Readies the bound ray_triangle uses for triangles whose points all lie
 // within [-far, far] on every axis. Each sheared coordinate on axis kx is
@@ -160,6 +167,7 @@ inline void ray_reach(Ray* r, double far) {
   double my = wy + std::fabs(r->sy) * wz;
   r->mx = mx;
   r->my = my;
+  r->mz = wz;
   // A product that underflows adds up to 2^-1074 to a sheared coordinate,
   // which the edge function multiplies by the other axis' size.
   r->eedge = kBoundGrow * kEdgeErr * 2 * mx * my + 1e-300 * (mx + my) + kUnderflowFloor;
@@ -173,6 +181,12 @@ inline void ray_reach(Ray* r, double far) {
 // within about 2^260 of each other and |s0| within 2^128 (a float).
 int ray_edge_exact(const Ray& r, const float* b, const float* c);
 int ray_plane_exact(const Ray& r, const float* t, double s0, bool den_only);
+// The s where the ray's line crosses the triangle's plane (n.d not zero),
+// from the exact numerator and denominator, each rounded once: within
+// about 2^-50 of the exact s. For the rare rays whose double evaluation
+// cannot give s that well (a ray far shorter than the triangle's
+// coordinates, its origin's bits lost beside theirs).
+double ray_plane_s(const Ray& r, const float* t);
 // The ray lies in the triangle's plane (every edge function is exactly
 // zero): where along [s0, s1] it touches the triangle, exactly decided;
 // on a touch writes the s nearest 0 (rounded) and returns true.
@@ -236,9 +250,18 @@ inline bool ray_crossing(const Ray& r, const float* t, double s0, double s1, dou
     ds = ray_plane_exact(r, tri_row<S>(t, buf), 0.0, true);
   }
   if (ds == 0) return false;  // cannot happen with agreeing, not all zero edges
-  if (ray_side_of<S>(r, t, num, den, e_num, e_den, s0, ds) < 0) return false;
-  if (ray_side_of<S>(r, t, num, den, e_num, e_den, s1, ds) > 0) return false;
+  // An infinite end leaves that side open: nothing to test there.
+  if (s0 > -kInfinity && ray_side_of<S>(r, t, num, den, e_num, e_den, s0, ds) < 0) return false;
+  if (s1 < kInfinity && ray_side_of<S>(r, t, num, den, e_num, e_den, s1, ds) > 0) return false;
   double sv = num / den;
+  // Where the double values are too rough for s (the ray's origin far
+  // smaller than the triangle's coordinates, its bits lost in t0 - o, or
+  // a crossing at a slant so steep that n.d cancels), the exact ones.
+  if (!((e_num + kUnderflowFloor <= kSRelErr * std::fabs(num)) &
+        (e_den + kUnderflowFloor <= kSRelErr * std::fabs(den)))) {
+    float buf[9];
+    sv = ray_plane_s(r, tri_row<S>(t, buf));
+  }
   *s = sv < s0 ? s0 : (sv > s1 ? s1 : sv);
   return true;
 }

@@ -704,6 +704,37 @@ TEST(ColdetRobustness, BadPlacementsAndRaysAnswerFalse) {
   EXPECT_TRUE(m->rayCollision(on_plane, d, true));
 }
 
+// A NaN or an infinity anywhere in a ray's origin or direction: no hit and
+// no point, whichever component holds it, under the identity and under a
+// turned placement, first hit or nearest.
+TEST(ColdetRobustness, NonFiniteRaysAnswerFalse) {
+  const float kBad[] = {std::numeric_limits<float>::quiet_NaN(),
+                        std::numeric_limits<float>::infinity(),
+                        -std::numeric_limits<float>::infinity()};
+  Model m(shells::make_model(shells::box(1, 1, 1, 1)));
+  float turned[16];
+  shells::Pose pose;
+  shells::Rng rng(5);
+  shells::random_rotation(rng, pose.v);
+  for (int c = 0; c < 3; c++) pose.t[c] = 0;
+  shells::to_gl(pose, turned);
+  for (const float* g : {kIdentity, (const float*)turned}) {
+    m->setTransform(g);
+    for (int slot = 0; slot < 6; slot++)
+      for (float bad : kBad)
+        for (bool closest : {false, true}) {
+          // A ray from beside the box through its middle: it hits unless spoilt.
+          float o[3] = {0.25f, 0.5f, 5}, d[3] = {0, 0, -1};
+          ASSERT_TRUE(m->rayCollision(o, d, closest));
+          (slot < 3 ? o : d)[slot % 3] = bad;
+          EXPECT_FALSE(m->rayCollision(o, d, closest)) << slot << " " << bad;
+          float p[3] = {7, 7, 7};
+          EXPECT_FALSE(m->getCollisionPoint(p, false)) << slot << " " << bad;
+          EXPECT_EQ(p[0], 7.0f);
+        }
+  }
+}
+
 // Queries allocate nothing, also where the exact evaluation has to step in
 // (exactly touching meshes, rays exactly through shared edges and corners).
 TEST(ColdetQueries, AllocateNothing) {

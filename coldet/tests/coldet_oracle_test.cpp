@@ -23,6 +23,7 @@
 #include <CGAL/squared_distance_3.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -118,10 +119,24 @@ double float_rounding(const float* p) {
 // For every triangle the segment o + s*d, s in [s0, s1], meets: the s of
 // the meeting point nearest the origin (|s| smallest). A segment running in
 // a triangle's plane meets it along a stretch; its nearest point counts.
-std::vector<double> ray_hits(const World& w, const float* o, const float* d, float segmin,
+//
+// An end at or beyond 3.4e38 (or -3.4e38), infinities included, leaves the
+// segment unbounded on its side: it stands for 2^300 there, beyond the s of
+// any point a float ray can reach (at most 2^128 / 2^-149 = 2^277). A NaN
+// end gives no segment at all.
+FT segment_end(float e) {
+  if (e >= kFar) return FT(std::ldexp(1.0, 300));
+  if (e <= -kFar) return FT(-std::ldexp(1.0, 300));
+  return FT(e);
+}
+
+template <typename Num>
+std::vector<double> ray_hits(const World& w, const Num* o, const Num* d, float segmin,
                              float segmax) {
   std::vector<double> out;
-  FT s0 = std::fmin(segmin, segmax), s1 = std::fmax(segmin, segmax);
+  if (std::isnan(segmin) || std::isnan(segmax)) return out;
+  FT s0 = std::min(segment_end(segmin), segment_end(segmax));
+  FT s1 = std::max(segment_end(segmin), segment_end(segmax));
   P3 O(o[0], o[1], o[2]);
   V3 D(d[0], d[1], d[2]);
   FT dd = D * D;
@@ -227,19 +242,22 @@ void check_ray(CollisionModel3D* m, const World& w, const float* o, const float*
     }
     tally->hits++;
     ASSERT_TRUE(m->getCollisionPoint(p, false)) << what;
-    // The reported point is one of the true hits, the nearest one when asked.
+    // The reported point is one of the true hits, the nearest one when asked
+    // (ties within the rounding of s allowed), its s within 2^-40 of the
+    // exact one, the point origin + s*direction in double, rounded to float.
     double best = 1e300;
     for (double s : hits) best = std::fmin(best, std::fabs(s));
-    double dl = std::sqrt((double)d[0] * d[0] + (double)d[1] * d[1] + (double)d[2] * d[2]);
-    double size = std::fabs(o[0]) + std::fabs(o[1]) + std::fabs(o[2]);
-    for (const T3& t : w.tri) size = std::fmax(size, std::fabs(CGAL::to_double(t[0].x())));
-    double tol = 1e-5 * size + 1e-30;
     bool matched = false;
     for (double s : hits) {
-      if (closest && std::fabs(s) > best + tol / dl) continue;
-      double e = 0;
-      for (int c = 0; c < 3; c++) e = std::fmax(e, std::fabs(p[c] - (o[c] + s * d[c])));
-      if (e <= tol) matched = true;
+      if (closest && std::fabs(s) > best * (1 + 0x1p-38)) continue;
+      bool near = true;
+      for (int c = 0; c < 3; c++) {
+        double sd = std::fabs(s * d[c]), x = o[c] + s * (double)d[c];
+        double tol = std::ldexp(std::fabs(x), -24) + 0x1p-39 * sd +
+                     0x1p-51 * (std::fabs(o[c]) + sd) + 0x1p-149;
+        near = near && std::fabs(p[c] - x) <= tol;
+      }
+      matched = matched || near;
     }
     EXPECT_TRUE(matched) << what << (closest ? " (nearest)" : " (first)") << ": point "
                          << show(p, 3) << " is not a true hit; origin " << show(o, 3)
@@ -460,6 +478,17 @@ TEST(ColdetOracle, TrianglePairsOnTheEdge) {
 
 // ---- rays -------------------------------------------------------------------
 
+// A corner of t (or a point of one of its edges, at a random place along
+// it), rounded to float: where a ray is aimed.
+void aim_at_edge(Rng& rng, const T3& t, bool corner, float* target) {
+  int k = rng.next() % 3;
+  float along = corner ? 0.0f : rng.uniform(0, 1);
+  for (int c = 0; c < 3; c++) {
+    double p = CGAL::to_double(t[k][c]), q = CGAL::to_double(t[(k + 1) % 3][c]);
+    target[c] = (float)(p + along * (q - p));
+  }
+}
+
 // Rays at the game's meshes: aimed at corners and at points of edges (the
 // float direction puts them on the corner or a rounding step beside it),
 // from near and far, with unbounded, short and backward segments, some
@@ -478,13 +507,8 @@ TEST(ColdetOracle, RaysAtGameMeshes) {
       World w = placed(m.tris, gm);
       m.model->setTransform(gm);
       const T3& t = w.tri[rng.next() % w.tri.size()];
-      int k = rng.next() % 3;
-      float along = (n % 2) ? 0.0f : rng.uniform(0, 1);
       float target[3], o[3], d[3];
-      for (int c = 0; c < 3; c++) {
-        double p = CGAL::to_double(t[k][c]), q = CGAL::to_double(t[(k + 1) % 3][c]);
-        target[c] = (float)(p + along * (q - p));
-      }
+      aim_at_edge(rng, t, n % 2 != 0, target);
       float R = m.radius * std::pow(10.0f, rng.uniform(-1, 1.3f));
       for (int c = 0; c < 3; c++) {
         o[c] = target[c] + rng.uniform(-R, R);
@@ -654,6 +678,389 @@ TEST(ColdetOracle, RaysAtTheEndOfFloatRange) {
     EXPECT_EQ(tally.wrong, 0) << centre;
     EXPECT_GT(tally.hits, per_centre / 4) << centre;
   }
+}
+
+// One triangle, one ray: the cases that once went wrong, each checked
+// against the reference like every other ray.
+struct RayRow {
+  const char* what;
+  float tri[9];
+  float o[3], d[3];
+  float segmin, segmax;
+};
+
+const float kInf = INFINITY;
+
+const RayRow kRayRows[] = {
+    // An origin 2^117 away, a sideways component of one subnormal step: the
+    // crossing lies 1 % of the triangle's size inside an edge.
+    {"far origin, subnormal sideways step, a hit",
+     {0x1.8eb2d2p-33f, -0x1.60b752p-32f, -0x1.2c4518p-35f, 0x1.23d414p-41f, 0x1.8a54ccp-33f,
+      -0x1.b839d4p-36f, -0x1.8e48cep-35f, 0x1.a9c7fep-33f, 0x1.f42ce2p-36f},
+     {0x1.531beap-35f, 0x1.670a34p-32f, -0x1p+117f},
+     {0x0p+0f, -0x1p-149f, 0x1.d1a458p-1f},
+     0.0f,
+     3.4e38f},
+    {"far origin, subnormal sideways step, a hit, the segment just reaching",
+     {0x1.8eb2d2p-33f, -0x1.60b752p-32f, -0x1.2c4518p-35f, 0x1.23d414p-41f, 0x1.8a54ccp-33f,
+      -0x1.b839d4p-36f, -0x1.8e48cep-35f, 0x1.a9c7fep-33f, 0x1.f42ce2p-36f},
+     {0x1.531beap-35f, 0x1.670a34p-32f, -0x1p+117f},
+     {0x0p+0f, -0x1p-149f, 0x1.d1a458p-1f},
+     0.0f,
+     0x1.197c96p+117f},
+    // An origin 2^101 away, a sideways component of 2^-138: the crossing
+    // lies outside an edge by a quarter of the triangle.
+    {"far origin, tiny sideways step, a miss",
+     {-0x1.8a69e6p-58f, -0x1.d63394p-51f, -0x1.38660cp-51f, -0x1.c8baep-54f, 0x1.aeacf6p-51f,
+      0x1.520f16p-51f, -0x1.d6263p-51f, -0x1.86d3a6p-51f, -0x1.0ea5f8p-51f},
+     {0x1.933598p-38f, 0x1p+101f, -0x1.74eb1ap-52f},
+     {-0x1.70ep-138f, -0x1.d44d8ep+0f, -0x0p+0f},
+     0.0f,
+     3.4e38f},
+    // The hit at s = 2^140, beyond float's range: 3.4e38 as an end reaches it.
+    {"hit beyond float's range, end 3.4e38",
+     {-1, -1, 0, 3, -1, 0, -1, 3, 0}, {0, 0, 1}, {0, 0, -0x1p-140f}, 0.0f, 3.4e38f},
+    {"hit beyond float's range, end FLT_MAX",
+     {-1, -1, 0, 3, -1, 0, -1, 3, 0}, {0, 0, 1}, {0, 0, -0x1p-140f}, 0.0f, FLT_MAX},
+    {"hit beyond float's range, end infinity",
+     {-1, -1, 0, 3, -1, 0, -1, 3, 0}, {0, 0, 1}, {0, 0, -0x1p-140f}, 0.0f, kInf},
+    {"hit beyond float's range, backwards, end -3.4e38",
+     {-1, -1, 0, 3, -1, 0, -1, 3, 0}, {0, 0, 1}, {0, 0, 0x1p-140f}, -3.4e38f, 0.0f},
+    {"hit beyond float's range, end 1e38 falls short",
+     {-1, -1, 0, 3, -1, 0, -1, 3, 0}, {0, 0, 1}, {0, 0, -0x1p-140f}, 0.0f, 1e38f},
+    {"origin 2^100 up, direction 2^-28 down",
+     {-1, -1, 0, 3, -1, 0, -1, 3, 0}, {0, 0, 0x1p100f}, {0, 0, -0x1p-28f}, 0.0f, 3.4e38f},
+    {"a NaN end",
+     {-1, -1, 0, 3, -1, 0, -1, 3, 0}, {0, 0, 1}, {0, 0, -1}, 0.0f, NAN},
+    // A ray 2^-93 long next to coordinates near 16: the hit is at s = 1,
+    // the point (0, 0, 0), not the origin.
+    {"a tiny ray next to the triangle",
+     {-0x1.26p+4f, -0x1.bcp+3f, -0x1.48p+2f, 0x1.14p+3f, 0x1.848p+6f, -0x1.24p+3f, 0x1.5ap+4f,
+      -0x1.bcp+3f, 0x1.3cp+3f},
+     {0x1p-93f, 0x1p-93f, 0},
+     {-0x1p-93f, -0x1p-93f, 0},
+     0.0f,
+     3.4e38f},
+    {"a subnormal ray next to the triangle",
+     {-0x1.26p+4f, -0x1.bcp+3f, -0x1.48p+2f, 0x1.14p+3f, 0x1.848p+6f, -0x1.24p+3f, 0x1.5ap+4f,
+      -0x1.bcp+3f, 0x1.3cp+3f},
+     {0x1p-140f, 0x1p-140f, 0},
+     {-0x1p-142f, -0x1p-142f, 0},
+     0.0f,
+     3.4e38f},
+};
+
+TEST(ColdetOracle, RayRowsThatOnceWentWrong) {
+  for (const RayRow& r : kRayRows) {
+    Tris t(r.tri, r.tri + 9);
+    Model model(shells::make_model(t));
+    World w = placed(t, kIdentity);
+    Tally tally;
+    check_ray(model.get(), w, r.o, r.d, r.segmin, r.segmax, r.what, &tally);
+    EXPECT_EQ(tally.wrong, 0) << r.what;
+  }
+}
+
+// The same ends spelled every way: 3.4e38 and beyond, infinity, their
+// negatives and NaN, as segmin or segmax, on a hit far beyond float's range.
+TEST(ColdetOracle, SegmentEndsAtAndBeyondFloatRange) {
+  const float kEnds[] = {3.4e38f, FLT_MAX, kInf, 3e38f, 1e38f, 0.0f, -3.4e38f, -FLT_MAX, -kInf, NAN};
+  const float kZ[] = {1.0f, 0x1p20f, 0x1p100f};
+  const int kSteps[] = {-28, -100, -126, -140, -149};
+  Tris t = {-1, -1, 0, 3, -1, 0, -1, 3, 0};
+  Model model(shells::make_model(t));
+  Tally tally;
+  for (float z : kZ)
+    for (int step : kSteps)
+      for (float sign : {-1.0f, 1.0f}) {
+        float gm[16];
+        for (int k = 0; k < 16; k++) gm[k] = kIdentity[k];
+        // The triangle up or down the z axis (an exact placement): the
+        // origin looks at it along +z or -z.
+        gm[10] = sign;
+        World w = placed(t, gm);
+        model->setTransform(gm);
+        float o[3] = {0.25f, 0.5f, z * sign * -1}, d[3] = {0, 0, std::ldexp(sign, step)};
+        for (float a : kEnds)
+          for (float b : kEnds) {
+            std::string what = "z " + show(&z, 1) + ", step 2^" + std::to_string(step) + ", sign " +
+                               show(&sign, 1) + ", ends " + show(&a, 1) + " " + show(&b, 1);
+            check_ray(model.get(), w, o, d, a, b, what, &tally);
+          }
+      }
+  EXPECT_EQ(tally.wrong, 0);
+  EXPECT_GT(tally.hits, 100);
+  EXPECT_GT(tally.misses, 100);
+}
+
+// Origins 2^95 to 2^120 away along an axis, directions whose sideways
+// components are a few subnormal or tiny steps (or zero), at triangles
+// small enough that those steps carry the ray across them: about half hit.
+TEST(ColdetOracle, FarOriginsWithTinySidewaysSteps) {
+  Rng rng(71);
+  const int cases = 3000 * scale();
+  Tally tally;
+  for (int n = 0; n < cases; n++) {
+    int far = 95 + (int)(rng.next() % 26);
+    int sideways = -149 + (int)(rng.next() % 20);  // the sideways step
+    // The step times the distance: where the ray is sideways at the
+    // triangle, so the triangle's size.
+    int size = far + sideways;
+    Tris t(9);
+    for (float& x : t) x = std::ldexp(rng.uniform(-1, 1), size);
+    // Aimed at a point of the triangle's plane with weights from -0.05 to
+    // 1.05: inside, on the rim or just beside it.
+    double w1 = rng.uniform(-0.05f, 1.0f), w2 = rng.uniform(-0.05f, 1.0f - (float)w1);
+    double w0 = 1 - w1 - w2, target[3];
+    for (int c = 0; c < 3; c++) target[c] = w0 * t[c] + w1 * t[3 + c] + w2 * t[6 + c];
+    float o[3], d[3];
+    o[2] = -std::ldexp(1.0f, far) * rng.uniform(0.5f, 1.0f);
+    d[2] = rng.uniform(0.5f, 2.0f);
+    double s_at = (target[2] - o[2]) / d[2];
+    for (int c = 0; c < 2; c++) {
+      int k = (int)(rng.next() % 7) - 3;  // a few steps either way, or none
+      d[c] = std::ldexp((float)k, sideways);
+      o[c] = (float)(target[c] - s_at * d[c]);
+    }
+    float gm[16];
+    exact_placement(rng, 0.0f, gm);
+    // Carry the ray along with the placement (its translation is zero).
+    float ow[3], dw[3];
+    for (int c = 0; c < 3; c++) {
+      ow[c] = o[0] * gm[c] + o[1] * gm[4 + c] + o[2] * gm[8 + c];
+      dw[c] = d[0] * gm[c] + d[1] * gm[4 + c] + d[2] * gm[8 + c];
+    }
+    // Every other one looks back along the segment, the direction turned.
+    float segmax = 3.4e38f;
+    if (rng.next() % 2) {
+      for (float& x : dw) x = -x;
+      segmax = -3.4e38f;
+    }
+    Model model(shells::make_model(t));
+    World w = placed(t, gm);
+    model->setTransform(gm);
+    check_ray(model.get(), w, ow, dw, 0.0f, segmax, "far " + std::to_string(far) + " #" +
+              std::to_string(n), &tally);
+  }
+  EXPECT_EQ(tally.wrong, 0);
+  EXPECT_GT(tally.hits, cases / 5);
+  EXPECT_GT(tally.misses, cases / 5);
+}
+
+// Rays far shorter than the triangle's coordinates, through a point of it
+// at the origin of the coordinates (so the ray's own tiny numbers are
+// floats): the hit point must be the crossing, not the ray's start.
+TEST(ColdetOracle, RaysTinyNextToTheTriangle) {
+  Rng rng(73);
+  const int cases = 1000 * scale();
+  Tally tally;
+  for (int n = 0; n < cases; n++) {
+    // A triangle on a grid of eighths, shifted so a point of it with
+    // weights in eighths (or a point just beside it) sits at 0.
+    float v[9];
+    for (float& x : v) x = std::round(rng.uniform(-32, 32));
+    int w0 = 1 + (int)(rng.next() % 6), w1 = 1 + (int)(rng.next() % (7 - w0)), w2 = 8 - w0 - w1;
+    float at[3];
+    for (int c = 0; c < 3; c++) at[c] = (w0 * v[c] + w1 * v[3 + c] + w2 * v[6 + c]) / 8.0f;
+    if (n % 5 == 0) at[rng.next() % 3] += 0.125f;  // the plane passes beside 0
+    Tris t(9);
+    for (int k = 0; k < 9; k++) t[k] = v[k] - at[k % 3];
+    int tiny = -140 + (int)(rng.next() % 80);
+    float o[3], d[3];
+    int scale_d = (int)(rng.next() % 5) - 2;
+    for (int c = 0; c < 3; c++) {
+      o[c] = std::ldexp(std::round(rng.uniform(-8, 8)), tiny);
+      d[c] = -std::ldexp(o[c], scale_d);
+    }
+    if (d[0] == 0 && d[1] == 0 && d[2] == 0) continue;
+    float gm[16];
+    exact_placement(rng, 0.0f, gm);
+    float ow[3], dw[3];
+    for (int c = 0; c < 3; c++) {
+      ow[c] = o[0] * gm[c] + o[1] * gm[4 + c] + o[2] * gm[8 + c];
+      dw[c] = d[0] * gm[c] + d[1] * gm[4 + c] + d[2] * gm[8 + c];
+    }
+    Model model(shells::make_model(t));
+    World w = placed(t, gm);
+    model->setTransform(gm);
+    float segmax = (n % 3 == 0) ? 1.0f : 3.4e38f;
+    check_ray(model.get(), w, ow, dw, 0.0f, segmax, "tiny 2^" + std::to_string(tiny) + " #" +
+              std::to_string(n), &tally);
+  }
+  EXPECT_EQ(tally.wrong, 0);
+  EXPECT_GT(tally.hits, cases / 4);
+}
+
+// ---- general rotations, carried over as the header says ---------------------
+
+// The placement's way back and the carrying over, written out from the
+// header's rule: each operation in double, left to right (the test is
+// built without fused products on x86-64).
+struct Back {
+  double I[3][3], t[3], L[3][3];
+};
+
+Back way_back(const float* m) {
+  Back b;
+  double(*L)[3] = b.L;
+  for (int r = 0; r < 3; r++)
+    for (int c = 0; c < 3; c++) L[c][r] = m[4 * r + c];
+  for (int c = 0; c < 3; c++) b.t[c] = m[12 + c];
+  double det = L[0][0] * (L[1][1] * L[2][2] - L[1][2] * L[2][1]) -
+               L[0][1] * (L[1][0] * L[2][2] - L[1][2] * L[2][0]) +
+               L[0][2] * (L[1][0] * L[2][1] - L[1][1] * L[2][0]);
+  double k = 1.0 / det;
+  double(*I)[3] = b.I;
+  I[0][0] = (L[1][1] * L[2][2] - L[1][2] * L[2][1]) * k;
+  I[0][1] = (L[0][2] * L[2][1] - L[0][1] * L[2][2]) * k;
+  I[0][2] = (L[0][1] * L[1][2] - L[0][2] * L[1][1]) * k;
+  I[1][0] = (L[1][2] * L[2][0] - L[1][0] * L[2][2]) * k;
+  I[1][1] = (L[0][0] * L[2][2] - L[0][2] * L[2][0]) * k;
+  I[1][2] = (L[0][2] * L[1][0] - L[0][0] * L[1][2]) * k;
+  I[2][0] = (L[1][0] * L[2][1] - L[1][1] * L[2][0]) * k;
+  I[2][1] = (L[0][1] * L[2][0] - L[0][0] * L[2][1]) * k;
+  I[2][2] = (L[0][0] * L[1][1] - L[0][1] * L[1][0]) * k;
+  return b;
+}
+
+// The model-space triangles as exact points (a mesh under the identity).
+World model_world(const Tris& t) { return placed(t, kIdentity); }
+
+// Mesh b's triangles carried into a's model space as the header says.
+World carried(const Tris& tb, const Back& a, const Back& b) {
+  double R[3][3], T[3];
+  for (int i = 0; i < 3; i++) {
+    for (int j = 0; j < 3; j++)
+      R[i][j] = a.I[i][0] * b.L[0][j] + a.I[i][1] * b.L[1][j] + a.I[i][2] * b.L[2][j];
+    T[i] = a.I[i][0] * (b.t[0] - a.t[0]) + a.I[i][1] * (b.t[1] - a.t[1]) +
+           a.I[i][2] * (b.t[2] - a.t[2]);
+  }
+  World w;
+  for (size_t i = 0; i + 9 <= tb.size(); i += 9) {
+    P3 p[3];
+    for (int k = 0; k < 3; k++) {
+      const float* q = &tb[i + 3 * k];
+      double x[3];
+      for (int r = 0; r < 3; r++) x[r] = R[r][0] * q[0] + R[r][1] * q[1] + R[r][2] * q[2] + T[r];
+      p[k] = P3(x[0], x[1], x[2]);
+    }
+    if (CGAL::collinear(p[0], p[1], p[2])) continue;
+    w.tri.push_back(T3(p[0], p[1], p[2]));
+    w.box.push_back(w.tri.back().bbox());
+  }
+  return w;
+}
+
+// The game's meshes under general rotations, pairs placed to touch or
+// nearly (a point of b moved onto a point of a, in float), and rays at
+// corners and edges: the answers must be the exact ones for the numbers
+// the header's rule makes.
+TEST(ColdetOracle, GeneralRotationsCarriedOverByTheRule) {
+  std::vector<Mesh>& g = game();
+  ASSERT_FALSE(g.empty());
+  Rng rng(79);
+  const int per_mesh = 30 * scale();
+  Tally pairs, rays;
+  for (size_t i = 0; i < g.size(); i++)
+    for (int n = 0; n < per_mesh; n++) {
+      Mesh& a = g[i];
+      Mesh& b = g[(i + 1 + n) % g.size()];
+      float ga[16], gb[16];
+      random_placement(rng, 100.0f, ga);
+      random_placement(rng, 0.0f, gb);
+      // A point of b onto a point of a (both rounded in float).
+      const float* va = &a.tris[3 * (rng.next() % (a.tris.size() / 3))];
+      const float* vb = &b.tris[3 * (rng.next() % (b.tris.size() / 3))];
+      for (int c = 0; c < 3; c++) {
+        float wa = va[0] * ga[c] + va[1] * ga[4 + c] + va[2] * ga[8 + c] + ga[12 + c];
+        float wb = vb[0] * gb[c] + vb[1] * gb[4 + c] + vb[2] * gb[8 + c];
+        gb[12 + c] = wa - wb;
+      }
+      Back ba = way_back(ga), bb = way_back(gb);
+      World wa = model_world(a.tris), wb = carried(b.tris, ba, bb);
+      bool truth = meshes_meet(wa, wb);
+      b.model->setTransform(gb);
+      a.model->setTransform(ga);  // after b's: a and b may be one model
+      bool got = a.model.get() == b.model.get() ? a.model->collision(b.model.get(), -1, 0, gb)
+                                                 : a.model->collision(b.model.get());
+      if (got != truth) {
+        pairs.wrong++;
+        ADD_FAILURE() << a.name << " vs " << b.name << " #" << n << ": library " << got
+                      << ", exact " << truth;
+      } else {
+        (truth ? pairs.hits : pairs.misses)++;
+      }
+      // A ray from the world at a corner or edge point of a, carried over.
+      a.model->setTransform(ga);
+      const T3& t = wa.tri[rng.next() % wa.tri.size()];
+      float target[3], o[3], d[3];
+      aim_at_edge(rng, t, n % 2 != 0, target);
+      float tw[3];
+      for (int c = 0; c < 3; c++)
+        tw[c] = target[0] * ga[c] + target[1] * ga[4 + c] + target[2] * ga[8 + c] + ga[12 + c];
+      float R = a.radius * std::pow(10.0f, rng.uniform(-1, 1.3f));
+      for (int c = 0; c < 3; c++) {
+        o[c] = tw[c] + rng.uniform(-R, R);
+        d[c] = tw[c] - o[c];
+      }
+      float segmax = (n % 3 == 0) ? 1.0f : kFar;
+      double om[3], dm[3], w[3];
+      for (int c = 0; c < 3; c++) w[c] = o[c] - ba.t[c];
+      for (int r = 0; r < 3; r++) {
+        om[r] = ba.I[r][0] * w[0] + ba.I[r][1] * w[1] + ba.I[r][2] * w[2];
+        dm[r] = ba.I[r][0] * d[0] + ba.I[r][1] * d[1] + ba.I[r][2] * d[2];
+      }
+      std::vector<double> hits = ray_hits(wa, om, dm, 0.0f, segmax);
+      for (bool closest : {false, true}) {
+        bool hit = a.model->rayCollision(o, d, closest, 0.0f, segmax);
+        if (hit != !hits.empty()) {
+          rays.wrong++;
+          ADD_FAILURE() << a.name << " ray #" << n << (closest ? " (nearest)" : " (first)")
+                        << ": library " << hit << ", exact " << !hits.empty();
+          continue;
+        }
+        (hit ? rays.hits : rays.misses)++;
+        if (!hit || !closest) continue;
+        // The model-space point: o + s*d in double, s within 2^-40 of the
+        // nearest hit's.
+        double best = 1e300;
+        for (double s : hits) best = std::fmin(best, std::fabs(s));
+        float p[3];
+        ASSERT_TRUE(a.model->getCollisionPoint(p, true));
+        for (int c = 0; c < 3; c++) {
+          double x = om[c] + best * dm[c], sd = std::fabs(best * dm[c]);
+          EXPECT_NEAR(p[c], x, std::ldexp(std::fabs(x), -24) + 0x1p-37 * sd +
+                                   0x1p-51 * (std::fabs(om[c]) + sd) + 0x1p-149)
+              << a.name << " ray #" << n;
+        }
+      }
+    }
+  EXPECT_EQ(pairs.wrong, 0);
+  EXPECT_EQ(rays.wrong, 0);
+  EXPECT_GT(pairs.hits, per_mesh);
+  EXPECT_GT(rays.hits, per_mesh);
+  EXPECT_GT(rays.misses, per_mesh / 4);
+}
+
+// A contact at a subnormal coordinate: the point handed out lies within
+// the header's bound of it (2^-37 of the largest coordinate), here a
+// vertex of b at z = 2^-148 touching a's face from one side.
+TEST(ColdetOracle, PairPointAtASubnormalOffset) {
+  Tris a = {-5, -9, -1, -5, -5, -1, -5, -7, 2};
+  Tris b = {-5, -7, 0, -6, -7, 0, -6, -6, 1};
+  Model ma(shells::make_model(a)), mb(shells::make_model(b));
+  float gb[16];
+  for (int k = 0; k < 16; k++) gb[k] = kIdentity[k];
+  gb[14] = 0x1p-148f;
+  Tally tally;
+  check_pair(ma.get(), a, kIdentity, mb.get(), b, gb, "subnormal offset", &tally);
+  check_pair(mb.get(), b, gb, ma.get(), a, kIdentity, "subnormal offset, swapped", &tally);
+  EXPECT_EQ(tally.hits, 2);
+  float p[3];
+  ASSERT_TRUE(ma->collision(mb.get()));
+  ASSERT_TRUE(ma->getCollisionPoint(p, false));
+  const double want[3] = {-5, -7, 0x1p-148};
+  for (int c = 0; c < 3; c++) EXPECT_NEAR(p[c], want[c], 0x1p-37 * 9) << c;
 }
 
 // ---- the orientation signs outside double's normal range --------------------
