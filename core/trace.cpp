@@ -1,6 +1,7 @@
 // The test channel: events of the running game as lines on standard output.
 #include "trace.h"
 
+#include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -18,6 +19,9 @@ static char said_curve;
 static float said_eyes;
 static bool said_button4;
 static bool said_lockout;
+static bool said_turning;
+static VECTOR said_aim;
+static bool said_nose;
 // Passes told so far: the events of one pass carry its number.
 static int passes;
 
@@ -64,6 +68,46 @@ void trace_missile(int m)
   say();
 }
 
+// Turn rates (binary degrees a second) below this count as still: the
+// view moves by less than a pixel in half a second.
+#define STILL_RATE 0.1f
+// The aim counts as moved when it has gone further than this (degrees) from
+// where it was last said to be; the nose is on it within the same angle.
+#define AIM_MOVE 0.02f
+
+static bool turning(const struct unit* p)
+{
+  return fabsf(p->wink_ist.x) > STILL_RATE || fabsf(p->wink_ist.y) > STILL_RATE ||
+         fabsf(p->wink_ist.z) > STILL_RATE;
+}
+
+// Degrees between two unit directions; exact for small angles too, where
+// the arc cosine of their product is not.
+static float degrees_between(const VECTOR* a, const VECTOR* b)
+{
+  float x = a->y * b->z - a->z * b->y, y = a->z * b->x - a->x * b->z, z = a->x * b->y - a->y * b->x;
+  float c = a->x * b->x + a->y * b->y + a->z * b->z;
+  return atan2f(sqrtf(x * x + y * y + z * z), c) * 180.0f / (float)M_PI;
+}
+
+// The aim and the nose, while the aim is the stick: where the aim went, and
+// whether the nose has come to rest on it.
+static void say_aim(const struct unit* p, bool all)
+{
+  // The nose points along the ship's -z axis, the negated third row.
+  VECTOR nose = {-p->m.v[2][0], -p->m.v[2][1], -p->m.v[2][2]};
+  float err = degrees_between(&nose, &aim.dir);
+  bool on = err < AIM_MOVE && !turning(p);
+
+  if (all || degrees_between(&aim.dir, &said_aim) >= AIM_MOVE) {
+    printf("trace aim err=%.2f\n", err);
+    said_aim = aim.dir;
+  }
+  if (all || on != said_nose)
+    printf("trace nose on=%d\n", on);
+  said_nose = on;
+}
+
 void trace_pass(void)
 {
   if (!trace_on)
@@ -82,6 +126,9 @@ void trace_pass(void)
     printf("trace eyes sep=%g\n", init.aa);
     printf("trace button4 held=%d\n", button_pressed);
     printf("trace lockout on=%d\n", lockout);
+    printf("trace turning on=%d\n", turning(p));
+    if (aim.on)
+      say_aim(p, true);
     printf("trace frame t=%d\n", chrono);
     said_frame = true;
   } else {
@@ -99,6 +146,10 @@ void trace_pass(void)
       printf("trace button4 held=%d\n", button_pressed);
     if (lockout != said_lockout)
       printf("trace lockout on=%d\n", lockout);
+    if (turning(p) != said_turning)
+      printf("trace turning on=%d\n", turning(p));
+    if (aim.on)
+      say_aim(p, false);
   }
   said_target = p->target;
   said_thrust = p->speed_soll.z;
@@ -107,6 +158,7 @@ void trace_pass(void)
   said_eyes = init.aa;
   said_button4 = button_pressed;
   said_lockout = lockout;
+  said_turning = turning(p);
   passes++;
   say();
 }

@@ -16,6 +16,12 @@
 //   trace button4 held=1|0                             stick button 4 (front view, roll) held or let go
 //   trace lockout on=1|0                               a command key's lockout began or ran out: while
 //                                                      it is on, the switch and step keys are refused
+//   trace turning on=1|0                               the player's ship began to turn, or came to rest
+//   trace aim err=<degrees>                            the aim moved (mouse or aim keys); err is the
+//                                                      angle from the nose to it
+//   trace nose on=1|0                                  the nose came to rest on the aim, or left it
+//
+// The aim and the nose are said only while the aim is the stick.
 //
 // t is the game clock chrono at the event. p counts the passes from the
 // start (0 until the first frame): two shots with the same p left in the
