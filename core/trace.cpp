@@ -99,8 +99,10 @@ static void say_aim(const struct unit* p, bool all)
   float err = degrees_between(&nose, &aim.dir);
   bool on = err < AIM_MOVE && !turning(p);
 
-  if (all || degrees_between(&aim.dir, &said_aim) >= AIM_MOVE) {
-    printf("trace aim err=%.2f\n", err);
+  float moved = degrees_between(&aim.dir, &said_aim);
+
+  if (all || moved >= AIM_MOVE) {
+    printf("trace aim moved=%.2f err=%.2f\n", moved, err);
     said_aim = aim.dir;
   }
   if (all || on != said_nose)

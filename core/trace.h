@@ -17,8 +17,9 @@
 //   trace lockout on=1|0                               a command key's lockout began or ran out: while
 //                                                      it is on, the switch and step keys are refused
 //   trace turning on=1|0                               the player's ship began to turn, or came to rest
-//   trace aim err=<degrees>                            the aim moved (mouse or aim keys); err is the
-//                                                      angle from the nose to it
+//   trace aim moved=<degrees> err=<degrees>            the aim moved (mouse or aim keys) by this much
+//                                                      since it was last said; err is the angle from
+//                                                      the nose to it after this pass's turn
 //   trace nose on=1|0                                  the nose came to rest on the aim, or left it
 //
 // The aim and the nose are said only while the aim is the stick.

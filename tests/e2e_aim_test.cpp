@@ -121,6 +121,7 @@ int ring_at(const Picture& p, int x, int y)
 }
 
 bool on(const TraceEvent& e) { return e.num("on") == 1; }
+double degrees(const TraceEvent& e, const char* key) { return atof(e.get(key).c_str()); }
 bool off(const TraceEvent& e) { return e.num("on") == 0; }
 
 // The aim is the default: the game says so, the marker stands on the
@@ -141,14 +142,16 @@ TEST_F(Aim, TheMouseMovesTheAimAndTheShipTurnsOntoIt)
   EXPECT_GT(ring_at(still, kLeftEyeX, kViewRows / 2), 20) << "no aim marker on the view's centre";
 
   // 120 pixels to the right (about 6 degrees at this screen size): the
-  // game says the aim moved, then that the nose is on it.
+  // game says the aim moved, then that the nose is on it. How far the aim
+  // moved, not how far it is from the nose: a slow pass may turn the ship
+  // onto it in the pass that moved it.
   skip_events(&run);
   xdotool("mousemove_relative -- 120 0");
   TraceEvent moved;
-  ASSERT_TRUE(wait_event(&run, "aim", &moved, [](const TraceEvent& e) { return atof(e.get("err").c_str()) > 3; }))
+  ASSERT_TRUE(wait_event(&run, "aim", &moved, [](const TraceEvent& e) { return degrees(e, "moved") > 3; }))
       << "the mouse did not move the aim\n" << read_log(run);
-  EXPECT_LT(atof(moved.get("err").c_str()), 9) << moved.line;
-  ASSERT_TRUE(wait_event(&run, "nose", nullptr, on)) << "the nose never came onto the aim\n" << read_log(run);
+  EXPECT_LT(degrees(moved, "moved"), 9) << moved.line;
+  ASSERT_TRUE(wait_state(&run, "nose", on)) << "the nose never came onto the aim\n" << read_log(run);
   Picture turned = look();
   EXPECT_LT(stars_kept(stars(still), stars(turned)), 0.1) << "the mouse did not turn the ship";
   EXPECT_GT(ring_at(turned, kLeftEyeX, kViewRows / 2), 20) << "the nose did not come onto the aim";
@@ -165,7 +168,11 @@ TEST_F(Aim, ArrowKeysMoveTheAimAndTheShipStopsOnIt)
   // Held until the game says the aim has gone a few degrees.
   skip_events(&run);
   send_keys(&run, "keydown", "Up");
-  bool moved = wait_event(&run, "aim", nullptr, [](const TraceEvent& e) { return atof(e.get("err").c_str()) > 5; });
+  double travelled = 0;
+  bool moved = wait_event(&run, "aim", nullptr, [&](const TraceEvent& e) {
+    travelled += degrees(e, "moved");
+    return travelled > 5;
+  });
   send_keys(&run, "keyup", "Up");
   ASSERT_TRUE(moved) << "Up did not move the aim\n" << read_log(run);
   // Let go, the aim stops: the nose comes to rest on it.

@@ -5,7 +5,7 @@
 
 #include <time.h>
 
-#define FUZZ_CPU_SECONDS 1
+#define FUZZ_CPU_MS 200
 #include "fuzz/cpu_limit.h"
 
 namespace {
@@ -40,27 +40,31 @@ TEST(FuzzLimitDeathTest, AnInputThatKeepsTheCpuBusyIsStopped)
       "one input used more CPU time than its limit");
 }
 
-// Waiting twice the limit (as an input on a busy machine waits for the CPU)
-// and then a little work is not a hang; nor does an input's time carry over
-// to the next: three inputs of 0.6 s, 1.8 s in all.
+// Waits twice the limit (as an input on a busy machine waits for the CPU)
+// and then works a little, as one input; then three inputs of 0.12 s of CPU
+// time each, more than the limit in all.
+void inputs_that_wait_and_work(void)
+{
+  cpu_limit_start();
+  struct timespec wait;
+  wait.tv_sec = 0;
+  wait.tv_nsec = 400 * 1000 * 1000;
+  nanosleep(&wait, nullptr);
+  spin(0.06);
+  cpu_limit_stop();
+  for (int input = 0; input < 3; input++) {
+    cpu_limit_start();
+    spin(0.12);
+    cpu_limit_stop();
+  }
+  exit(0);
+}
+
+// Waiting is not a hang, nor does an input's time carry over to the next.
 TEST(FuzzLimitDeathTest, WaitingAndEarlierInputsDoNotCount)
 {
   testing::FLAGS_gtest_death_test_style = "threadsafe";
-  EXPECT_EXIT(
-      {
-        cpu_limit_start();
-        struct timespec wait = {2, 0};
-        nanosleep(&wait, nullptr);
-        spin(0.3);
-        cpu_limit_stop();
-        for (int input = 0; input < 3; input++) {
-          cpu_limit_start();
-          spin(0.6);
-          cpu_limit_stop();
-        }
-        exit(0);
-      },
-      testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(inputs_that_wait_and_work(), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

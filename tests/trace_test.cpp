@@ -62,7 +62,7 @@ TEST_F(Trace, TheFirstPassWithTheAimSaysTheAimAndTheNose)
   aim.on = true;
   aim.dir = {0, 0, -1};  // on the nose of the unturned ship
   std::string first = printed(trace_pass);
-  EXPECT_NE(first.find("trace turning on=0\ntrace aim err=0.00\ntrace nose on=1\ntrace frame t=1234\n"),
+  EXPECT_NE(first.find("trace turning on=0\ntrace aim moved=0.00 err=0.00\ntrace nose on=1\ntrace frame t=1234\n"),
             std::string::npos)
       << first;
   EXPECT_EQ(printed(trace_pass), "") << "nothing changed";
@@ -145,7 +145,7 @@ TEST_P(TraceAim, SaysWhatChangedOnce)
 
 INSTANTIATE_TEST_SUITE_P(
     Aim, TraceAim,
-    testing::Values(Change{"Moved", [] { aim_right(6); }, "trace aim err=6.00\ntrace nose on=0\n"},
+    testing::Values(Change{"Moved", [] { aim_right(6); }, "trace aim moved=6.00 err=6.00\ntrace nose on=0\n"},
                     // Less than a third of a pixel: the aim stays where it was said to be.
                     Change{"Jitter", [] { aim_right(0.01f); }, ""},
                     // On the aim, but still turning: not at rest.
@@ -158,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
                              aim.dir = {unit[SLOT_PLAYER].m.v[2][0] * -1, unit[SLOT_PLAYER].m.v[2][1] * -1,
                                         unit[SLOT_PLAYER].m.v[2][2] * -1};
                            },
-                           "trace aim err=0.00\n"}),
+                           "trace aim moved=90.00 err=0.00\n"}),
     [](const testing::TestParamInfo<Change>& i) { return std::string(i.param.name); });
 
 // The nose leaves the aim as the ship turns away, and comes back onto it.

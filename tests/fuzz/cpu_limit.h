@@ -1,8 +1,9 @@
 // Each fuzz input's limit is on the CPU time it uses, not on the wall time
 // it takes: on a busy machine an honest input waits for the CPU (a 256 x
 // 256 picture took 1.3 s of wall time at load 12 to 19), while a hang keeps
-// using it. An input that uses more than FUZZ_CPU_SECONDS of CPU time is
-// stopped with abort(), which libFuzzer reports as a crash and keeps.
+// using it. An input that uses more than FUZZ_CPU_MS milliseconds of CPU
+// time (10 s) is stopped with abort(), which libFuzzer reports as a crash
+// and keeps.
 #ifndef FUZZ_CPU_LIMIT_H
 #define FUZZ_CPU_LIMIT_H
 
@@ -12,8 +13,8 @@
 #include <sys/time.h>
 #include <unistd.h>
 
-#ifndef FUZZ_CPU_SECONDS
-#define FUZZ_CPU_SECONDS 10
+#ifndef FUZZ_CPU_MS
+#define FUZZ_CPU_MS 10000
 #endif
 
 static void cpu_limit_reached(int)
@@ -34,7 +35,8 @@ static inline void cpu_limit_start(void)
   sigaction(SIGPROF, &a, nullptr);
   struct itimerval t;
   memset(&t, 0, sizeof(t));
-  t.it_value.tv_sec = FUZZ_CPU_SECONDS;
+  t.it_value.tv_sec = FUZZ_CPU_MS / 1000;
+  t.it_value.tv_usec = FUZZ_CPU_MS % 1000 * 1000;
   setitimer(ITIMER_PROF, &t, nullptr);
 }
 
