@@ -1,6 +1,7 @@
 // The test channel: events of the running game as lines on standard output.
 #include "trace.h"
 
+#include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -22,6 +23,9 @@ static bool said_button3;
 static bool said_lockout;
 static bool said_pointer;
 static bool said_settled;
+static bool said_turning;
+static VECTOR said_aim;
+static bool said_nose;
 // Passes told so far: the events of one pass carry its number.
 static int passes;
 
@@ -87,6 +91,48 @@ static void say_target(short t)
   printf("trace target unit=%d party=%d\n", t, t != NO_TARGET ? unit[t].party : -1);
 }
 
+// Turn rates (binary degrees a second) below this count as still: the
+// view moves by less than a pixel in half a second.
+#define STILL_RATE 0.1f
+// The aim counts as moved when it has gone further than this (degrees) from
+// where it was last said to be; the nose is on it within the same angle.
+#define AIM_MOVE 0.02f
+
+static bool turning(const struct unit* p)
+{
+  return fabsf(p->wink_ist.x) > STILL_RATE || fabsf(p->wink_ist.y) > STILL_RATE ||
+         fabsf(p->wink_ist.z) > STILL_RATE;
+}
+
+// Degrees between two unit directions; exact for small angles too, where
+// the arc cosine of their product is not.
+static float degrees_between(const VECTOR* a, const VECTOR* b)
+{
+  float x = a->y * b->z - a->z * b->y, y = a->z * b->x - a->x * b->z, z = a->x * b->y - a->y * b->x;
+  float c = a->x * b->x + a->y * b->y + a->z * b->z;
+  return atan2f(sqrtf(x * x + y * y + z * z), c) * 180.0f / (float)M_PI;
+}
+
+// The aim and the nose, while the aim is the stick: where the aim went, and
+// whether the nose has come to rest on it.
+static void say_aim(const struct unit* p, bool all)
+{
+  // The nose points along the ship's -z axis, the negated third row.
+  VECTOR nose = {-p->m.v[2][0], -p->m.v[2][1], -p->m.v[2][2]};
+  float err = degrees_between(&nose, &aim.dir);
+  bool on = err < AIM_MOVE && !turning(p);
+
+  float moved = degrees_between(&aim.dir, &said_aim);
+
+  if (all || moved >= AIM_MOVE) {
+    printf("trace aim moved=%.2f err=%.2f\n", moved, err);
+    said_aim = aim.dir;
+  }
+  if (all || on != said_nose)
+    printf("trace nose on=%d\n", on);
+  said_nose = on;
+}
+
 void trace_pass(void)
 {
   if (!trace_on)
@@ -108,6 +154,9 @@ void trace_pass(void)
     printf("trace lockout on=%d\n", lockout);
     printf("trace pointer held=%d\n", aim.held);
     printf("trace aim settled=%d\n", aim.settled);
+    printf("trace turning on=%d\n", turning(p));
+    if (aim.on)
+      say_aim(p, true);
     printf("trace frame t=%d\n", chrono);
     said_frame = true;
   } else {
@@ -131,6 +180,10 @@ void trace_pass(void)
       printf("trace pointer held=%d\n", aim.held);
     if (aim.settled != said_settled)
       printf("trace aim settled=%d\n", aim.settled);
+    if (turning(p) != said_turning)
+      printf("trace turning on=%d\n", turning(p));
+    if (aim.on)
+      say_aim(p, false);
   }
   said_target = p->target;
   said_thrust = p->speed_soll.z;
@@ -142,6 +195,7 @@ void trace_pass(void)
   said_lockout = lockout;
   said_pointer = aim.held;
   said_settled = aim.settled;
+  said_turning = turning(p);
   passes++;
   say();
 }

@@ -23,6 +23,13 @@
 //                                                      window (its moves count) or not
 //   trace aim settled=1|0                              mouse aim: the nose is on the aim (within 0.1
 //                                                      degree) and the ship has stopped turning, or not
+//   trace turning on=1|0                               the player's ship began to turn, or came to rest
+//   trace aim moved=<degrees> err=<degrees>            the aim moved (mouse or aim keys) by this much
+//                                                      since it was last said; err is the angle from
+//                                                      the nose to it after this pass's turn
+//   trace nose on=1|0                                  the nose came to rest on the aim, or left it
+//
+// The aim and the nose are said only while the aim is the stick.
 //
 // t is the game clock chrono at the event. p counts the passes from the
 // start (0 until the first frame): two shots with the same p left in the

@@ -94,3 +94,15 @@ start_xvfb() {
   export DISPLAY=":$(head -n 1 "$numfile")"
   rm -f "$numfile"
 }
+
+# The sanitizers' settings for running a sanitizer build's tests.
+# intercept_tls_get_addr=0: the leak checker's own record of the dynamic
+# thread-local blocks of the X and GL libraries goes wrong in the window
+# tests (a block "at 0xb3d"), and its tracer then crashes at exit after a
+# test has passed; static TLS and every thread's stack are still scanned,
+# and no leak hides there (the suppressions file stays as it was).
+sanitizer_env() {
+  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:intercept_tls_get_addr=0"
+  export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp:print_suppressions=0"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+}

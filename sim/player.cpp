@@ -253,9 +253,13 @@ static void fire_missile(void)
 
 // A press of button 4 that a double click took over: it picks nothing.
 static bool button4_taken;
+// Passes that have seen button 4 held since it went down.
+static int button4_looks;
 
 // Button 4: a short click picks the unit nearest the reticle; holding it
-// shows the front view (and rolls instead of yawing).
+// shows the front view (and rolls instead of yawing). A press that only
+// one pass saw is a click however long that pass took: a tap that fell
+// between two slow looks cannot be told from a shorter one.
 static void track_button4(void)
 {
   if (button4_taken) {
@@ -265,9 +269,12 @@ static void track_button4(void)
   if (stick.b[3] && !button_pressed) {
     button_pressed = true;
     button_delay = chrono;
-  } else if (!stick.b[3] && button_pressed) {
+    button4_looks = 1;
+  } else if (stick.b[3]) {
+    button4_looks++;
+  } else if (button_pressed) {
     button_pressed = false;
-    if (chrono_since(button_delay) <= 299) {
+    if (chrono_since(button_delay) <= 299 || button4_looks == 1) {
       unit[SLOT_PLAYER].target = target_unit_near_reticule();
       mrauschen = chrono_plus(chrono, 120);
       play_sound(sound[SOUND_CLICK], 16, 128, 1000, 0);

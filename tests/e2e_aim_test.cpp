@@ -1,7 +1,8 @@
 // Mouse aim in the real game: the binary started from a copy of its data in
 // its own X server, moved with real (relative) mouse motion and key events.
-// Every wait is for an outcome (a picture at rest, a marker in its place),
-// looked at again and again, never a fixed time.
+// Every wait is for the game's own word (the aim moved, the nose is on it,
+// the ship turns or rests) and then for what the picture shows, never a
+// fixed time or a picture that may come before the game took the input.
 #include <gtest/gtest.h>
 
 #include <math.h>
@@ -38,9 +39,27 @@ class Aim : public testing::Test {
     ASSERT_TRUE(start_display(&run));
     ASSERT_TRUE(start_game(&run, PARALLAX_BIN));
     ASSERT_TRUE(find_window(&run, kPatience)) << read_log(run);
-    // The controls are printed once the stick is found, after the window opened.
-    for (int i = 0; i < kPatience * 10 && read_log(run).find("Esc  quit") == std::string::npos; i++)
-      usleep(100000);
+    // The controls are printed before the first frame.
+    ASSERT_TRUE(wait_event(&run, "frame")) << "no first frame\n" << read_log(run);
+  }
+
+  // Every key and pointer move sent before this has been taken by the game:
+  // X hands them to it in the order they were sent, and the pass that
+  // takes the command key `key` (which must change what `what` says) has
+  // taken the moves before it.
+  void taken(const std::string& key, const std::string& what)
+  {
+    skip_events(&run);
+    ASSERT_TRUE(command_key(&run, key)) << "the keys stay locked\n" << read_log(run);
+    ASSERT_TRUE(wait_event(&run, what)) << key << ": no \"" << what << "\" event\n" << read_log(run);
+  }
+
+  // The game's word that the nose rests on the aim, then its picture.
+  Picture nose_on_aim(const char* why)
+  {
+    EXPECT_TRUE(wait_state(&run, "nose", [](const TraceEvent& e) { return e.num("on") == 1; }))
+        << why << "\n" << read_log(run);
+    return look();
   }
 
 
@@ -101,21 +120,9 @@ int ring_at(const Picture& p, int x, int y)
   return n;
 }
 
-// Looks until two pictures half a second apart show the same sky: the ship
-// has come to rest.  Returns the later picture.
-bool comes_to_rest(Aim* t, Picture* out)
-{
-  for (int i = 0; i < 120; i++) {
-    Picture a = t->look();
-    usleep(500000);
-    Picture b = t->look();
-    if (stars(a).size() > 20u && stars_kept(stars(a), stars(b)) > 0.6) {
-      *out = b;
-      return true;
-    }
-  }
-  return false;
-}
+bool on(const TraceEvent& e) { return e.num("on") == 1; }
+double degrees(const TraceEvent& e, const char* key) { return atof(e.get(key).c_str()); }
+bool off(const TraceEvent& e) { return e.num("on") == 0; }
 
 // The shipped set-up's view (init.ini): the monitor's width and distance and
 // half the eye separation, in metres, and the view's half-height on the
@@ -191,20 +198,27 @@ TEST_F(Aim, TheMouseMovesTheAimAndTheShipTurnsOntoIt)
 {
   start("aim-mouse");
   EXPECT_NE(read_log(run).find("move the aim marker"), std::string::npos) << read_log(run);
-  // No target: only the aim marker has the markers' colour.
-  send_keys(&run, "key", "o");
-  Picture still;
-  ASSERT_TRUE(comes_to_rest(this, &still)) << "the ship never comes to rest at the start";
+  // The pointer, hidden and held in the window, to its middle (the aim
+  // may move by as much); then O clears the target, so that only the aim
+  // marker has the markers' colour, and says when the move is taken.
+  send_keys(&run, "mousemove", "320 240");
+  ASSERT_NO_FATAL_FAILURE(taken("o", "target"));
+  Picture still = nose_on_aim("the ship never comes to rest at the start");
+  ASSERT_GT(stars(still).size(), 20u) << "no sky to compare";
   EXPECT_GT(ring_at(still, kLeftEyeX, kViewRows / 2), 20) << "no aim marker on the view's centre";
 
-  // The pointer, hidden and held in the window, to its middle (the aim
-  // moves by as much), and the ship at rest again.
-  send_keys(&run, "mousemove", "320 240");
-  ASSERT_TRUE(comes_to_rest(this, &still)) << "the ship never comes to rest on the aim";
-  // 120 pixels to the right (about 6 degrees at this screen size).
+  // 120 pixels to the right (about 6 degrees at this screen size): the
+  // game says the aim moved, then that the nose is on it. How far the aim
+  // moved, not how far it is from the nose: a slow pass may turn the ship
+  // onto it in the pass that moved it.
+  skip_events(&run);
   xdotool("mousemove_relative -- 120 0");
-  Picture turned;
-  ASSERT_TRUE(comes_to_rest(this, &turned)) << "the ship never comes to rest on the aim";
+  TraceEvent moved;
+  ASSERT_TRUE(wait_event(&run, "aim", &moved, [](const TraceEvent& e) { return degrees(e, "moved") > 3; }))
+      << "the mouse did not move the aim\n" << read_log(run);
+  EXPECT_LT(degrees(moved, "moved"), 9) << moved.line;
+  ASSERT_TRUE(wait_state(&run, "nose", on)) << "the nose never came onto the aim\n" << read_log(run);
+  Picture turned = look();
   EXPECT_LT(stars_kept(stars(still), stars(turned)), 0.1) << "the mouse did not turn the ship";
   EXPECT_GT(ring_at(turned, kLeftEyeX, kViewRows / 2), 20) << "the nose did not come onto the aim";
   quit_with_escape();
@@ -214,14 +228,22 @@ TEST_F(Aim, TheMouseMovesTheAimAndTheShipTurnsOntoIt)
 TEST_F(Aim, ArrowKeysMoveTheAimAndTheShipStopsOnIt)
 {
   start("aim-keys");
-  send_keys(&run, "key", "o");
-  Picture still;
-  ASSERT_TRUE(comes_to_rest(this, &still));
+  ASSERT_NO_FATAL_FAILURE(taken("o", "target"));
+  Picture still = nose_on_aim("the ship never comes to rest at the start");
+  ASSERT_GT(stars(still).size(), 20u) << "no sky to compare";
+  // Held until the game says the aim has gone a few degrees.
+  skip_events(&run);
   send_keys(&run, "keydown", "Up");
-  usleep(400000);
+  double travelled = 0;
+  bool moved = wait_event(&run, "aim", nullptr, [&](const TraceEvent& e) {
+    travelled += degrees(e, "moved");
+    return travelled > 5;
+  });
   send_keys(&run, "keyup", "Up");
-  Picture turned;
-  ASSERT_TRUE(comes_to_rest(this, &turned)) << "the ship never comes to rest on the aim";
+  ASSERT_TRUE(moved) << "Up did not move the aim\n" << read_log(run);
+  // Let go, the aim stops: the nose comes to rest on it.
+  ASSERT_TRUE(wait_event(&run, "nose", nullptr, on)) << "the nose never came onto the aim\n" << read_log(run);
+  Picture turned = look();
   EXPECT_LT(stars_kept(stars(still), stars(turned)), 0.1) << "Up did not turn the ship";
   EXPECT_GT(ring_at(turned, kLeftEyeX, kViewRows / 2), 20) << "the nose did not come onto the aim";
   quit_with_escape();
@@ -234,18 +256,28 @@ TEST_F(Aim, MouseStickRestsOnTheViewsCentre)
   start("aim-mousestick", "sed -i 's/^mousestick = 0/mousestick = 1/' init.ini");
   EXPECT_NE(read_log(run).find("mouse stick"), std::string::npos) << read_log(run);
   send_keys(&run, "mousemove", std::to_string(320) + " " + std::to_string(kViewRows / 2));
-  Picture still;
-  EXPECT_TRUE(comes_to_rest(this, &still)) << "the pointer on the view's centre turns the ship";
+  // X links the guns and says when the pointer's place is taken; the ship
+  // then comes to rest, and stays so while the game takes X once more.
+  ASSERT_NO_FATAL_FAILURE(taken("x", "guns"));
+  ASSERT_TRUE(wait_state(&run, "turning", off)) << "the pointer on the view's centre turns the ship\n"
+                                                 << read_log(run);
+  skip_events(&run);
+  size_t resting = run.mark;
+  Picture still = look();
+  ASSERT_GT(stars(still).size(), 20u) << "no sky to compare";
+  ASSERT_NO_FATAL_FAILURE(taken("x", "guns"));
+  for (const TraceEvent& e : trace_events(run, resting))
+    EXPECT_FALSE(e.what == "turning" && e.end <= run.mark) << "the pointer on the view's centre turns the ship: "
+                                                          << e.line;
   // The window's centre, 56 pixels lower, dips the nose.
+  skip_events(&run);
   send_keys(&run, "mousemove", "320 240");
-  bool turning = false;
-  for (int i = 0; i < 60 && !turning; i++) {
-    Picture a = look();
-    usleep(500000);
-    Picture b = look();
-    turning = stars(a).size() > 20u && stars_kept(stars(a), stars(b)) < 0.35;
-  }
-  EXPECT_TRUE(turning) << "the pointer below the view's centre does not turn the ship";
+  ASSERT_TRUE(wait_event(&run, "turning", nullptr, on))
+      << "the pointer below the view's centre does not turn the ship\n" << read_log(run);
+  Picture turned;
+  EXPECT_TRUE(picture_until(&run, std::string(PARALLAX_BUILD_DIR) + "/e2e-aim-mousestick-turned.png", 640, 480,
+                            &turned, [&](const Picture& p) { return stars_kept(stars(still), stars(p)) < 0.1; }))
+      << "the sky does not move";
   send_keys(&run, "mousemove", std::to_string(320) + " " + std::to_string(kViewRows / 2));
   quit_with_escape();
 }

@@ -91,20 +91,7 @@ class Game : public testing::Test {
   // (a key within it is refused, by design).
   void command(const std::string& key)
   {
-    bool on = false;
-    size_t at = 0;
-    for (const TraceEvent& e : trace_events(run))
-      if (e.what == "lockout") {
-        on = e.num("on") != 0;
-        at = e.end;
-      }
-    if (on) {
-      GameRun probe = run;
-      probe.mark = at;
-      EXPECT_TRUE(wait_event(&probe, "lockout", nullptr, [](const TraceEvent& e) { return e.num("on") == 0; }))
-          << "the keys stay locked\n" << read_log(run);
-    }
-    tap(key);
+    EXPECT_TRUE(command_key(&run, key)) << "the keys stay locked\n" << read_log(run);
   }
 
   // The game's first event `what`: with the frame, its starting state.
@@ -146,6 +133,8 @@ class Game : public testing::Test {
 };
 
 bool of_player(const TraceEvent& e) { return e.num("unit") == 0; }
+bool on(const TraceEvent& e) { return e.num("on") == 1; }
+bool off(const TraceEvent& e) { return e.num("on") == 0; }
 
 // Counts the pixels of a rectangle (screen coordinates, top-left origin) that
 // satisfy pred.
@@ -307,17 +296,20 @@ TEST_F(Game, TargetKeysSelectAndClear)
 TEST_F(Game, ArrowKeysTurnTheView)
 {
   start_playing("turn");
+  // Without a key the ship does not turn: the game says so from the start.
+  EXPECT_TRUE(wait_state(&run, "turning", off)) << read_log(run);
+  skip_events(&run);
   Picture a = look("a", [](const Picture& p) { return stars(p).size() > 20u; });
-  Picture b = look("b");
-  // Without turning, the sky stands still (ships flying by and spinning
-  // rocks hide some of it); turning moves all of it.
   ASSERT_GT(stars(a).size(), 20u) << "no sky to compare";
-  EXPECT_GT(stars_kept(stars(a), stars(b)), 0.35);
-  // Held until the sky has moved away.
+  // Held until the game turns the ship and the sky has moved away.
   send_keys(&run, "keydown", "Left");
-  Picture c = look("c", [&](const Picture& p) { return stars_kept(stars(b), stars(p)) < 0.1; });
+  TraceEvent turning = next("turning", on);
+  Picture c = look("c", [&](const Picture& p) { return stars_kept(stars(a), stars(p)) < 0.1; });
   send_keys(&run, "keyup", "Left");
-  EXPECT_LT(stars_kept(stars(b), stars(c)), 0.1);
+  EXPECT_EQ(turning.num("on"), 1) << "Left did not turn the ship";
+  EXPECT_LT(stars_kept(stars(a), stars(c)), 0.1);
+  // Let go, the ship comes to rest.
+  EXPECT_EQ(next("turning", off).num("on"), 0) << "the ship turns on after Left was let go";
   quit_with_escape();
 }
 
@@ -510,30 +502,26 @@ TEST_F(Game, MouseStickTurnsAndFires)
   start_playing("mouse", "sed -i 's/^mousestick = 0/mousestick = 1/' init.ini");
   // The controls are printed before the first frame.
   EXPECT_NE(read_log(run).find("mouse stick"), std::string::npos) << read_log(run);
-  // Still: two looks one after the other show the same sky. Waited for, as
-  // a slow machine takes its time to bring a turn to rest.
-  Picture still_a;
-  auto comes_to_rest = [&](const std::string& tag) {
-    Picture last;
-    return picture_until(&run, png(tag), 640, 480, &still_a, [&](const Picture& p) {
-      bool rest = stars(p).size() > 20u && last.w == 640 && stars_kept(stars(last), stars(p)) > 0.35;
-      last = p;
-      return rest;
-    });
-  };
+  // X hands the game the pointer's move and then the key X in that order:
+  // once the game says the guns are linked, it has the pointer's place,
+  // and then says whether the ship rests.
   send_keys(&run, "mousemove", "320 183");
-  EXPECT_TRUE(comes_to_rest("centre")) << "the pointer on the view's centre turns the ship";
+  command("x");
+  next("guns");
+  EXPECT_TRUE(wait_state(&run, "turning", off)) << "the pointer on the view's centre turns the ship";
+  skip_events(&run);
+  Picture before = look("before-turn", [](const Picture& p) { return stars(p).size() > 20u; });
+  ASSERT_GT(stars(before).size(), 20u) << "no sky to compare";
 
-  // The pointer above the centre lifts the nose: held there until the sky
-  // has moved away.
-  Picture before = look("before-turn");
+  // The pointer above the centre lifts the nose: held there until the game
+  // turns the ship and the sky has moved away.
   send_keys(&run, "mousemove", "320 60");
-  Picture turned = look("turned", [&](const Picture& p) {
-    return stars(p).size() > 20u && stars_kept(stars(before), stars(p)) < 0.1;
-  });
+  TraceEvent turning = next("turning", on);
+  Picture turned = look("turned", [&](const Picture& p) { return stars_kept(stars(before), stars(p)) < 0.1; });
   send_keys(&run, "mousemove", "320 183");
+  EXPECT_EQ(turning.num("on"), 1) << "the pointer off the centre did not turn the ship";
   EXPECT_LT(stars_kept(stars(before), stars(turned)), 0.1) << "the pointer off the centre did not turn the ship";
-  EXPECT_TRUE(comes_to_rest("still")) << "back at the centre the ship still turns";
+  EXPECT_EQ(next("turning", off).num("on"), 0) << "back at the centre the ship still turns";
 
   send_keys(&run, "click", "1");
   EXPECT_EQ(next("shot", of_player).get("unit"), "0") << "no laser shot after a left click";

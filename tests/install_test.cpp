@@ -169,6 +169,8 @@ TEST_F(Installed, StartsFromAnotherFolderAndThePlayersIniWins)
   ASSERT_TRUE(start_display(&game));
   ASSERT_TRUE(start_game(&game, binary));
   ASSERT_TRUE(find_window(&game, kPatience)) << read_log(game);
+  // Everything the start-up says is on the console by the first frame.
+  ASSERT_TRUE(wait_event(&game, "frame")) << "no first frame\n" << read_log(game);
 
   std::string log = read_log(game);
   EXPECT_TRUE(has_line(log, "Parallax data: " + data)) << log;
@@ -177,7 +179,6 @@ TEST_F(Installed, StartsFromAnotherFolderAndThePlayersIniWins)
   // The window has the player's size and shows both eyes' pictures. A busy
   // machine may take a while to draw the first frames.
   std::string png = scratch + "/window.png";
-  ASSERT_TRUE(wait_event(&game, "frame")) << "no first frame\n" << read_log(game);
   Picture p;
   int red = 0, blue = 0;
   picture_until(&game, png, 800, 600, &p, [&](const Picture& q) {

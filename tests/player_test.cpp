@@ -616,9 +616,12 @@ TEST_F(PlayerTest, Button4ClickPicksTargetLongHoldDoesNot)
 
   struct Case {
     int press_ms;
+    bool looked_between;  // a pass saw the button held between press and release
     int want_target;
   };
-  const Case cases[] = { { 299, 5 }, { 300, 0 }, { 1, 5 } };
+  // A press that only one pass saw is a click however long that pass took
+  // (a tap between two slow looks of a busy machine).
+  const Case cases[] = { { 299, true, 5 }, { 300, true, 0 }, { 1, true, 5 }, { 450, false, 5 }, { 2000, true, 0 } };
   int t = 1000;
   for (const Case& c : cases) {
     unit[0].target = 0;
@@ -628,8 +631,10 @@ TEST_F(PlayerTest, Button4ClickPicksTargetLongHoldDoesNot)
     pass_at(t);
     EXPECT_TRUE(button_pressed);
     EXPECT_EQ(button_delay, t);
-    pass_at(t + c.press_ms / 2);
-    EXPECT_EQ(unit[0].target, 0) << "nothing while held";
+    if (c.looked_between) {
+      pass_at(t + c.press_ms / 2);
+      EXPECT_EQ(unit[0].target, 0) << "nothing while held";
+    }
     test_button[3] = 0;
     pass_at(t + c.press_ms);
     EXPECT_FALSE(button_pressed);
@@ -638,7 +643,7 @@ TEST_F(PlayerTest, Button4ClickPicksTargetLongHoldDoesNot)
     if (have_mixer) {
       EXPECT_EQ(voices(sound[SOUND_CLICK], 16, 128), c.want_target ? 1 : 0);
     }
-    t += 2000;
+    t += 3000;
   }
 }
 

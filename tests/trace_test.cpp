@@ -2,6 +2,7 @@
 // while it is off.
 #include <gtest/gtest.h>
 
+#include <math.h>
 #include <string.h>
 #include <allegro.h>
 
@@ -55,7 +56,21 @@ TEST_F(Trace, TheFirstPassSaysTheWholeStateAndThenTheFrame)
             "trace lockout on=0\n"
             "trace pointer held=0\n"
             "trace aim settled=0\n"
+            "trace turning on=0\n"
             "trace frame t=1234\n");
+  EXPECT_EQ(printed(trace_pass), "") << "nothing changed";
+}
+
+// While the aim is the stick the first pass says where it is and whether
+// the nose rests on it.
+TEST_F(Trace, TheFirstPassWithTheAimSaysTheAimAndTheNose)
+{
+  aim.on = true;
+  aim.dir = {0, 0, -1};  // on the nose of the unturned ship
+  std::string first = printed(trace_pass);
+  EXPECT_NE(first.find("trace turning on=0\ntrace aim moved=0.00 err=0.00\ntrace nose on=1\ntrace frame t=1234\n"),
+            std::string::npos)
+      << first;
   EXPECT_EQ(printed(trace_pass), "") << "nothing changed";
 }
 
@@ -94,6 +109,12 @@ INSTANTIATE_TEST_SUITE_P(
                     Change{"LockoutBegins", [] { input_delay = chrono + 100; }, "trace lockout on=1\n"},
                     // Up to and including its last millisecond.
                     Change{"LockoutAtItsEnd", [] { input_delay = chrono; }, "trace lockout on=1\n"},
+                    Change{"Turning", [] { unit[SLOT_PLAYER].wink_ist.y = -5; }, "trace turning on=1\n"},
+                    Change{"Rolling", [] { unit[SLOT_PLAYER].wink_ist.z = 0.2f; }, "trace turning on=1\n"},
+                    // Too slow to move the view by a pixel in half a second.
+                    Change{"CreepingTurn", [] { unit[SLOT_PLAYER].wink_ist.x = 0.05f; }, ""},
+                    // Without the aim as the stick, the aim is not said.
+                    Change{"AimOff", [] { aim.dir = {1, 0, 0}; }, ""},
                     Change{"TwoAtOnce",
                            [] {
                              unit[SLOT_PLAYER].target = 2;
@@ -103,6 +124,63 @@ INSTANTIATE_TEST_SUITE_P(
                     Change{"PointerHeld", [] { aim.held = true; }, "trace pointer held=1\n"},
                     Change{"AimSettled", [] { aim.settled = true; }, "trace aim settled=1\n"}),
     [](const testing::TestParamInfo<Change>& i) { return std::string(i.param.name); });
+
+// With the aim as the stick: the aim is said when it moves, the nose when it
+// comes to rest on the aim or leaves it.
+class TraceAim : public Trace, public testing::WithParamInterface<Change> {
+ protected:
+  void SetUp() override
+  {
+    Trace::SetUp();
+    aim.on = true;
+    aim.dir = {0, 0, -1};
+  }
+};
+
+// The aim turned right of the nose (about the ship's up axis) by `degrees`.
+void aim_right(float degrees)
+{
+  float a = degrees * (float)M_PI / 180.0f;
+  aim.dir = {sinf(a), 0, -cosf(a)};
+}
+
+TEST_P(TraceAim, SaysWhatChangedOnce)
+{
+  printed(trace_pass);
+  GetParam().change();
+  EXPECT_EQ(printed(trace_pass), GetParam().line);
+  EXPECT_EQ(printed(trace_pass), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Aim, TraceAim,
+    testing::Values(Change{"Moved", [] { aim_right(6); }, "trace aim moved=6.00 err=6.00\ntrace nose on=0\n"},
+                    // Less than a third of a pixel: the aim stays where it was said to be.
+                    Change{"Jitter", [] { aim_right(0.01f); }, ""},
+                    // On the aim, but still turning: not at rest.
+                    Change{"TurningOnTheAim", [] { unit[SLOT_PLAYER].wink_ist.y = 3; },
+                           "trace turning on=1\ntrace nose on=0\n"},
+                    // The ship and the aim turned as one: the aim is said, the nose stays on it.
+                    Change{"AimAndNoseTurnedTogether",
+                           [] {
+                             get_y_rotate_matrix_f(&unit[SLOT_PLAYER].m, 64);
+                             aim.dir = {unit[SLOT_PLAYER].m.v[2][0] * -1, unit[SLOT_PLAYER].m.v[2][1] * -1,
+                                        unit[SLOT_PLAYER].m.v[2][2] * -1};
+                           },
+                           "trace aim moved=90.00 err=0.00\n"}),
+    [](const testing::TestParamInfo<Change>& i) { return std::string(i.param.name); });
+
+// The nose leaves the aim as the ship turns away, and comes back onto it.
+TEST_F(Trace, TheNoseLeavesTheAimAndComesBack)
+{
+  aim.on = true;
+  aim.dir = {0, 0, -1};
+  printed(trace_pass);
+  get_y_rotate_matrix_f(&unit[SLOT_PLAYER].m, 2);
+  EXPECT_EQ(printed(trace_pass), "trace nose on=0\n");
+  unit[SLOT_PLAYER].m = identity_matrix_f;
+  EXPECT_EQ(printed(trace_pass), "trace nose on=1\n");
+}
 
 TEST_F(Trace, OffSaysNothing)
 {

@@ -87,6 +87,11 @@ if [ -n "$SEEDS" ] && [ -d "$SEEDS" ]; then
 fi
 echo "$BIN: $found file(s) from '${SEEDS}' as seeds, running ${SECONDS_TO_RUN}s"
 
-# libFuzzer exits non-zero on any finding and leaves crash-* in crashes/
-"$OUT/$BIN" -max_total_time="$SECONDS_TO_RUN" -timeout=10 -rss_limit_mb=2048 \
+# libFuzzer exits non-zero on any finding and leaves crash-* in crashes/.
+# A hang is an input that uses more than 10 s of CPU time (cpu_limit.h):
+# CPU time, not wall time, so that a busy machine, where an honest input
+# waits for the CPU, stops no run. libFuzzer's own limit counts wall time;
+# it stays as a backstop for an input that blocks without using the CPU,
+# far above the slowest honest input seen on a busy machine (1.3 s).
+"$OUT/$BIN" -max_total_time="$SECONDS_TO_RUN" -timeout=600 -rss_limit_mb=2048 \
   -max_len="$MAXLEN" -print_final_stats=1 -artifact_prefix="$OUT/crashes/" "$OUT/corpus"

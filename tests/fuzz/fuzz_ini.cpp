@@ -22,6 +22,7 @@
 #include <string>
 
 #include "inputINI.h"
+#include "cpu_limit.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // the reader's messages would drown the fuzzer's own output
@@ -155,7 +156,7 @@ static const char* disagreement(const INIT& i, const Expect& e) {
   return NULL;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+static int one_input(const uint8_t* data, size_t size) {
   FILE* in = tmpfile();
   if (!in || (size && fwrite(data, 1, size, in) != size)) {
     perror("fuzz_ini: writing the input");
@@ -177,4 +178,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     abort();
   }
   return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  cpu_limit_start();
+  int r = one_input(data, size);
+  cpu_limit_stop();
+  return r;
 }

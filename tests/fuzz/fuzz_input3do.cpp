@@ -11,6 +11,7 @@
 
 #include "input3DO.h"
 #include "model3do_check.h"
+#include "cpu_limit.h"
 
 static char path[256];
 
@@ -29,7 +30,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+static int one_input(const uint8_t* data, size_t size) {
   FILE* out = fopen(path, "wb");
   if (!out || (size && fwrite(data, 1, size, out) != size) || fclose(out) != 0) {
     perror("fuzz_input3do: writing the input");
@@ -45,4 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   free_3do(&model);
   return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  cpu_limit_start();
+  int r = one_input(data, size);
+  cpu_limit_stop();
+  return r;
 }

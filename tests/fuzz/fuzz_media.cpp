@@ -21,6 +21,7 @@
 #include "headercheck.h"
 #include "media.h"
 #include "mixerplay.h"
+#include "cpu_limit.h"
 
 static void fail(const char* what) {
   fprintf(stderr, "fuzz_media: accepted, but %s\n", what);
@@ -194,7 +195,7 @@ static void differ(const uint8_t* f, size_t len) {
 #define CHECK wav_ok
 #endif
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+static int one_input(const uint8_t* data, size_t size) {
   // An exact-size copy: one byte past the input is a heap overflow.
   uint8_t* copy = (uint8_t*)malloc(size ? size : 1);
   if (size) memcpy(copy, data, size);
@@ -207,4 +208,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   free(copy);
   return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  cpu_limit_start();
+  int r = one_input(data, size);
+  cpu_limit_stop();
+  return r;
 }

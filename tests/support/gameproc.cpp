@@ -2,6 +2,7 @@
 #include "gameproc.h"
 
 #include "command.h"
+#include "windowlabel.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -48,6 +49,7 @@ std::string copy_data_dir(const std::string& name)
 // another server starting at the same moment.
 bool start_display(GameRun* run)
 {
+  expect_window_label("starts an X server");
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0)
     return false;
@@ -108,6 +110,7 @@ bool start_display(GameRun* run)
 
 bool start_game(GameRun* run, const std::string& binary)
 {
+  expect_window_label("starts the game");
   run->log = run->dir + "/console.log";
   pid_t pid = fork();
   if (pid == 0) {
@@ -430,4 +433,29 @@ int bare_patches(const Picture& p, int top)
       bare += n == 64;
     }
   return bare;
+}
+
+bool wait_state(GameRun* run, const std::string& what, const std::function<bool(const TraceEvent&)>& holds,
+                double seconds)
+{
+  std::vector<TraceEvent> all = trace_events(*run);
+  const TraceEvent* last = nullptr;
+  for (const TraceEvent& e : all)
+    if (e.what == what)
+      last = &e;
+  GameRun probe = *run;
+  probe.mark = 0;
+  if (last) {
+    if (holds(*last))
+      return true;
+    probe.mark = last->end;
+  }
+  return wait_event(&probe, what, nullptr, holds, seconds);
+}
+
+bool command_key(GameRun* run, const std::string& key)
+{
+  bool unlocked = wait_state(run, "lockout", [](const TraceEvent& e) { return e.num("on") == 0; });
+  tap_keys(run, key);
+  return unlocked;
 }

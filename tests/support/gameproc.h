@@ -128,5 +128,13 @@ bool wait_event(GameRun* run, const std::string& what, TraceEvent* out = nullptr
                 const std::function<bool(const TraceEvent&)>& holds = nullptr, double seconds = kPatience);
 // Takes every event printed so far: later waits see only newer ones.
 void skip_events(GameRun* run);
+// Waits until the game's latest event `what` satisfies `holds`: at once when
+// the last one said so far does, else for a later one. The mark stays where
+// it was. False when the patience ran out or the game ended first.
+bool wait_state(GameRun* run, const std::string& what, const std::function<bool(const TraceEvent&)>& holds,
+                double seconds = kPatience);
+// Taps a command key (20 ms) once the lockout of the one before has run out:
+// a key inside it is refused, by design. False when the lockout never ends.
+bool command_key(GameRun* run, const std::string& key);
 
 #endif

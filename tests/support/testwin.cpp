@@ -1,5 +1,6 @@
 // Shared test helpers: the game's real window under X, the real world.
 #include "testwin.h"
+#include "windowlabel.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -23,6 +24,7 @@ static void default_init(int w, int h)
 
 bool open_game_window(int w, int h, bool read_ini_file)
 {
+  expect_window_label("opens the game's window");
   const char* display = getenv("DISPLAY");
   if (!display || !display[0])
     return false;
