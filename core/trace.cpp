@@ -22,7 +22,6 @@ static bool said_button4;
 static bool said_button3;
 static bool said_lockout;
 static bool said_pointer;
-static bool said_settled;
 static bool said_turning;
 static VECTOR said_aim;
 static bool said_nose;
@@ -153,7 +152,6 @@ void trace_pass(void)
     printf("trace button3 held=%d\n", stick.b[2]);
     printf("trace lockout on=%d\n", lockout);
     printf("trace pointer held=%d\n", aim.held);
-    printf("trace aim settled=%d\n", aim.settled);
     printf("trace turning on=%d\n", turning(p));
     if (aim.on)
       say_aim(p, true);
@@ -178,8 +176,6 @@ void trace_pass(void)
       printf("trace lockout on=%d\n", lockout);
     if (aim.held != said_pointer)
       printf("trace pointer held=%d\n", aim.held);
-    if (aim.settled != said_settled)
-      printf("trace aim settled=%d\n", aim.settled);
     if (turning(p) != said_turning)
       printf("trace turning on=%d\n", turning(p));
     if (aim.on)
@@ -194,7 +190,6 @@ void trace_pass(void)
   said_button3 = stick.b[2];
   said_lockout = lockout;
   said_pointer = aim.held;
-  said_settled = aim.settled;
   said_turning = turning(p);
   passes++;
   say();

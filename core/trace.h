@@ -21,8 +21,6 @@
 //                                                      it is on, the switch and step keys are refused
 //   trace pointer held=1|0                             the hidden pointer of mouse aim is held in the
 //                                                      window (its moves count) or not
-//   trace aim settled=1|0                              mouse aim: the nose is on the aim (within 0.1
-//                                                      degree) and the ship has stopped turning, or not
 //   trace turning on=1|0                               the player's ship began to turn, or came to rest
 //   trace aim moved=<degrees> err=<degrees>            the aim moved (mouse or aim keys) by this much
 //                                                      since it was last said; err is the angle from

@@ -187,10 +187,9 @@ struct stick {
 // ship's own controller turns the nose onto it.
 struct aim {
   bool on;
-  bool held;     // the hidden pointer is held in the window, its moves counted
-  bool settled;  // the nose is on the aim and the ship has stopped turning
-  VECTOR dir;    // unit direction in the world
-  float roll;    // roll still to turn, binary degrees (button 4 with left/right)
+  bool held;   // the hidden pointer is held in the window, its moves counted
+  VECTOR dir;  // unit direction in the world
+  float roll;  // roll still to turn, binary degrees (button 4 with left/right)
 };
 
 typedef struct JOYSTICK {

@@ -23,11 +23,6 @@
 #define BINARY_PER_RADIAN (128.0f / (float)M_PI)
 #define RADIANS_PER_DEGREE ((float)M_PI / 180.0f)
 
-// The nose counts as settled on the aim within a tenth of a degree, turning
-// at less than a twentieth of a degree a second on every axis.
-#define SETTLED_ANGLE (0.1f * RADIANS_PER_DEGREE)
-#define SETTLED_RATE (0.05f / 360.0f * 256.0f)
-
 // chrono of the last look at the aim keys.
 static int aim_keys_time;
 
@@ -204,7 +199,4 @@ void steer_to_aim(void)
   else
     w = w - step > p->wink_soll.z ? w - step : p->wink_soll.z;
   aim.roll -= w * dt;
-
-  aim.settled = aim_error() < SETTLED_ANGLE && fabsf(p->wink_ist.x) < SETTLED_RATE &&
-                fabsf(p->wink_ist.y) < SETTLED_RATE && fabsf(p->wink_ist.z) < SETTLED_RATE;
 }

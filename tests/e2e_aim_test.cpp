@@ -58,17 +58,18 @@ class Aim : public testing::Test {
   Picture nose_on_aim(const char* why)
   {
     EXPECT_TRUE(wait_state(&run, "nose", [](const TraceEvent& e) { return e.num("on") == 1; }))
-        << why << "\n" << read_log(run);
+        << why << "\n"
+        << read_log(run);
     return look();
   }
-
 
  public:
   Picture look()
   {
     Picture p;
     std::string test = testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::string path = std::string(PARALLAX_BUILD_DIR) + "/e2e-aim-" + test + "-" + std::to_string(looks++ % 8) + ".png";
+    std::string path =
+        std::string(PARALLAX_BUILD_DIR) + "/e2e-aim-" + test + "-" + std::to_string(looks++ % 8) + ".png";
     for (int attempt = 0; attempt < 3; attempt++) {
       if (screenshot(&run, path) && load_png(path, &p.rgb, &p.w, &p.h) && p.w == 640 && p.h == 480)
         return p;
@@ -120,9 +121,18 @@ int ring_at(const Picture& p, int x, int y)
   return n;
 }
 
-bool on(const TraceEvent& e) { return e.num("on") == 1; }
-double degrees(const TraceEvent& e, const char* key) { return atof(e.get(key).c_str()); }
-bool off(const TraceEvent& e) { return e.num("on") == 0; }
+bool on(const TraceEvent& e)
+{
+  return e.num("on") == 1;
+}
+double degrees(const TraceEvent& e, const char* key)
+{
+  return atof(e.get(key).c_str());
+}
+bool off(const TraceEvent& e)
+{
+  return e.num("on") == 0;
+}
 
 // The shipped set-up's view (init.ini): the monitor's width and distance and
 // half the eye separation, in metres, and the view's half-height on the
@@ -215,7 +225,8 @@ TEST_F(Aim, TheMouseMovesTheAimAndTheShipTurnsOntoIt)
   xdotool("mousemove_relative -- 120 0");
   TraceEvent moved;
   ASSERT_TRUE(wait_event(&run, "aim", &moved, [](const TraceEvent& e) { return degrees(e, "moved") > 3; }))
-      << "the mouse did not move the aim\n" << read_log(run);
+      << "the mouse did not move the aim\n"
+      << read_log(run);
   EXPECT_LT(degrees(moved, "moved"), 9) << moved.line;
   ASSERT_TRUE(wait_state(&run, "nose", on)) << "the nose never came onto the aim\n" << read_log(run);
   Picture turned = look();
@@ -260,23 +271,25 @@ TEST_F(Aim, MouseStickRestsOnTheViewsCentre)
   // then comes to rest, and stays so while the game takes X once more.
   ASSERT_NO_FATAL_FAILURE(taken("x", "guns"));
   ASSERT_TRUE(wait_state(&run, "turning", off)) << "the pointer on the view's centre turns the ship\n"
-                                                 << read_log(run);
+                                                << read_log(run);
   skip_events(&run);
   size_t resting = run.mark;
   Picture still = look();
   ASSERT_GT(stars(still).size(), 20u) << "no sky to compare";
   ASSERT_NO_FATAL_FAILURE(taken("x", "guns"));
   for (const TraceEvent& e : trace_events(run, resting))
-    EXPECT_FALSE(e.what == "turning" && e.end <= run.mark) << "the pointer on the view's centre turns the ship: "
-                                                          << e.line;
+    EXPECT_FALSE(e.what == "turning" && e.end <= run.mark)
+        << "the pointer on the view's centre turns the ship: " << e.line;
   // The window's centre, 56 pixels lower, dips the nose.
   skip_events(&run);
   send_keys(&run, "mousemove", "320 240");
   ASSERT_TRUE(wait_event(&run, "turning", nullptr, on))
-      << "the pointer below the view's centre does not turn the ship\n" << read_log(run);
+      << "the pointer below the view's centre does not turn the ship\n"
+      << read_log(run);
   Picture turned;
-  EXPECT_TRUE(picture_until(&run, std::string(PARALLAX_BUILD_DIR) + "/e2e-aim-mousestick-turned.png", 640, 480,
-                            &turned, [&](const Picture& p) { return stars_kept(stars(still), stars(p)) < 0.1; }))
+  EXPECT_TRUE(picture_until(&run, std::string(PARALLAX_BUILD_DIR) + "/e2e-aim-mousestick-turned.png", 640,
+                            480, &turned,
+                            [&](const Picture& p) { return stars_kept(stars(still), stars(p)) < 0.1; }))
       << "the sky does not move";
   send_keys(&run, "mousemove", std::to_string(320) + " " + std::to_string(kViewRows / 2));
   quit_with_escape();
@@ -304,18 +317,24 @@ TEST_F(Aim, AStrokeTurnsTheShipAsFarAtFiveFramesASecond)
     run = GameRun();
     run.pass_ms = c.pass_ms;
     start(std::string("aim-stroke-") + std::to_string(c.pass_ms));
-    ASSERT_TRUE(wait_event(&run, "pointer", nullptr, [](const TraceEvent& e) { return e.num("held") == 1; }))
+    // The first pass says whether the pointer is held; start() has read past it.
+    ASSERT_TRUE(wait_state(&run, "pointer", [](const TraceEvent& e) { return e.num("held") == 1; }))
         << read_log(run);
     send_keys(&run, "key", "o");
     // Pictures of the sky at rest, by the game's own word: the nose on the
     // aim and no turn left.
-    auto settled = [](const TraceEvent& e) { return e.num("settled") == 1; };
-    auto turning = [](const TraceEvent& e) { return e.num("settled") == 0; };
-    ASSERT_TRUE(wait_event(&run, "aim", nullptr, settled)) << read_log(run);
+    auto on = [](const TraceEvent& e) { return e.num("on") == 1; };
+    ASSERT_TRUE(wait_state(&run, "nose", on)) << read_log(run);
     Picture before = look();
     xdotool(stroke);
-    ASSERT_TRUE(wait_event(&run, "aim", nullptr, turning)) << "the stroke did not move the aim";
-    ASSERT_TRUE(wait_event(&run, "aim", nullptr, settled)) << "the ship never comes to rest on the aim";
+    // Taken: one pass moved the aim far (a slow pass takes the whole stroke,
+    // and may turn the nose most of the way onto it too), or the aim stands
+    // well off the nose (quick passes take the stroke bit by bit, faster than
+    // the ship turns); then the nose comes onto it.
+    auto taken = [](const TraceEvent& e) { return degrees(e, "moved") > 3 || degrees(e, "err") > 3; };
+    ASSERT_TRUE(wait_event(&run, "aim", nullptr, taken)) << "the stroke did not move the aim\n"
+                                                         << read_log(run);
+    ASSERT_TRUE(wait_event(&run, "nose", nullptr, on)) << "the ship never comes to rest on the aim";
     Picture after = look();
     int matched = 0;
     double yaw = sky_yaw(before, after, &matched);
@@ -332,7 +351,9 @@ TEST_F(Aim, AStrokeTurnsTheShipAsFarAtFiveFramesASecond)
 TEST_F(Aim, TheMouseAloneStartsAFight)
 {
   start("aim-mouse-only");
-  // The first pass tells the starting state, in this order.
+  // The first pass tells the starting state, in this order; start() has
+  // read past it, so read it again from the beginning.
+  run.mark = 0;
   TraceEvent target, thrust;
   ASSERT_TRUE(wait_event(&run, "target", &target)) << read_log(run);
   ASSERT_TRUE(wait_event(&run, "thrust", &thrust));

@@ -55,7 +55,6 @@ TEST_F(Trace, TheFirstPassSaysTheWholeStateAndThenTheFrame)
             "trace button3 held=0\n"
             "trace lockout on=0\n"
             "trace pointer held=0\n"
-            "trace aim settled=0\n"
             "trace turning on=0\n"
             "trace frame t=1234\n");
   EXPECT_EQ(printed(trace_pass), "") << "nothing changed";
@@ -68,8 +67,9 @@ TEST_F(Trace, TheFirstPassWithTheAimSaysTheAimAndTheNose)
   aim.on = true;
   aim.dir = {0, 0, -1};  // on the nose of the unturned ship
   std::string first = printed(trace_pass);
-  EXPECT_NE(first.find("trace turning on=0\ntrace aim moved=0.00 err=0.00\ntrace nose on=1\ntrace frame t=1234\n"),
-            std::string::npos)
+  EXPECT_NE(
+      first.find("trace turning on=0\ntrace aim moved=0.00 err=0.00\ntrace nose on=1\ntrace frame t=1234\n"),
+      std::string::npos)
       << first;
   EXPECT_EQ(printed(trace_pass), "") << "nothing changed";
 }
@@ -80,7 +80,10 @@ struct Change {
   const char* line;  // "" when the change is not an event
 };
 
-void PrintTo(const Change& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Change& c, std::ostream* os)
+{
+  *os << c.name;
+}
 
 class TraceChange : public Trace, public testing::WithParamInterface<Change> {};
 
@@ -94,8 +97,10 @@ TEST_P(TraceChange, SaysWhatChangedOnce)
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, TraceChange,
-    testing::Values(Change{"TargetCleared", [] { unit[SLOT_PLAYER].target = NO_TARGET; }, "trace target unit=0 party=-1\n"},
-                    Change{"TargetPicked", [] { unit[SLOT_PLAYER].target = 5; }, "trace target unit=5 party=0\n"},
+    testing::Values(Change{"TargetCleared", [] { unit[SLOT_PLAYER].target = NO_TARGET; },
+                           "trace target unit=0 party=-1\n"},
+                    Change{"TargetPicked", [] { unit[SLOT_PLAYER].target = 5; },
+                           "trace target unit=5 party=0\n"},
                     Change{"Thrust", [] { unit[SLOT_PLAYER].speed_soll.z = 90; }, "trace thrust soll=90\n"},
                     // The actual speed follows the commanded one by itself: no event.
                     Change{"ActualSpeed", [] { unit[SLOT_PLAYER].speed_ist.z = 40; }, ""},
@@ -114,15 +119,18 @@ INSTANTIATE_TEST_SUITE_P(
                     // Too slow to move the view by a pixel in half a second.
                     Change{"CreepingTurn", [] { unit[SLOT_PLAYER].wink_ist.x = 0.05f; }, ""},
                     // Without the aim as the stick, the aim is not said.
-                    Change{"AimOff", [] { aim.dir = {1, 0, 0}; }, ""},
+                    Change{"AimOff",
+                           [] {
+                             aim.dir = {1, 0, 0};
+                           },
+                           ""},
                     Change{"TwoAtOnce",
                            [] {
                              unit[SLOT_PLAYER].target = 2;
                              unit[SLOT_PLAYER].speed_soll.z = 0;
                            },
                            "trace target unit=2 party=0\ntrace thrust soll=0\n"},
-                    Change{"PointerHeld", [] { aim.held = true; }, "trace pointer held=1\n"},
-                    Change{"AimSettled", [] { aim.settled = true; }, "trace aim settled=1\n"}),
+                    Change{"PointerHeld", [] { aim.held = true; }, "trace pointer held=1\n"}),
     [](const testing::TestParamInfo<Change>& i) { return std::string(i.param.name); });
 
 // With the aim as the stick: the aim is said when it moves, the nose when it
@@ -201,7 +209,10 @@ struct Side {
   const char* side;
 };
 
-void PrintTo(const Side& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Side& c, std::ostream* os)
+{
+  *os << c.name;
+}
 
 class TraceSide : public Trace, public testing::WithParamInterface<Side> {};
 
@@ -219,11 +230,13 @@ TEST_P(TraceSide, ShotSaysTheSideItLeavesFrom)
   shot[7].t = 999;
   shot[7].pos = {f->pos.x + c.local_x * f->m.v[0][0] + 2 * f->m.v[2][0], f->pos.y + c.local_x * f->m.v[0][1],
                  f->pos.z + c.local_x * f->m.v[0][2] + 2 * f->m.v[2][2]};
-  EXPECT_EQ(printed([] { trace_shot(7); }), std::string("trace shot slot=7 unit=3 side=") + c.side + " t=999 pass=0\n");
+  EXPECT_EQ(printed([] { trace_shot(7); }),
+            std::string("trace shot slot=7 unit=3 side=") + c.side + " t=999 pass=0\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Shots, TraceSide,
-                         testing::Values(Side{"LeftAhead", 0, -1.5f, "left"}, Side{"RightAhead", 0, 1.5f, "right"},
+                         testing::Values(Side{"LeftAhead", 0, -1.5f, "left"},
+                                         Side{"RightAhead", 0, 1.5f, "right"},
                                          Side{"LeftTurned", 64, -1.5f, "left"},
                                          Side{"RightTurned", 64, 1.5f, "right"},
                                          Side{"LeftTurnedBack", 128, -0.2f, "left"}),
@@ -236,10 +249,12 @@ TEST_F(Trace, MissileSaysItsLauncherTargetAndKind)
   unit[20].target = 13;
   unit[20].status = AI_ATTACKING;
   unit[20].t = 4321;
-  EXPECT_EQ(printed([] { trace_missile(20); }), "trace missile slot=20 unit=0 target=13 kind=homing t=4321 pass=0\n");
+  EXPECT_EQ(printed([] { trace_missile(20); }),
+            "trace missile slot=20 unit=0 target=13 kind=homing t=4321 pass=0\n");
   unit[20].status = AI_DUMBFIRE;
   unit[20].target = 0;
-  EXPECT_EQ(printed([] { trace_missile(20); }), "trace missile slot=20 unit=0 target=0 kind=straight t=4321 pass=0\n");
+  EXPECT_EQ(printed([] { trace_missile(20); }),
+            "trace missile slot=20 unit=0 target=0 kind=straight t=4321 pass=0\n");
 }
 
 // The pass number, not the clock, tells which shots left together: the
