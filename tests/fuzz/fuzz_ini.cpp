@@ -24,51 +24,98 @@
 #include "inputINI.h"
 #include "cpu_limit.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
   // the reader's messages would drown the fuzzer's own output
-  if (!getenv("FUZZ_VERBOSE") && !freopen("/dev/null", "w", stdout)) return 0;
+  if (!getenv("FUZZ_VERBOSE") && !freopen("/dev/null", "w", stdout))
+    return 0;
   return 0;
 }
 
-static const char* fault(const INIT& i) {
-  if (!(i.aa >= 0.03f && i.aa <= 0.09f)) return "eye separation outside 0.03..0.09";
-  if (!(i.mb >= 0.1f && i.mb <= 10.0f)) return "monitor width outside 0.1..10";
-  if (!(i.db >= 0.2f && i.db <= 20.0f)) return "monitor distance outside 0.2..20";
-  if (!(i.near_clip > 0.0f && i.near_clip < i.far_clip)) return "not 0 < near < far";
-  if (!(i.db < i.far_clip)) return "the monitor lies beyond the far plane";
-  if (!isfinite(i.far_clip)) return "far plane not finite";
+static const char* fault(const INIT& i)
+{
+  if (!(i.aa >= 0.03f && i.aa <= 0.09f))
+    return "eye separation outside 0.03..0.09";
+  if (!(i.mb >= 0.1f && i.mb <= 10.0f))
+    return "monitor width outside 0.1..10";
+  if (!(i.db >= 0.2f && i.db <= 20.0f))
+    return "monitor distance outside 0.2..20";
+  if (!(i.near_clip > 0.0f && i.near_clip < i.far_clip))
+    return "not 0 < near < far";
+  if (!(i.db < i.far_clip))
+    return "the monitor lies beyond the far plane";
+  if (!isfinite(i.far_clip))
+    return "far plane not finite";
   for (short b : {i.farbtiefe, i.z_puffer})
-    if (b != 16 && b != 24 && b != 32) return "bits not 16, 24 or 32";
-  bool mode = (i.aufl_w == 640 && i.aufl_h == 480) || (i.aufl_w == 800 && i.aufl_h == 600) ||
-              (i.aufl_w == 1024 && i.aufl_h == 768);
-  if (!mode) return "not one of the three screen modes";
-  if (!(i.an == i.aa / 2.0f)) return "half eye separation";
-  if (!(i.zoom > 0.0f && i.zoom < 180.0f)) return "front-view angle not inside 0..180 degrees";
-  if (!(isfinite(i.ppm) && i.ppm > 0.0f)) return "pixels per metre";
-  if (!(i.aap > 0 && i.aap < i.aufl_w)) return "eye separation in pixels";
-  if (!(isfinite(i.aspect) && i.aspect > 0.0f)) return "aspect";
+    if (b != 16 && b != 24 && b != 32)
+      return "bits not 16, 24 or 32";
+  bool size = i.aufl_w >= WINDOW_MIN_W && i.aufl_w <= WINDOW_MAX && i.aufl_h >= WINDOW_MIN_H &&
+              i.aufl_h <= WINDOW_MAX;
+  if (!size)
+    return "a window size outside 640x480..16384x16384";
+  if (!(i.an == i.aa / 2.0f))
+    return "half eye separation";
+  if (!(i.zoom > 0.0f && i.zoom < 180.0f))
+    return "front-view angle not inside 0..180 degrees";
+  if (!(isfinite(i.ppm) && i.ppm > 0.0f))
+    return "pixels per metre";
+  if (!(i.aap > 0 && i.aap < i.aufl_w))
+    return "eye separation in pixels";
+  if (!(isfinite(i.aspect) && i.aspect > 0.0f))
+    return "aspect";
   return NULL;
 }
 
 // --- the rules again --------------------------------------------------------
 
-static const char* const kKeys[] = {"eyeseperation", "monitorwidth", "monitordistance", "colordepth",
-                                    "z-buffer", "nearclip", "farclip", "resolution640x480",
-                                    "resolution800x600", "resolution1024x768", "keyboardstick",
-                                    "mousestick", "aim", "rem"};
-enum { K_EYES, K_WIDTH, K_DISTANCE, K_COLOUR, K_DEPTH, K_NEAR, K_FAR, K_640, K_800, K_1024, K_KEYS,
-       K_MOUSE, K_AIM, K_REM, K_NONE };
+static const char* const kKeys[] = {"eyeseperation",
+                                    "monitorwidth",
+                                    "monitordistance",
+                                    "colordepth",
+                                    "z-buffer",
+                                    "nearclip",
+                                    "farclip",
+                                    "resolution640x480",
+                                    "resolution800x600",
+                                    "resolution1024x768",
+                                    "keyboardstick",
+                                    "mousestick",
+                                    "aim",
+                                    "rem",
+                                    "resolution"};
+enum {
+  K_EYES,
+  K_WIDTH,
+  K_DISTANCE,
+  K_COLOUR,
+  K_DEPTH,
+  K_NEAR,
+  K_FAR,
+  K_640,
+  K_800,
+  K_1024,
+  K_KEYS,
+  K_MOUSE,
+  K_AIM,
+  K_REM,
+  K_SIZE,
+  K_NONE
+};
 
-static int key_of(const std::string& key) {
+static int key_of(const std::string& key)
+{
   for (int k = 0; k < K_NONE; k++)
-    if (key.compare(0, strlen(kKeys[k]), kKeys[k]) == 0) return k;
+    if (key.compare(0, strlen(kKeys[k]), kKeys[k]) == 0)
+      return k;
   return K_NONE;
 }
 
-static std::string squeezed(const std::string& text) {
+static std::string squeezed(const std::string& text)
+{
   std::string out;
   for (char ch : text) {
-    if (ch == ' ' || ch == '\t') continue;
+    if (ch == ' ' || ch == '\t')
+      continue;
     out += ch >= 'A' - 1 && ch <= 'Z' ? (char)(ch + 32) : ch;
   }
   return out;
@@ -80,9 +127,13 @@ struct Expect {
   bool set[K_NONE] = {};
   double value[K_NONE] = {};
   int mode = K_640;
+  // A line of the free window size (resolution = WxH) was seen: the size is
+  // then only checked against its bounds, not modelled.
+  bool sized = false;
 };
 
-static void take_line(const std::string& line, Expect* e) {
+static void take_line(const std::string& line, Expect* e)
+{
   static const std::regex number("[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)(e[+-]?[0-9]+)?");
   bool nul = line.find('\0') != std::string::npos;
   // the reader keeps 255 characters of a line; the key is looked for there
@@ -90,36 +141,46 @@ static void take_line(const std::string& line, Expect* e) {
   text = text.substr(0, text.find('\0'));
   size_t eq = text.find('=');
   int k = eq == std::string::npos ? K_NONE : key_of(squeezed(text.substr(0, eq)));
-  if (line.size() > 255 || nul) {
-    if (k < K_NONE) e->set[k] = false;  // the default
+  if (k == K_SIZE) {
+    e->sized = true;
     return;
   }
-  if (k == K_NONE || k == K_REM) return;
+  if (line.size() > 255 || nul) {
+    if (k < K_NONE)
+      e->set[k] = false;  // the default
+    return;
+  }
+  if (k == K_NONE || k == K_REM)
+    return;
   std::string value = squeezed(text.substr(eq + 1, text.find(';', eq + 1) - eq - 1));
   bool flag = k >= K_640 && k <= K_AIM;
   double d = 0;
   bool good = std::regex_match(value, number);
-  if (good) d = strtod(value.c_str(), NULL);
+  if (good)
+    d = strtod(value.c_str(), NULL);
   if (!good || (flag && d != 0 && d != 1)) {
     e->set[k] = false;
     return;
   }
   if (k >= K_640 && k <= K_1024) {
-    if (d == 1) e->mode = k;
+    if (d == 1)
+      e->mode = k;
     return;
   }
   e->set[k] = true;
   e->value[k] = d;
 }
 
-static Expect expected(const uint8_t* data, size_t size) {
+static Expect expected(const uint8_t* data, size_t size)
+{
   Expect e;
   std::string all((const char*)data, size);
   size_t at = 0;
   while (at < all.size()) {
     size_t end = all.find('\n', at);
     std::string line = all.substr(at, end == std::string::npos ? std::string::npos : end - at);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line.back() == '\r')
+      line.pop_back();
     take_line(line, &e);
     at = end == std::string::npos ? all.size() : end + 1;
   }
@@ -128,35 +189,52 @@ static Expect expected(const uint8_t* data, size_t size) {
 
 // A length key: the value when it is a float inside the range, else the
 // default.
-static float metres(const Expect& e, int k, float lo, float hi, float fallback) {
-  if (!e.set[k] || fabs(e.value[k]) > FLT_MAX) return fallback;
+static float metres(const Expect& e, int k, float lo, float hi, float fallback)
+{
+  if (!e.set[k] || fabs(e.value[k]) > FLT_MAX)
+    return fallback;
   float v = (float)e.value[k];
   return v != 0.0f && v >= lo && v <= hi ? v : fallback;
 }
 
-static short bits(const Expect& e, int k, short fallback) {
-  if (!e.set[k]) return fallback;
+static short bits(const Expect& e, int k, short fallback)
+{
+  if (!e.set[k])
+    return fallback;
   double d = e.value[k];
   return d == 16 || d == 24 || d == 32 ? (short)d : fallback;
 }
 
-static const char* disagreement(const INIT& i, const Expect& e) {
+static const char* disagreement(const INIT& i, const Expect& e)
+{
   const INIT& d = default_setup;
-  if (i.aa != metres(e, K_EYES, 0.03f, 0.09f, d.aa)) return "eyeseperation";
-  if (i.mb != metres(e, K_WIDTH, 0.1f, 10.0f, d.mb)) return "monitorwidth";
-  if (i.db != metres(e, K_DISTANCE, 0.2f, 20.0f, d.db)) return "monitordistance";
-  if (i.near_clip != metres(e, K_NEAR, 0.01f, 10.0f, d.near_clip)) return "nearclip";
-  if (i.far_clip != metres(e, K_FAR, 2000.0f, 100000.0f, d.far_clip)) return "farclip";
-  if (i.farbtiefe != bits(e, K_COLOUR, d.farbtiefe)) return "colordepth";
-  if (i.z_puffer != bits(e, K_DEPTH, d.z_puffer)) return "z-buffer";
-  if (i.keyboard_stick != (e.set[K_KEYS] ? e.value[K_KEYS] != 0 : d.keyboard_stick)) return "keyboardstick";
-  if (i.mouse_stick != (e.set[K_MOUSE] ? e.value[K_MOUSE] != 0 : d.mouse_stick)) return "mousestick";
-  if (i.aim != (e.set[K_AIM] ? e.value[K_AIM] != 0 : d.aim)) return "aim";
-  if (i.aufl_w != (e.mode == K_640 ? 640 : e.mode == K_800 ? 800 : 1024)) return "screen mode";
+  if (i.aa != metres(e, K_EYES, 0.03f, 0.09f, d.aa))
+    return "eyeseperation";
+  if (i.mb != metres(e, K_WIDTH, 0.1f, 10.0f, d.mb))
+    return "monitorwidth";
+  if (i.db != metres(e, K_DISTANCE, 0.2f, 20.0f, d.db))
+    return "monitordistance";
+  if (i.near_clip != metres(e, K_NEAR, 0.01f, 10.0f, d.near_clip))
+    return "nearclip";
+  if (i.far_clip != metres(e, K_FAR, 2000.0f, 100000.0f, d.far_clip))
+    return "farclip";
+  if (i.farbtiefe != bits(e, K_COLOUR, d.farbtiefe))
+    return "colordepth";
+  if (i.z_puffer != bits(e, K_DEPTH, d.z_puffer))
+    return "z-buffer";
+  if (i.keyboard_stick != (e.set[K_KEYS] ? e.value[K_KEYS] != 0 : d.keyboard_stick))
+    return "keyboardstick";
+  if (i.mouse_stick != (e.set[K_MOUSE] ? e.value[K_MOUSE] != 0 : d.mouse_stick))
+    return "mousestick";
+  if (i.aim != (e.set[K_AIM] ? e.value[K_AIM] != 0 : d.aim))
+    return "aim";
+  if (!e.sized && i.aufl_w != (e.mode == K_640 ? 640 : e.mode == K_800 ? 800 : 1024))
+    return "screen mode";
   return NULL;
 }
 
-static int one_input(const uint8_t* data, size_t size) {
+static int one_input(const uint8_t* data, size_t size)
+{
   FILE* in = tmpfile();
   if (!in || (size && fwrite(data, 1, size, in) != size)) {
     perror("fuzz_ini: writing the input");
@@ -180,7 +258,8 @@ static int one_input(const uint8_t* data, size_t size) {
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
   cpu_limit_start();
   int r = one_input(data, size);
   cpu_limit_stop();
