@@ -126,11 +126,25 @@ static std::string squeezed(const std::string& text)
 struct Expect {
   bool set[K_NONE] = {};
   double value[K_NONE] = {};
-  int mode = K_640;
-  // A line of the free window size (resolution = WxH) was seen: the size is
-  // then only checked against its bounds, not modelled.
-  bool sized = false;
+  // The window: a mode line set to 1 or a good size line sets it; a broken
+  // one leaves it as it was.
+  int w = 640, h = 480;
 };
+
+// resolution = WxH: up to five digits on each side of one x, each side
+// within the window's bounds.
+static void take_size(const std::string& value, Expect* e)
+{
+  static const std::regex size("([0-9]{1,5})x([0-9]{1,5})");
+  std::smatch m;
+  if (!std::regex_match(value, m, size))
+    return;
+  int w = atoi(m[1].str().c_str()), h = atoi(m[2].str().c_str());
+  if (w >= WINDOW_MIN_W && h >= WINDOW_MIN_H && w <= WINDOW_MAX && h <= WINDOW_MAX) {
+    e->w = w;
+    e->h = h;
+  }
+}
 
 static void take_line(const std::string& line, Expect* e)
 {
@@ -141,10 +155,6 @@ static void take_line(const std::string& line, Expect* e)
   text = text.substr(0, text.find('\0'));
   size_t eq = text.find('=');
   int k = eq == std::string::npos ? K_NONE : key_of(squeezed(text.substr(0, eq)));
-  if (k == K_SIZE) {
-    e->sized = true;
-    return;
-  }
   if (line.size() > 255 || nul) {
     if (k < K_NONE)
       e->set[k] = false;  // the default
@@ -153,6 +163,10 @@ static void take_line(const std::string& line, Expect* e)
   if (k == K_NONE || k == K_REM)
     return;
   std::string value = squeezed(text.substr(eq + 1, text.find(';', eq + 1) - eq - 1));
+  if (k == K_SIZE) {
+    take_size(value, e);
+    return;
+  }
   bool flag = k >= K_640 && k <= K_AIM;
   double d = 0;
   bool good = std::regex_match(value, number);
@@ -163,8 +177,10 @@ static void take_line(const std::string& line, Expect* e)
     return;
   }
   if (k >= K_640 && k <= K_1024) {
-    if (d == 1)
-      e->mode = k;
+    if (d == 1) {
+      e->w = k == K_640 ? 640 : k == K_800 ? 800 : 1024;
+      e->h = k == K_640 ? 480 : k == K_800 ? 600 : 768;
+    }
     return;
   }
   e->set[k] = true;
@@ -228,8 +244,8 @@ static const char* disagreement(const INIT& i, const Expect& e)
     return "mousestick";
   if (i.aim != (e.set[K_AIM] ? e.value[K_AIM] != 0 : d.aim))
     return "aim";
-  if (!e.sized && i.aufl_w != (e.mode == K_640 ? 640 : e.mode == K_800 ? 800 : 1024))
-    return "screen mode";
+  if (i.aufl_w != e.w || i.aufl_h != e.h)
+    return "window size";
   return NULL;
 }
 
