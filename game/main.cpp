@@ -7,6 +7,7 @@
 
 #include "variablen.h"
 #include "datadir.h"
+#include "cockpit.h"
 #include "ending.h"
 #include "endsignal.h"
 #include "explode.h"
@@ -206,6 +207,7 @@ int main(int argc, char** argv)
 
   destroy_samples();
   destroy_bitmaps();
+  release_panel_canvas();
   pin_loaded_libraries();
   allegro_exit();
   // The library gives the signals back to their old handlers when it

@@ -61,6 +61,13 @@ static BITMAP* panel_canvas(void)
   return canvas;
 }
 
+void release_panel_canvas(void)
+{
+  if (canvas)
+    destroy_bitmap(canvas);
+  canvas = NULL;
+}
+
 // The window (sx, sy, w, h) of a picture at screen column x and panel row y
 // (from the panel's top, in picture rows), grown by the panel's scale.
 static void put(BITMAP* src, int sx, int sy, int w, int h, int x, int y)

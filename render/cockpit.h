@@ -15,6 +15,8 @@ int section_offset(int section);
 void panel_place(const panel_rect* r, int* x, int* y, int* w, int* h);
 
 void draw_cockpit(void);
+// Releases the picture a scaled panel is put together in (after the loop).
+void release_panel_canvas(void);
 void draw_scanner_point(VECTOR* heading);
 void draw_monitor(short u);
 void draw_monitor2(void);
