@@ -320,7 +320,17 @@ struct Pilot {
     float r9m = 8.0f * s.w / 640.0f;
     bool mark = v.mark && fabsf(v.mx - nose_x) < s.w / 2.0f - parallax / 2 - r9m - 3 &&
                 fabsf(v.my - nose_y) < view_h / 2.0f - r9m - 3;
-    if (mark || v.lead) {
+    // A bracket whose corners stand partly outside the view can be read
+    // with its centre far from the target: trust it only where it agrees
+    // with the front scope (a scope pixel is about 4 degrees; allow two).
+    bool bracket = v.lead;
+    if (bracket && v.scope > 0) {
+      float bx = atanf((v.lx - nose_x) / f), by = atanf((nose_y - v.ly) / f);
+      float sx = asinf(std::max(-1.0f, std::min(1.0f, v.sx / 21.0f)));
+      float sy = asinf(std::max(-1.0f, std::min(1.0f, v.sy / 21.0f)));
+      bracket = fabsf(bx - sx) < 8 * kPi / 180 && fabsf(by - sy) < 8 * kPi / 180;
+    }
+    if (mark || bracket) {
       count.lead++;
       float lx = mark ? v.mx : v.lx, ly = mark ? v.my : v.ly;
       // The target's bracket: with the mark, the square nearest to it.
@@ -372,21 +382,24 @@ struct Pilot {
       float sy = std::max(-1.0f, std::min(1.0f, v.sy / 21.0f));
       if (v.scope > 0) {
         count.scope_front++;
-        float ax = std::max(-1.2f, std::min(1.2f, asinf(sx)));
-        float ay = std::max(-1.2f, std::min(1.2f, asinf(sy)));
-        want_x = nose_x + f * tanf(ax);
-        want_y = nose_y - f * tanf(ay);
+        // The hand moves the aim by an angle: a pixel of the view's centre
+        // per mickey, at any distance from the nose.
+        want_x = nose_x + f * asinf(sx);
+        want_y = nose_y - f * asinf(sy);
         // Within two scope pixels (5 degrees) of the nose and yet no bracket
         // in sight: the brackets are larger than the view, the target near
         // enough to fill the guns' line.
         shoot = fabsf(v.sx) <= 2.0f && fabsf(v.sy) <= 2.0f;
       } else {
         count.scope_rear++;
-        // Behind: a long way round, towards the side it shows on.
-        float len = hypotf(sx, sy);
+        // Behind: the whole way round, towards the side it shows on (more
+        // than a right angle: a point near the scope's centre is nearly
+        // straight behind).
+        float len = std::min(1.0f, hypotf(sx, sy));
         float ux = len > 0.05f ? sx / len : 1.0f, uy = len > 0.05f ? sy / len : 0.0f;
-        want_x = nose_x + ux * s.w;
-        want_y = nose_y - uy * s.w;
+        float way = (float)kPi - asinf(len);
+        want_x = nose_x + ux * f * way;
+        want_y = nose_y - uy * f * way;
       }
       // The lead mark waiting at the view's edge shows the way more exactly
       // than the scope; the scope tells how far.
