@@ -17,10 +17,12 @@
 //             stroke in a random way; button 1 fires;
 //   keyboard  the arrow keys held for the time their rate needs (up to a
 //             fifth of a second), Shift for the last 1.5 degrees; Space fires.
-// Both press R when no target shows in the scopes, Backspace (full thrust)
-// while the lead bracket says the target is far, and Enter (match speed)
-// once it is near. Without brackets in view it steers by the scope's point
-// and fires when that point sits on the scope's centre.
+// Both press R when no target shows in the scopes, and stop the ship (0)
+// to let the target come at the nose. A target that stays out of the view
+// for a second and a half, six seconds into an attack, circles close by:
+// then Backspace (full thrust) and four seconds straight on open the range
+// before the next stop. Without the lead in view it steers by the scope's
+// point and fires when that point sits on the scope's centre.
 //
 // The kills, their flight times and friendly fire come from the game's
 // console lines, only for the report; the pilot never steers by them.
@@ -195,8 +197,14 @@ struct Pilot {
   float f;  // pixels per unit tangent: the view's focal length
   float nose_x = -1, nose_y = -1;
   bool firing = false;
-  int thrust = 0;  // 1 full, 2 matched
-  int specks = 0;  // looks in a row the lead was a speck
+  // Extend and come back: a target that keeps out of the view for more
+  // than a second and a half, after six seconds of the attack, circles
+  // close by, where the pilot only chases where it was. Full thrust
+  // straight on for four seconds opens the range (the fighters are slower
+  // than the ship); then stop (0), turn, and let it come at the nose.
+  int lost = 0;  // looks in a row the target was off the view
+  double extend_until = -1, attack_from = 0;
+  bool stopped = false;
   double last_r = -1e9;
   // The last look's lead and ring, and the stroke made since.
   bool seen = false;
@@ -300,6 +308,33 @@ struct Pilot {
     }
     aim_x = rx - nose_x;
     aim_y = ry - nose_y;
+    {
+      bool off = v.scope < 0 || (v.scope > 0 && (fabsf(v.sx) > 3 || fabsf(v.sy) > 2));
+      lost = off ? lost + 1 : 0;
+      if (extend_until < 0 && lost >= 8 && now - attack_from > 6000) {
+        extend_until = now + 4000;
+        hand->tap(at, XK_BackSpace);
+        stopped = false;
+      }
+      if (extend_until >= 0) {
+        if (now < extend_until) {
+          fire(at, false);
+          release(&held_x, at);
+          release(&held_y, at);
+          seen = false;
+          last_rx = rx;
+          last_ry = ry;
+          return;
+        }
+        extend_until = -1;
+        lost = 0;
+        attack_from = now;
+      }
+      if (!stopped) {
+        hand->tap(at, XK_0);
+        stopped = true;
+      }
+    }
     if (v.scope == 0) {
       // No target: R, at most once a second.
       count.none++;
@@ -335,13 +370,10 @@ struct Pilot {
       float lx = mark ? v.mx : v.lx, ly = mark ? v.my : v.ly;
       // The target's bracket: with the mark, the square nearest to it.
       float thalf = mark ? 0 : v.thalf > 0 ? v.thalf : v.lhalf;
-      bool open = mark ? false : v.lead_open;
       if (mark)
         for (const Square& q : v.squares)
-          if (q.corners >= 2 && (thalf == 0 || hypotf(q.x - lx, q.y - ly) < 3 * q.half)) {
+          if (q.corners >= 2 && (thalf == 0 || hypotf(q.x - lx, q.y - ly) < 3 * q.half))
             thalf = q.half;
-            open = true;
-          }
       // The lead's drift across the sky since the last look: its move on the
       // screen less the turn the ring's move shows (less the stroke).
       float ahead = (float)(at - now + kLookMs / 2) / kLookMs;
@@ -359,18 +391,6 @@ struct Pilot {
       // larger than the view, the target near, two degrees.
       float cone = thalf > 0 ? std::max(thalf, deg_px()) : mark ? 2 * deg_px() : deg_px();
       shoot = hypotf(lx - nose_x, ly - nose_y) < cone;
-      // Thrust by the bracket's size: 5 units across half its side (the
-      // lead bracket's; a fighter's is about as large). A speck (no corners
-      // apart) is far, once it stays one for a second.
-      specks = open || mark ? 0 : specks + 1;
-      float dist = open ? 5.0f * f / std::max(thalf, 0.5f) : mark ? 100 : specks >= 5 ? 1e9f : 300;
-      if (dist > 400 && thrust != 1) {
-        hand->tap(at, XK_BackSpace);
-        thrust = 1;
-      } else if (dist < 200 && thrust != 2) {
-        hand->tap(at, XK_Return);
-        thrust = 2;
-      }
       seen = true;
       last_lx = lx;
       last_ly = ly;
