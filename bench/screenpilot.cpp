@@ -17,12 +17,15 @@
 //             stroke in a random way; button 1 fires;
 //   keyboard  the arrow keys held for the time their rate needs (up to a
 //             fifth of a second), Shift for the last 1.5 degrees; Space fires.
-// Both press R when no target shows in the scopes, and stop the ship (0)
-// to let the target come at the nose. A target that stays out of the view
+// Both take the nearest enemy when no target shows in the scopes (the
+// mouse pilot by a double click of the middle button, the keyboard pilot
+// by R), and stop the ship (the wheel turned all the way down, or 0) to
+// let the target come at the nose. A target that stays out of the view
 // for a second and a half, six seconds into an attack, circles close by:
-// then Backspace (full thrust) and four seconds straight on open the range
-// before the next stop. Without the lead in view it steers by the scope's
-// point and fires when that point sits on the scope's centre.
+// then full thrust (the wheel all the way up, or Backspace) and four
+// seconds straight on open the range before the next stop. Without the
+// lead in view it steers by the scope's point and fires when that point
+// sits on the scope's centre.
 //
 // The kills, their flight times and friendly fire come from the game's
 // console lines, only for the report; the pilot never steers by them.
@@ -130,6 +133,22 @@ struct Hand {
   {
     key_down(at, s);
     key_up(at + 40, s);
+  }
+  // A mouse button clicked: down, and up 40 ms later.
+  void click(double at, unsigned button)
+  {
+    plan(at, BUTTON_DOWN, (int)button);
+    plan(at + 40, BUTTON_UP, (int)button);
+  }
+  // The wheel turned by notches (away from the player, X's button 4:
+  // more), a notch each 15 ms.
+  void wheel(double at, int notches)
+  {
+    unsigned button = notches > 0 ? 4 : 5;
+    for (int k = 0; k < abs(notches); k++) {
+      plan(at + 15 * k, BUTTON_DOWN, (int)button);
+      plan(at + 15 * k + 5, BUTTON_UP, (int)button);
+    }
   }
   // A stroke of the hand: the motion spread over 60 ms in 10 ms steps.
   void stroke(double at, int dx, int dy)
@@ -261,6 +280,33 @@ struct Pilot {
       hand->key_up(at, XK_space);
   }
 
+  // The mouse alone flies the fight: the wheel for the thrust (turned all
+  // the way up or down: full, or a stop), a double click of the middle
+  // button for the nearest enemy. The keyboard pilot has the keys.
+  void full_thrust(double at)
+  {
+    if (device == MOUSE)
+      hand->wheel(at, 20);
+    else
+      hand->tap(at, XK_BackSpace);
+  }
+  void stop_ship(double at)
+  {
+    if (device == MOUSE)
+      hand->wheel(at, -20);
+    else
+      hand->tap(at, XK_0);
+  }
+  void nearest_enemy(double at)
+  {
+    if (device == MOUSE) {
+      hand->click(at, 2);
+      hand->click(at + 120, 2);
+    } else {
+      hand->tap(at, XK_r);
+    }
+  }
+
   void look(const Pixels& s, const Sight& v, double now)
   {
     count.looks++;
@@ -313,7 +359,7 @@ struct Pilot {
       lost = off ? lost + 1 : 0;
       if (extend_until < 0 && lost >= 8 && now - attack_from > 6000) {
         extend_until = now + 4000;
-        hand->tap(at, XK_BackSpace);
+        full_thrust(at);
         stopped = false;
       }
       if (extend_until >= 0) {
@@ -331,7 +377,7 @@ struct Pilot {
         attack_from = now;
       }
       if (!stopped) {
-        hand->tap(at, XK_0);
+        stop_ship(at);
         stopped = true;
       }
     }
@@ -343,7 +389,7 @@ struct Pilot {
       release(&held_y, at);
       seen = false;
       if (now - last_r > 1000) {
-        hand->tap(at, XK_r);
+        nearest_enemy(at);
         last_r = now;
       }
       return;
