@@ -151,6 +151,9 @@ const double kInfinity = HUGE_VAL;
 // exact one is made instead: 2^-42 of it for the numerator and for the
 // denominator, so the quotient is within 2^-40 of the exact s.
 const double kSRelErr = 0x1p-42;
+// How far an end must lie from the double evaluation's s (relative to s)
+// for the crossing to be certainly on one side of it (see ray_crossing).
+const double kSEndMargin = 0x1p-39;
 
 // Readies the bound ray_triangle uses for triangles whose points all lie
 // within [-far, far] on every axis. Each sheared coordinate on axis kx is
@@ -225,8 +228,12 @@ inline int ray_side_of(const Ray& r, const float* t, double num, double den, dou
 // opposite signs, not all three zero): where along it, s = n.(t0 - o) / n.d, the normal
 // n = (t1 - t0) x (t2 - t0) made here, in double, and whether that s lies
 // in [s0, s1], exactly decided.
+// Always inlined: at a mesh's leaves it is the common path, and there it
+// then takes the walk's instruction set (a call cost a crossing about a
+// tenth more instructions, spilling the walk's registers).
 template <int S = 1>
-inline bool ray_crossing(const Ray& r, const float* t, double s0, double s1, double* s) {
+__attribute__((always_inline)) inline bool ray_crossing(const Ray& r, const float* t, double s0,
+                                                         double s1, double* s) {
   double e1[3], e2[3], n[3], pn[3];
   for (int c = 0; c < 3; c++) {
     e1[c] = (double)t[S * (3 + c)] - t[S * c];
@@ -244,6 +251,35 @@ inline bool ray_crossing(const Ray& r, const float* t, double s0, double s1, dou
   double e_num = kPlaneErr * (pn[0] * std::fabs(w0) + pn[1] * std::fabs(w1) + pn[2] * std::fabs(w2));
   double e_den =
       kPlaneErr * (pn[0] * std::fabs(r.d[0]) + pn[1] * std::fabs(r.d[1]) + pn[2] * std::fabs(r.d[2]));
+  // The common case, num and den precise: e_num (with the floor for
+  // products that underflow) bounds |num - N| for the exact numerator N,
+  // with room for its own rounding, so the test below gives N = num (1 + a),
+  // |a| <= 2^-42, and likewise D = den (1 + b): D is not zero and has den's
+  // sign, and N / D = (num / den)(1 + a) / (1 + b) lies within 2^-40.9 of
+  // num / den, relative. The division adds 2^-53 relative (2^-1075
+  // absolute where it underflows), so |N / D - sv| < 2^-40 |sv| + 2^-1074,
+  // less than m / 2 for m = 2^-39 |sv| + 2^-1000. Where sv - e, computed,
+  // exceeds m, the exact difference exceeds m / (1 + 2^-53) > m / 2, so
+  // N / D lies beyond the end e on sv's side, certainly; likewise e - sv.
+  // Only an end within about m of sv takes the exact side test. (A quotient
+  // beyond double's range makes m infinite, and every comparison with it
+  // false.) This s is within 2^-40 |s| of N / D, as the header promises.
+  const bool sure = (e_num + kUnderflowFloor <= kSRelErr * std::fabs(num)) &
+                    (e_den + kUnderflowFloor <= kSRelErr * std::fabs(den));
+  if (sure) {
+    const double sv = num / den, m = kSEndMargin * std::fabs(sv) + 0x1p-1000;
+    const int ds = den > 0 ? 1 : -1;
+    if (!(sv - s0 > m)) {
+      if (s0 - sv > m) return false;
+      if (s0 > -kInfinity && ray_side_of<S>(r, t, num, den, e_num, e_den, s0, ds) < 0) return false;
+    }
+    if (!(s1 - sv > m)) {
+      if (sv - s1 > m) return false;
+      if (s1 < kInfinity && ray_side_of<S>(r, t, num, den, e_num, e_den, s1, ds) > 0) return false;
+    }
+    *s = sv < s0 ? s0 : (sv > s1 ? s1 : sv);
+    return true;
+  }
   int ds = (den > e_den) - (den < -e_den);
   if (ds == 0) {
     float buf[9];
@@ -253,28 +289,24 @@ inline bool ray_crossing(const Ray& r, const float* t, double s0, double s1, dou
   // An infinite end leaves that side open: nothing to test there.
   if (s0 > -kInfinity && ray_side_of<S>(r, t, num, den, e_num, e_den, s0, ds) < 0) return false;
   if (s1 < kInfinity && ray_side_of<S>(r, t, num, den, e_num, e_den, s1, ds) > 0) return false;
-  double sv = num / den;
-  // Where the double values are too rough for s (the ray's origin far
-  // smaller than the triangle's coordinates, its bits lost in t0 - o, or
-  // a crossing at a slant so steep that n.d cancels), the exact ones.
-  if (!((e_num + kUnderflowFloor <= kSRelErr * std::fabs(num)) &
-        (e_den + kUnderflowFloor <= kSRelErr * std::fabs(den)))) {
-    float buf[9];
-    sv = ray_plane_s(r, tri_row<S>(t, buf));
-  }
+  // The double values are too rough for s (the ray's origin far smaller
+  // than the triangle's coordinates, its bits lost in t0 - o, or a
+  // crossing at a slant so steep that n.d cancels): the exact ones.
+  float buf[9];
+  const double sv = ray_plane_s(r, tri_row<S>(t, buf));
   *s = sv < s0 ? s0 : (sv > s1 ? s1 : sv);
   return true;
 }
 
-// The ray, readied by ray_reach, against one triangle (nine floats, S
-// apart) within that reach, both faces, for s in [s0, s1] (ends included).
-// On a hit writes s (rounded; the s nearest 0 where the ray runs in the
-// triangle's plane) and returns true. The decision is exact for the given
-// coordinates: where an edge function lies within the ray's bound of zero
-// (the ray passes within a hair of an edge or corner), or the plane
-// crossing within its bound of s0 or s1, the exact evaluation decides.
-template <int S = 1>
-inline bool ray_triangle(const Ray& r, const float* t, double s0, double s1, double* s) {
+// The first half of ray_triangle, the edges: 0 where the ray's line
+// misses the triangle, 1 where it meets it without lying in its plane
+// (ray_crossing then says where along it), 2 where it lies in the plane
+// and touches the triangle within [s0, s1] (s written), 3 where it lies in
+// the plane and misses. Out of line: at a mesh's leaves the float look
+// settles most triangles' edges, and this is only asked about the rest.
+template <int S>
+__attribute__((noinline)) int ray_edges(const Ray& r, const float* t, double s0, double s1,
+                                        double* s) {
   const int X = S * r.kx, Y = S * r.ky, Z = S * r.kz;
   const float *a = t, *b = t + 3 * S, *c = t + 6 * S;
   double az = a[Z] - r.o[r.kz], bz = b[Z] - r.o[r.kz], cz = c[Z] - r.o[r.kz];
@@ -289,20 +321,32 @@ inline bool ray_triangle(const Ray& r, const float* t, double s0, double s1, dou
   // of opposite signs: outside. Otherwise the exact signs decide.
   bool pos = (U > e) & (V > e) & (W > e);
   bool neg = (U < -e) & (V < -e) & (W < -e);
-  if (!(pos | neg)) {
-    bool anyp = (U > e) | (V > e) | (W > e);
-    bool anyn = (U < -e) | (V < -e) | (W < -e);
-    if (anyp & anyn) return false;
-    float buf[9];
-    const float* u = tri_row<S>(t, buf);
-    int sU = (U > e) - (U < -e), sV = (V > e) - (V < -e), sW = (W > e) - (W < -e);
-    if (sU == 0) sU = ray_edge_exact(r, u + 3, u + 6);
-    if (sV == 0) sV = ray_edge_exact(r, u + 6, u);
-    if (sW == 0) sW = ray_edge_exact(r, u, u + 3);
-    if ((sU < 0 || sV < 0 || sW < 0) && (sU > 0 || sV > 0 || sW > 0)) return false;
-    if (sU == 0 && sV == 0 && sW == 0) return ray_in_plane(r, u, s0, s1, s);
-  }
-  return ray_crossing<S>(r, t, s0, s1, s);
+  if (pos | neg) return 1;
+  bool anyp = (U > e) | (V > e) | (W > e);
+  bool anyn = (U < -e) | (V < -e) | (W < -e);
+  if (anyp & anyn) return 0;
+  float buf[9];
+  const float* u = tri_row<S>(t, buf);
+  int sU = (U > e) - (U < -e), sV = (V > e) - (V < -e), sW = (W > e) - (W < -e);
+  if (sU == 0) sU = ray_edge_exact(r, u + 3, u + 6);
+  if (sV == 0) sV = ray_edge_exact(r, u + 6, u);
+  if (sW == 0) sW = ray_edge_exact(r, u, u + 3);
+  if ((sU < 0 || sV < 0 || sW < 0) && (sU > 0 || sV > 0 || sW > 0)) return 0;
+  if (sU == 0 && sV == 0 && sW == 0) return ray_in_plane(r, u, s0, s1, s) ? 2 : 3;
+  return 1;
+}
+
+// The ray, readied by ray_reach, against one triangle (nine floats, S
+// apart) within that reach, both faces, for s in [s0, s1] (ends included).
+// On a hit writes s (rounded; the s nearest 0 where the ray runs in the
+// triangle's plane) and returns true. The decision is exact for the given
+// coordinates: where an edge function lies within the ray's bound of zero
+// (the ray passes within a hair of an edge or corner), or the plane
+// crossing within its bound of s0 or s1, the exact evaluation decides.
+template <int S = 1>
+inline bool ray_triangle(const Ray& r, const float* t, double s0, double s1, double* s) {
+  int edges = ray_edges<S>(r, t, s0, s1, s);
+  return edges == 1 ? ray_crossing<S>(r, t, s0, s1, s) : edges == 2;
 }
 
 }  // namespace coldet

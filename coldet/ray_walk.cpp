@@ -320,9 +320,12 @@ __attribute__((always_inline)) inline bool Mesh::leaf_hit(const coldet::Ray& ray
     if (!(keep & 1u)) continue;
     // The triangle read in place, lane i of the group's rows.
     const float* t = group + i;
+    // Lines certainly inside go straight to where along the ray; the others'
+    // edges are settled out of line first (ray_triangle in two halves, so
+    // the crossing is inlined once).
     double h;
-    bool hit = inside & 1u ? coldet::ray_crossing<4>(ray, t, s0, s1, &h)
-                           : coldet::ray_triangle<4>(ray, t, s0, s1, &h);
+    int edges = inside & 1u ? 1 : coldet::ray_edges<4>(ray, t, s0, s1, &h);
+    bool hit = edges == 1 ? coldet::ray_crossing<4>(ray, t, s0, s1, &h) : edges == 2;
     if (!hit || (found && std::fabs(h) >= std::fabs(*s))) continue;
     found = true;
     *s = h;

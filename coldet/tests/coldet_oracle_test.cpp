@@ -532,6 +532,82 @@ TEST(ColdetOracle, RaysAtGameMeshes) {
   }
 }
 
+// Ends beside the crossing: a ray aimed into a triangle of a game mesh
+// (placed by the identity or an axis swap, which double applies without
+// rounding), its segment ending or starting at
+// the float nearest the exact s of its nearest hit and at the floats one
+// and two steps to either side, so the end lies within a few parts in 2^24
+// of the crossing, or on it; and rays whose crossing lies at s = 1 exactly
+// (a face at z = 0, the origin at height h, the direction's z = -h),
+// ending at 1 and one step to either side. The library decides such ends
+// by the double s where it is certain by a margin of 2^-39 of it, else by
+// the exact side test: both are checked here.
+TEST(ColdetOracle, SegmentEndsBesideTheCrossing) {
+  std::vector<Mesh>& g = game();
+  ASSERT_FALSE(g.empty());
+  Rng rng(71);
+  const int per_mesh = 20 * scale();
+  Tally tally;
+  for (Mesh& m : g) {
+    for (int n = 0; n < per_mesh; n++) {
+      float gm[16];
+      if (n % 2) exact_placement(rng, 200.0f, gm);
+      else for (int k = 0; k < 16; k++) gm[k] = kIdentity[k];
+      World w = placed(m.tris, gm);
+      m.model->setTransform(gm);
+      const T3& t = w.tri[rng.next() % w.tri.size()];
+      float a = rng.uniform(0.05f, 0.9f), b = rng.uniform(0.05f, 0.9f);
+      if (a + b > 0.95f) {
+        a = 0.95f - a;
+        b = 0.95f - b;
+      }
+      float o[3], d[3];
+      float R = m.radius * rng.uniform(1.5f, 3.0f);
+      for (int c = 0; c < 3; c++) {
+        double p0 = CGAL::to_double(t[0][c]), p1 = CGAL::to_double(t[1][c]);
+        double p2 = CGAL::to_double(t[2][c]);
+        float target = (float)(p0 + a * (p1 - p0) + b * (p2 - p0));
+        o[c] = target + rng.uniform(-R, R);
+        d[c] = (target - o[c]) * rng.uniform(0.25f, 4.0f);
+      }
+      std::vector<double> hits = ray_hits(w, o, d, 0.0f, kFar);
+      if (hits.empty()) continue;
+      double best = 1e300;
+      for (double h : hits) best = std::fmin(best, std::fabs(h));
+      float e = (float)best;
+      for (int step = -2; step <= 2; step++) {
+        float end = e;
+        for (int k = 0; k < std::abs(step); k++) end = std::nextafter(end, step < 0 ? 0.0f : kFar);
+        std::string what = m.name + " #" + std::to_string(n) + " end step " + std::to_string(step);
+        check_ray(m.model.get(), w, o, d, 0.0f, end, what + " (segmax)", &tally);
+        check_ray(m.model.get(), w, o, d, end, kFar, what + " (segmin)", &tally);
+      }
+    }
+  }
+  // The crossing at s = 1 exactly: a face at z = 0, the direction at a
+  // slant in x and y.
+  const float kHeights[] = {1.0f, 0.375f, 96.0f, 0x1p-20f, 0x1p+40f};
+  for (float h : kHeights) {
+    Tris face = {-4 * h, -4 * h, 0, 4 * h, -4 * h, 0, 0, 4 * h, 0};
+    Model model(shells::make_model(face));
+    World w = placed(face, kIdentity);
+    for (int n = 0; n < 8; n++) {
+      float o[3] = {rng.uniform(-h, h), rng.uniform(-h, h), h};
+      float d[3] = {rng.uniform(-h, h) * 0.5f, rng.uniform(-h, h) * 0.5f, -h};
+      const float ends[] = {std::nextafter(1.0f, 0.0f), 1.0f, std::nextafter(1.0f, 2.0f)};
+      for (float end : ends) {
+        std::string what = "s = 1, h " + show(&h, 1) + " #" + std::to_string(n) + " end " +
+                           show(&end, 1);
+        check_ray(model.get(), w, o, d, 0.0f, end, what + " (segmax)", &tally);
+        check_ray(model.get(), w, o, d, end, kFar, what + " (segmin)", &tally);
+      }
+    }
+  }
+  EXPECT_EQ(tally.wrong, 0);
+  EXPECT_GT(tally.hits, 0);
+  EXPECT_GT(tally.misses, 0);
+}
+
 // Rays exactly through the shared edges and corners of a closed box, and
 // rays running along its faces, at three scales. Through an edge or corner
 // from outside, a ray must always hit.
