@@ -220,7 +220,7 @@ struct Pilot {
   // than a second and a half, after six seconds of the attack, circles
   // close by, where the pilot only chases where it was. Full thrust
   // straight on for four seconds opens the range (the fighters are slower
-  // than the ship); then stop (0), turn, and let it come at the nose.
+  // than the ship); then stop, turn, and let it come at the nose.
   int lost = 0;  // looks in a row the target was off the view
   double extend_until = -1, attack_from = 0;
   bool stopped = false;
@@ -266,6 +266,9 @@ struct Pilot {
   float uniform(float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); }
   float normal(void) { return std::normal_distribution<float>(0, 1)(rng); }
   float deg_px(void) const { return f * (float)kPi / 180.0f; }
+  // A scope's offset (pixels) as the sine of the target's angle off the
+  // flight axis: 21 pixels for a right angle.
+  static float scope_sine(float px) { return std::max(-1.0f, std::min(1.0f, px / 21.0f)); }
 
   void fire(double at, bool on)
   {
@@ -305,6 +308,38 @@ struct Pilot {
     } else {
       hand->tap(at, XK_r);
     }
+  }
+
+  // Extend and come back (see the fields above): true while the ship flies
+  // straight on at full thrust and the look ends here.
+  bool extending(const Sight& v, double now, double at, float rx, float ry)
+  {
+    bool off = v.scope < 0 || (v.scope > 0 && (fabsf(v.sx) > 3 || fabsf(v.sy) > 2));
+    lost = off ? lost + 1 : 0;
+    if (extend_until < 0 && lost >= 8 && now - attack_from > 6000) {
+      extend_until = now + 4000;
+      full_thrust(at);
+      stopped = false;
+    }
+    if (extend_until >= 0 && now < extend_until) {
+      fire(at, false);
+      release(&held_x, at);
+      release(&held_y, at);
+      seen = false;
+      last_rx = rx;
+      last_ry = ry;
+      return true;
+    }
+    if (extend_until >= 0) {
+      extend_until = -1;
+      lost = 0;
+      attack_from = now;
+    }
+    if (!stopped) {
+      stop_ship(at);
+      stopped = true;
+    }
+    return false;
   }
 
   void look(const Pixels& s, const Sight& v, double now)
@@ -354,35 +389,10 @@ struct Pilot {
     }
     aim_x = rx - nose_x;
     aim_y = ry - nose_y;
-    {
-      bool off = v.scope < 0 || (v.scope > 0 && (fabsf(v.sx) > 3 || fabsf(v.sy) > 2));
-      lost = off ? lost + 1 : 0;
-      if (extend_until < 0 && lost >= 8 && now - attack_from > 6000) {
-        extend_until = now + 4000;
-        full_thrust(at);
-        stopped = false;
-      }
-      if (extend_until >= 0) {
-        if (now < extend_until) {
-          fire(at, false);
-          release(&held_x, at);
-          release(&held_y, at);
-          seen = false;
-          last_rx = rx;
-          last_ry = ry;
-          return;
-        }
-        extend_until = -1;
-        lost = 0;
-        attack_from = now;
-      }
-      if (!stopped) {
-        stop_ship(at);
-        stopped = true;
-      }
-    }
+    if (extending(v, now, at, rx, ry))
+      return;
     if (v.scope == 0) {
-      // No target: R, at most once a second.
+      // No target: the nearest enemy, at most once a second.
       count.none++;
       fire(at, false);
       release(&held_x, at);
@@ -407,8 +417,7 @@ struct Pilot {
     bool bracket = v.lead;
     if (bracket && v.scope > 0) {
       float bx = atanf((v.lx - nose_x) / f), by = atanf((nose_y - v.ly) / f);
-      float sx = asinf(std::max(-1.0f, std::min(1.0f, v.sx / 21.0f)));
-      float sy = asinf(std::max(-1.0f, std::min(1.0f, v.sy / 21.0f)));
+      float sx = asinf(scope_sine(v.sx)), sy = asinf(scope_sine(v.sy));
       bracket = fabsf(bx - sx) < 8 * kPi / 180 && fabsf(by - sy) < 8 * kPi / 180;
     }
     if (mark || bracket) {
@@ -444,8 +453,7 @@ struct Pilot {
       // By the scope: its offset is the target's direction, 21 pixels for
       // a right angle off the flight axis.
       seen = false;
-      float sx = std::max(-1.0f, std::min(1.0f, v.sx / 21.0f));
-      float sy = std::max(-1.0f, std::min(1.0f, v.sy / 21.0f));
+      float sx = scope_sine(v.sx), sy = scope_sine(v.sy);
       if (v.scope > 0) {
         count.scope_front++;
         // The hand moves the aim by an angle: a pixel of the view's centre
