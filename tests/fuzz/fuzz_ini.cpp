@@ -7,7 +7,8 @@
 //   before the line end not counted) without NUL bytes, `key = value ;`,
 //   blanks and tabs dropped, the value a decimal number and nothing else,
 //   the last line of a key wins, a broken line gives its key the default,
-//   a value outside its range gives the default.
+//   a value outside its range gives the default; switches take 0 or 1,
+//   glasses "redblue" or "redcyan", monitorwidth also "auto".
 // UndefinedBehaviorSanitizer watches every conversion on the way.
 // Built and run by build_and_run.sh.
 #include <float.h>
@@ -81,6 +82,9 @@ static const char* const kKeys[] = {"eyeseperation",
                                     "keyboardstick",
                                     "mousestick",
                                     "aim",
+                                    "fullscreen",
+                                    "glasses",
+                                    "swapeyes",
                                     "rem",
                                     "resolution"};
 enum {
@@ -97,6 +101,9 @@ enum {
   K_KEYS,
   K_MOUSE,
   K_AIM,
+  K_FULL,
+  K_GLASSES,
+  K_SWAP,
   K_REM,
   K_SIZE,
   K_NONE
@@ -108,6 +115,12 @@ static int key_of(const std::string& key)
     if (key.compare(0, strlen(kKeys[k]), kKeys[k]) == 0)
       return k;
   return K_NONE;
+}
+
+// The keys that take 0 or 1 and nothing else.
+static bool switch_key(int k)
+{
+  return (k >= K_640 && k <= K_AIM) || k == K_FULL || k == K_SWAP;
 }
 
 static std::string squeezed(const std::string& text)
@@ -129,6 +142,9 @@ struct Expect {
   // The window: a mode line set to 1 or a good size line sets it; a broken
   // one leaves it as it was.
   int w = 640, h = 480;
+  // monitorwidth = auto: the width is measured once the window is open;
+  // any other well-formed monitorwidth line takes that back.
+  bool mb_auto = false;
 };
 
 // resolution = WxH: up to five digits on each side of one x, each side
@@ -167,7 +183,19 @@ static void take_line(const std::string& line, Expect* e)
     take_size(value, e);
     return;
   }
-  bool flag = k >= K_640 && k <= K_AIM;
+  if (k == K_GLASSES) {
+    e->set[k] = value == "redblue" || value == "redcyan";
+    e->value[k] = value == "redcyan" ? GLASSES_REDCYAN : GLASSES_REDBLUE;
+    return;
+  }
+  if (k == K_WIDTH) {
+    e->mb_auto = value == "auto";
+    if (e->mb_auto) {
+      e->set[k] = false;  // the default until the display is asked
+      return;
+    }
+  }
+  bool flag = switch_key(k);
   double d = 0;
   bool good = std::regex_match(value, number);
   if (good)
@@ -244,6 +272,14 @@ static const char* disagreement(const INIT& i, const Expect& e)
     return "mousestick";
   if (i.aim != (e.set[K_AIM] ? e.value[K_AIM] != 0 : d.aim))
     return "aim";
+  if (i.fullscreen != (e.set[K_FULL] ? e.value[K_FULL] != 0 : d.fullscreen))
+    return "fullscreen";
+  if (i.swap_eyes != (e.set[K_SWAP] ? e.value[K_SWAP] != 0 : d.swap_eyes))
+    return "swapeyes";
+  if (i.glasses != (e.set[K_GLASSES] ? (char)e.value[K_GLASSES] : d.glasses))
+    return "glasses";
+  if (i.mb_auto != e.mb_auto)
+    return "monitorwidth = auto";
   if (i.aufl_w != e.w || i.aufl_h != e.h)
     return "window size";
   return NULL;
