@@ -21,9 +21,17 @@ const int kLeafMax = 4;
 // all three axes.
 const int kBins = 16;
 const int kAllAxesBelow = 4096;
-// Costs of the heuristic: one four-box step against one triangle test.
+// Costs of the heuristic, in four-box steps. A leaf's triangles are looked
+// at four at a time in float, and each that the look leaves open costs an
+// exact test: n triangles in leaves cost kLeafCost per group of four plus
+// kTriCost each. (One step a triangle, the textbook's count, left the
+// asteroids 1.7 triangles a leaf and half as many nodes again: more steps
+// and looks per ray than with 3 a leaf now. A look per group alone filled
+// every leaf and cost the pair walk at the station, whose big triangles
+// meet at angles.)
 const float kStepCost = 1.0f;
-const float kTriCost = 1.0f;
+const float kLeafCost = 0.5f;
+const float kTriCost = 0.5f;
 // Deepest binary tree the build makes: past it, splits are at the median,
 // so even 2^31 triangles stay below kMaxDepth + 31 levels; a four-wide
 // node folds at least one binary level.

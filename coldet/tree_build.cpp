@@ -95,6 +95,9 @@ inline void bins_of(F4 c, F4 clo, F4 scale, int* bin) {
   for (int k = 0; k < 3; k++) bin[k] = (int)f[k];
 }
 
+// What n triangles cost a ray that reaches their box, if they were leaves.
+inline float leaves_cost(int n) { return kLeafCost * (float)((n + 3) >> 2) + kTriCost * (float)n; }
+
 // The best split of r by the binned surface area heuristic, or that r
 // stays a leaf. The three axes are binned in one pass over the records.
 void find_split(const Prim* prims, Range* r) {
@@ -152,7 +155,7 @@ void find_split(const Prim* prims, Range* r) {
       grow(&a, bins[k][b].box.lo, bins[k][b].box.hi);
       int nl = left_cnt[b - 1];
       if (nl == 0 || n == 0) continue;
-      float cost = left_area[b - 1] * nl + half_area(a) * n;
+      float cost = left_area[b - 1] * leaves_cost(nl) + half_area(a) * leaves_cost(n);
       if (cost < best) {
         best = cost;
         r->axis = k;
@@ -161,8 +164,8 @@ void find_split(const Prim* prims, Range* r) {
     }
   }
   float area = half_area(r->box);
-  float leaf_cost = kTriCost * r->count;
-  float split_cost = area > 0 ? kStepCost + kTriCost * best / area : 3.4e38f;
+  float leaf_cost = leaves_cost(r->count);
+  float split_cost = area > 0 ? kStepCost + best / area : 3.4e38f;
   r->leaf = r->count <= kLeafMax && (r->axis < 0 || leaf_cost <= split_cost);
 }
 
