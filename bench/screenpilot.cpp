@@ -283,6 +283,15 @@ struct Pilot {
       hand->key_up(at, XK_space);
   }
 
+  // Hands off: no fire, no arrow key held, no lead remembered.
+  void let_go(double at)
+  {
+    fire(at, false);
+    release(&held_x, at);
+    release(&held_y, at);
+    seen = false;
+  }
+
   // The mouse alone flies the fight: the wheel for the thrust (turned all
   // the way up or down: full, or a stop), a double click of the middle
   // button for the nearest enemy. The keyboard pilot has the keys.
@@ -322,10 +331,7 @@ struct Pilot {
       stopped = false;
     }
     if (extend_until >= 0 && now < extend_until) {
-      fire(at, false);
-      release(&held_x, at);
-      release(&held_y, at);
-      seen = false;
+      let_go(at);
       last_rx = rx;
       last_ry = ry;
       return true;
@@ -394,10 +400,7 @@ struct Pilot {
     if (v.scope == 0) {
       // No target: the nearest enemy, at most once a second.
       count.none++;
-      fire(at, false);
-      release(&held_x, at);
-      release(&held_y, at);
-      seen = false;
+      let_go(at);
       if (now - last_r > 1000) {
         nearest_enemy(at);
         last_r = now;

@@ -266,16 +266,17 @@ static const char* disagreement(const INIT& i, const Expect& e)
     return "colordepth";
   if (i.z_puffer != bits(e, K_DEPTH, d.z_puffer))
     return "z-buffer";
-  if (i.keyboard_stick != (e.set[K_KEYS] ? e.value[K_KEYS] != 0 : d.keyboard_stick))
-    return "keyboardstick";
-  if (i.mouse_stick != (e.set[K_MOUSE] ? e.value[K_MOUSE] != 0 : d.mouse_stick))
-    return "mousestick";
-  if (i.aim != (e.set[K_AIM] ? e.value[K_AIM] != 0 : d.aim))
-    return "aim";
-  if (i.fullscreen != (e.set[K_FULL] ? e.value[K_FULL] != 0 : d.fullscreen))
-    return "fullscreen";
-  if (i.swap_eyes != (e.set[K_SWAP] ? e.value[K_SWAP] != 0 : d.swap_eyes))
-    return "swapeyes";
+  static const struct {
+    int key;
+    bool INIT::*field;
+  } switches[] = {{K_KEYS, &INIT::keyboard_stick},
+                  {K_MOUSE, &INIT::mouse_stick},
+                  {K_AIM, &INIT::aim},
+                  {K_FULL, &INIT::fullscreen},
+                  {K_SWAP, &INIT::swap_eyes}};
+  for (const auto& sw : switches)
+    if (i.*sw.field != (e.set[sw.key] ? e.value[sw.key] != 0 : d.*sw.field))
+      return kKeys[sw.key];
   if (i.glasses != (e.set[K_GLASSES] ? (char)e.value[K_GLASSES] : d.glasses))
     return "glasses";
   if (i.mb_auto != e.mb_auto)
